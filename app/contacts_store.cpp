@@ -1,0 +1,145 @@
+// The contact table, its file and the lookup of a contact by phone number.
+#include "app/contacts_store.h"
+
+#include <string.h>
+#include <wchar.h>
+
+#include "app/settings.h"
+#include "app/text_file.h"
+#include "app/text_utf.h"
+#include "numbers/phone_number.h"
+
+enum { CONTACT_FIELDS = 3, NUMBER_UTF8_SIZE = 128 };
+
+static struct {
+    contact_entry entries[CONTACT_MAX];
+    int32_t count;
+} contacts;
+
+// Copies a field into the table, keeping the one-record-a-line invariant of the file.
+static void field_store(wchar_t* out, const wchar_t* text)
+{
+    text_copy(text, -1, out, CONTACT_TEXT_UNITS);
+    for (wchar_t* p = out; *p; p++)
+        if (*p == L'|' || *p < 0x20)
+            *p = L' ';
+}
+
+static void entry_fill(contact_entry* e, const wchar_t* name, const wchar_t* number,
+                       int32_t speed_key)
+{
+    memset(e, 0, sizeof *e);
+    field_store(e->name, name);
+    field_store(e->number, number);
+    e->speed_key = speed_key;
+}
+
+int32_t contact_count(void)
+{
+    return contacts.count;
+}
+
+const contact_entry* contact_get(int32_t index)
+{
+    if (index < 0 || index >= contacts.count)
+        return NULL;
+    return &contacts.entries[index];
+}
+
+int32_t contact_add(const wchar_t* name, const wchar_t* number, int32_t speed_key)
+{
+    if (contacts.count >= CONTACT_MAX)
+        return -1;
+    entry_fill(&contacts.entries[contacts.count], name, number, speed_key);
+    return contacts.count++;
+}
+
+int32_t contact_update(int32_t index, const wchar_t* name, const wchar_t* number,
+                       int32_t speed_key)
+{
+    if (index < 0 || index >= contacts.count)
+        return -1;
+    entry_fill(&contacts.entries[index], name, number, speed_key);
+    return 0;
+}
+
+int32_t contact_delete(int32_t index)
+{
+    if (index < 0 || index >= contacts.count)
+        return -1;
+    memmove(&contacts.entries[index], &contacts.entries[index + 1],
+            (size_t)(contacts.count - index - 1) * sizeof(contact_entry));
+    contacts.count--;
+    return 0;
+}
+
+int32_t contacts_save(void)
+{
+    wchar_t path[APP_PATH_UNITS];
+    if (data_file_path(L"contacts.txt", path, APP_PATH_UNITS) != 0)
+        return TEXT_FILE_ERR_OPEN;
+    text_file_writer writer;
+    if (text_file_begin(&writer, path) != 0)
+        return TEXT_FILE_ERR_OPEN;
+    for (int32_t i = 0; i < contacts.count; i++) {
+        const contact_entry* e = &contacts.entries[i];
+        wchar_t line[2 * CONTACT_TEXT_UNITS + 16];
+        _snwprintf(line, sizeof line / sizeof line[0], L"%ls|%ls|%d", e->name, e->number,
+                   (int)e->speed_key);
+        line[sizeof line / sizeof line[0] - 1] = 0;
+        text_file_write_line(&writer, line);
+    }
+    return text_file_commit(&writer);
+}
+
+static int32_t contacts_line_read(void* context, const wchar_t* text)
+{
+    wchar_t line[TEXT_LINE_MAX + 1];
+    text_copy(text, -1, line, TEXT_LINE_MAX + 1);
+    wchar_t* fields[CONTACT_FIELDS];
+    int32_t n = text_fields_split(line, fields, CONTACT_FIELDS);
+    if (n < 2)
+        return 0;
+    contact_entry* e = &contacts.entries[contacts.count];
+    memset(e, 0, sizeof *e);
+    text_copy(fields[0], -1, e->name, CONTACT_TEXT_UNITS);
+    text_copy(fields[1], -1, e->number, CONTACT_TEXT_UNITS);
+    if (n >= 3) {
+        int64_t key = text_field_int(fields[2]);
+        e->speed_key = key >= 0 && key <= 9 ? (int32_t)key : 0;
+    }
+    contacts.count++;
+    return contacts.count >= CONTACT_MAX;
+}
+
+void contacts_load(void)
+{
+    contacts.count = 0;
+    wchar_t path[APP_PATH_UNITS];
+    if (data_file_path(L"contacts.txt", path, APP_PATH_UNITS) != 0)
+        return;
+    text_file_read_lines(path, contacts_line_read, NULL);
+}
+
+int32_t contact_find_by_number(const wchar_t* number)
+{
+    char utf8[NUMBER_UTF8_SIZE];
+    char key[PHONE_KEY_SIZE];
+    text_to_utf8(number, utf8, NUMBER_UTF8_SIZE);
+    phone_number_key(utf8, key, PHONE_KEY_SIZE);
+    for (int32_t i = 0; i < contacts.count; i++) {
+        const contact_entry* e = &contacts.entries[i];
+        if (!key[0]) {
+            if (number && wcscmp(e->number, number) == 0)
+                return i;
+            continue;
+        }
+        char other_utf8[NUMBER_UTF8_SIZE];
+        char other_key[PHONE_KEY_SIZE];
+        text_to_utf8(e->number, other_utf8, NUMBER_UTF8_SIZE);
+        phone_number_key(other_utf8, other_key, PHONE_KEY_SIZE);
+        if (strcmp(key, other_key) == 0)
+            return i;
+    }
+    return -1;
+}

@@ -1,0 +1,109 @@
+// The call-history table and its file.
+#include "app/history_store.h"
+
+#include <string.h>
+#include <wchar.h>
+
+#include "app/settings.h"
+#include "app/text_file.h"
+#include "app/text_utf.h"
+
+enum { HISTORY_FIELDS = 5 };
+
+static struct {
+    history_entry entries[HISTORY_MAX];
+    int32_t count;
+} history;
+
+static void field_store(wchar_t* out, const wchar_t* text)
+{
+    text_copy(text, -1, out, HISTORY_TEXT_UNITS);
+    for (wchar_t* p = out; *p; p++)
+        if (*p == L'|' || *p < 0x20)
+            *p = L' ';
+}
+
+int32_t history_count(void)
+{
+    return history.count;
+}
+
+const history_entry* history_get(int32_t index)
+{
+    if (index < 0 || index >= history.count)
+        return NULL;
+    return &history.entries[index];
+}
+
+void history_add(const history_entry* entry)
+{
+    if (!entry)
+        return;
+    history_entry copy = *entry;
+    int32_t kept = history.count < HISTORY_MAX ? history.count : HISTORY_MAX - 1;
+    memmove(&history.entries[1], &history.entries[0], (size_t)kept * sizeof(history_entry));
+    history_entry* e = &history.entries[0];
+    memset(e, 0, sizeof *e);
+    e->kind = copy.kind;
+    e->time = copy.time;
+    e->duration = copy.duration;
+    field_store(e->number, copy.number);
+    field_store(e->name, copy.name);
+    history.count = kept + 1;
+}
+
+void history_clear(void)
+{
+    history.count = 0;
+}
+
+int32_t history_save(void)
+{
+    wchar_t path[APP_PATH_UNITS];
+    if (data_file_path(L"history.txt", path, APP_PATH_UNITS) != 0)
+        return TEXT_FILE_ERR_OPEN;
+    text_file_writer writer;
+    if (text_file_begin(&writer, path) != 0)
+        return TEXT_FILE_ERR_OPEN;
+    for (int32_t i = 0; i < history.count; i++) {
+        const history_entry* e = &history.entries[i];
+        wchar_t line[2 * HISTORY_TEXT_UNITS + 48];
+        _snwprintf(line, sizeof line / sizeof line[0], L"%d|%lld|%d|%ls|%ls", (int)e->kind,
+                   (long long)e->time, (int)e->duration, e->number, e->name);
+        line[sizeof line / sizeof line[0] - 1] = 0;
+        text_file_write_line(&writer, line);
+    }
+    return text_file_commit(&writer);
+}
+
+static int32_t history_line_read(void* context, const wchar_t* text)
+{
+    wchar_t line[TEXT_LINE_MAX + 1];
+    text_copy(text, -1, line, TEXT_LINE_MAX + 1);
+    wchar_t* fields[HISTORY_FIELDS];
+    int32_t n = text_fields_split(line, fields, HISTORY_FIELDS);
+    if (n < 3)
+        return 0;
+    history_entry* e = &history.entries[history.count];
+    memset(e, 0, sizeof *e);
+    int64_t kind = text_field_int(fields[0]);
+    e->kind = kind == HISTORY_IN || kind == HISTORY_OUT ? (int32_t)kind : HISTORY_MISSED;
+    e->time = text_field_int(fields[1]);
+    int64_t duration = text_field_int(fields[2]);
+    e->duration = duration < 0 ? 0 : duration > INT32_MAX ? INT32_MAX : (int32_t)duration;
+    if (n >= 4)
+        text_copy(fields[3], -1, e->number, HISTORY_TEXT_UNITS);
+    if (n >= 5)
+        text_copy(fields[4], -1, e->name, HISTORY_TEXT_UNITS);
+    history.count++;
+    return history.count >= HISTORY_MAX;
+}
+
+void history_load(void)
+{
+    history.count = 0;
+    wchar_t path[APP_PATH_UNITS];
+    if (data_file_path(L"history.txt", path, APP_PATH_UNITS) != 0)
+        return;
+    text_file_read_lines(path, history_line_read, NULL);
+}

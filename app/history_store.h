@@ -1,0 +1,41 @@
+// The call history (at most 300 calls, newest first) and its file history.txt in the data
+// folder: UTF-8, one "kind|time|duration|number|name" line per call. User-interface thread.
+#pragma once
+
+#include <stdint.h>
+
+enum {
+    HISTORY_MAX = 300,
+    HISTORY_TEXT_UNITS = 64  // number and name: at most 63 characters and the NUL
+};
+
+enum history_kind {
+    HISTORY_IN = 0,      // received and answered, or declined by the user
+    HISTORY_OUT = 1,     // placed
+    HISTORY_MISSED = 2
+};
+
+struct history_entry {
+    int32_t kind;        // history_kind
+    int64_t time;        // start of the call, seconds since 1970-01-01 UTC
+    int32_t duration;    // seconds from connection to the end; 0 when never connected
+    wchar_t number[HISTORY_TEXT_UNITS];
+    wchar_t name[HISTORY_TEXT_UNITS];  // empty when unknown
+};
+
+int32_t history_count(void);
+// The entry at index (0 is the newest), or null when index is not below history_count().
+const history_entry* history_get(int32_t index);
+// Puts a copy of entry in front, dropping the oldest when 300 are held. Number and name are
+// cut to 63 characters and every '|' and every character below U+0020 becomes a space.
+void history_add(const history_entry* entry);
+// Empties the table (the file is rewritten by history_save).
+void history_clear(void);
+
+// Rewrites history.txt from the table, replacing the old file only with a complete new one.
+// Returns 0, or a TEXT_FILE_ERR_* code (text_file.h) with the old file unchanged.
+int32_t history_save(void);
+// Fills the table from history.txt (empty when it cannot be read). Lines with fewer than
+// three fields are passed over; a kind other than 0, 1 or 2 reads as HISTORY_MISSED, a
+// negative duration as 0; reading stops at 300 entries.
+void history_load(void);

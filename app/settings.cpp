@@ -1,0 +1,226 @@
+// The settings file and its migration, typed-field cleaning and the user-registry helpers.
+// There is no settings object: every reader goes to the file, every change is written at once.
+#include "app/settings.h"
+
+#include <windows.h>
+#include <stdio.h>
+#include <wchar.h>
+#include <wctype.h>
+
+#include "app/secrets.h"
+#include "app/text_utf.h"
+
+static struct {
+    wchar_t data_dir[APP_PATH_UNITS];
+    wchar_t ini_path[APP_PATH_UNITS];
+} settings;
+
+static int32_t starts_with(const wchar_t* text, const wchar_t* prefix)
+{
+    size_t n = wcslen(prefix);
+    return wcsncmp(text, prefix, n) == 0;
+}
+
+int32_t data_dir_set(const wchar_t* folder)
+{
+    int32_t result = 0;
+    if (text_copy(folder, -1, settings.data_dir, APP_PATH_UNITS) != TEXT_WHOLE)
+        result = -1;
+    int n = _snwprintf(settings.ini_path, APP_PATH_UNITS, L"%ls\\nuvphone.ini", settings.data_dir);
+    if (n < 0 || n >= APP_PATH_UNITS) {
+        settings.ini_path[APP_PATH_UNITS - 1] = 0;
+        result = -1;
+    }
+    return result;
+}
+
+const wchar_t* data_dir(void)
+{
+    return settings.data_dir;
+}
+
+const wchar_t* ini_path(void)
+{
+    return settings.ini_path;
+}
+
+int32_t data_file_path(const wchar_t* name, wchar_t* out, int32_t units)
+{
+    if (!out || units < 1)
+        return -1;
+    int n = _snwprintf(out, units, L"%ls\\%ls", settings.data_dir, name);
+    if (n < 0 || n >= units || !settings.data_dir[0]) {
+        out[0] = 0;
+        return -1;
+    }
+    return 0;
+}
+
+int32_t settings_file_prepare(void)
+{
+    if (!settings.ini_path[0])
+        return -1;
+    HANDLE file = CreateFileW(settings.ini_path, GENERIC_WRITE, 0, NULL, CREATE_NEW,
+                              FILE_ATTRIBUTE_NORMAL, NULL);
+    if (file == INVALID_HANDLE_VALUE)
+        return GetLastError() == ERROR_FILE_EXISTS ? 0 : -1;
+    static const unsigned char bom[2] = {0xFF, 0xFE};
+    DWORD written = 0;
+    BOOL ok = WriteFile(file, bom, sizeof bom, &written, NULL) && written == sizeof bom;
+    if (!CloseHandle(file))
+        ok = FALSE;
+    if (!ok) {
+        // A file left empty would be taken for ANSI by the profile functions.
+        DeleteFileW(settings.ini_path);
+        return -1;
+    }
+    return 0;
+}
+
+int32_t ini_read_text(const wchar_t* section, const wchar_t* key, const wchar_t* fallback,
+                      wchar_t* out, int32_t capacity)
+{
+    if (!out || capacity < 1)
+        return 0;
+    return (int32_t)GetPrivateProfileStringW(section, key, fallback ? fallback : L"", out,
+                                             (DWORD)capacity, settings.ini_path);
+}
+
+int32_t ini_read_int(const wchar_t* section, const wchar_t* key, int32_t fallback)
+{
+    return (int32_t)GetPrivateProfileIntW(section, key, fallback, settings.ini_path);
+}
+
+void ini_write_text(const wchar_t* section, const wchar_t* key, const wchar_t* value)
+{
+    settings_file_prepare();
+    WritePrivateProfileStringW(section, key, value ? value : L"", settings.ini_path);
+}
+
+void ini_write_int(const wchar_t* section, const wchar_t* key, int32_t value)
+{
+    wchar_t text[SETTINGS_INT_TEXT];
+    _snwprintf(text, SETTINGS_INT_TEXT, L"%d", (int)value);
+    text[SETTINGS_INT_TEXT - 1] = 0;
+    ini_write_text(section, key, text);
+}
+
+void trim_spaces(wchar_t* text)
+{
+    if (!text)
+        return;
+    size_t n = wcslen(text);
+    while (n > 0 && iswspace(text[n - 1]))
+        n--;
+    text[n] = 0;
+    size_t start = 0;
+    while (start < n && iswspace(text[start]))
+        start++;
+    if (start > 0)
+        memmove(text, text + start, (n - start + 1) * sizeof(wchar_t));
+}
+
+void field_clean(wchar_t* text)
+{
+    if (!text)
+        return;
+    trim_spaces(text);
+    for (wchar_t* p = text; *p; p++)
+        if (*p == L'|' || *p < 0x20)
+            *p = L' ';
+}
+
+void domain_field_clean(wchar_t* text, int32_t capacity)
+{
+    if (!text || capacity < 1)
+        return;
+    field_clean(text);
+    if (!text[0])
+        text_copy(default_sip_domain, -1, text, capacity);
+}
+
+void domain_migrate_text(wchar_t* text, int32_t capacity)
+{
+    if (!text || capacity < 1)
+        return;
+    trim_spaces(text);
+    size_t skip = 0;
+    if (starts_with(text, L"sips:"))
+        skip = 5;
+    else if (starts_with(text, L"sip:"))
+        skip = 4;
+    if (skip)
+        memmove(text, text + skip, (wcslen(text) - skip + 1) * sizeof(wchar_t));
+    text[wcscspn(text, L";/ ")] = 0;
+    if (!text[0])
+        text_copy(default_sip_domain, -1, text, capacity);
+}
+
+// A plain secret from before the protected form is converted; one that cannot be protected
+// stays as it is, since it may be the user's only copy.
+static void migrate_plain_secret(const wchar_t* section, const wchar_t* key,
+                                 const wchar_t* description)
+{
+    wchar_t probe[8];
+    ini_read_text(section, key, L"", probe, 8);
+    if (probe[0] && !starts_with(probe, L"dpapi:"))
+        secret_convert_plain(section, key, description);
+    SecureZeroMemory(probe, sizeof probe);
+}
+
+int32_t settings_migrate(void)
+{
+    if (ini_read_int(L"Settings", L"ConfigVersion", 0) >= SETTINGS_CONFIG_VERSION)
+        return 0;
+    settings_file_prepare();
+
+    wchar_t domain[256];
+    ini_read_text(L"Account", L"Domain", L"", domain, 256);
+    domain_migrate_text(domain, 256);
+    ini_write_text(L"Account", L"Domain", domain);
+
+    if (ini_read_int(L"Account", L"Remember", -1) < 0)
+        ini_write_text(L"Account", L"Remember", L"1");
+
+    migrate_plain_secret(L"Account", L"Password", secret_description_password);
+    migrate_plain_secret(L"CRM", L"Token", secret_description_token);
+
+    ini_write_int(L"Settings", L"ConfigVersion", SETTINGS_CONFIG_VERSION);
+    return 1;
+}
+
+int32_t reg_read_string(const wchar_t* subkey, const wchar_t* value_name, wchar_t* buffer,
+                        int32_t capacity)
+{
+    if (!buffer || capacity < 1)
+        return 0;
+    // Zeroed first: REG_SZ data need not carry its own terminator.
+    memset(buffer, 0, (size_t)capacity * sizeof(wchar_t));
+    HKEY key;
+    if (RegOpenKeyExW(HKEY_CURRENT_USER, subkey, 0, KEY_READ, &key) != ERROR_SUCCESS)
+        return 0;
+    DWORD type = 0;
+    DWORD bytes = (DWORD)capacity * sizeof(wchar_t);
+    LONG rc = RegQueryValueExW(key, value_name, NULL, &type, (BYTE*)buffer, &bytes);
+    RegCloseKey(key);
+    if (rc != ERROR_SUCCESS || type != REG_SZ) {
+        buffer[0] = 0;
+        return 0;
+    }
+    buffer[capacity - 1] = 0;
+    return 1;
+}
+
+int32_t reg_write_string(const wchar_t* subkey, const wchar_t* value_name, const wchar_t* text)
+{
+    HKEY key;
+    LONG rc = RegCreateKeyExW(HKEY_CURRENT_USER, subkey, 0, NULL, REG_OPTION_NON_VOLATILE,
+                              KEY_WRITE, NULL, &key, NULL);
+    if (rc != ERROR_SUCCESS)
+        return (int32_t)rc;
+    const wchar_t* value = text ? text : L"";
+    RegSetValueExW(key, value_name, 0, REG_SZ, (const BYTE*)value,
+                   (DWORD)((wcslen(value) + 1) * sizeof(wchar_t)));
+    RegCloseKey(key);
+    return 0;
+}

@@ -1,0 +1,50 @@
+// UTF-8 text files of records, one a line: a reader that hands over lines of at most 255
+// characters, and a writer that replaces a file whole or not at all. User-interface thread.
+#pragma once
+
+#include <stdint.h>
+
+enum {
+    TEXT_LINE_MAX = 255,           // a longer line is handed over in pieces of this length
+    TEXT_WRITER_BUFFER = 4096,
+    TEXT_FILE_ERR_OPEN = -1,       // the file (or the temporary file) could not be opened
+    TEXT_FILE_ERR_WRITE = -2,      // a write, the flush or the close failed
+    TEXT_FILE_ERR_REPLACE = -3     // the finished file could not take the old one's place
+};
+
+// Called with each line, without its line end (CR LF or LF). Returns non-zero to stop.
+typedef int32_t (*text_line_callback)(void* context, const wchar_t* line);
+
+// Reads the UTF-8 file at path (a leading byte-order mark skipped, invalid bytes and NUL
+// read as U+FFFD) and calls back once per line. A line longer
+// than TEXT_LINE_MAX characters comes as several lines of that length and its rest.
+// Returns 0, or TEXT_FILE_ERR_OPEN when the file cannot be opened.
+int32_t text_file_read_lines(const wchar_t* path, text_line_callback callback, void* context);
+
+// Splits a record line in place at every '|' into at most max_fields fields, taken by
+// position (an empty field stays a field; fields beyond max_fields are dropped). Returns the
+// number of fields the line has, at least 1. Any thread.
+int32_t text_fields_split(wchar_t* line, wchar_t** fields, int32_t max_fields);
+// Reads a field as a decimal integer: leading white space and a sign allowed, reading stops
+// at the first other character, no digits give 0, values beyond 64 bits saturate. Any thread.
+int64_t text_field_int(const wchar_t* field);
+
+// Rewriting a file: text_file_begin opens "<path>.tmp" beside it; lines are added with
+// text_file_write_line; text_file_commit flushes and closes it and moves it over the old
+// file. On any failure the old file stays as it was and the temporary file is removed.
+struct text_file_writer {
+    void* handle;
+    int32_t failed;
+    int32_t used;
+    wchar_t path[260];
+    wchar_t temp_path[264];
+    char buffer[TEXT_WRITER_BUFFER];
+};
+
+// Starts the file with a UTF-8 byte-order mark. Returns 0 or TEXT_FILE_ERR_OPEN (also when
+// the path is too long).
+int32_t text_file_begin(text_file_writer* writer, const wchar_t* path);
+// Adds one line (UTF-16, written as UTF-8 and CR LF). A failure is remembered for commit.
+void text_file_write_line(text_file_writer* writer, const wchar_t* line);
+// Returns 0 when the new file is in place, else TEXT_FILE_ERR_WRITE or TEXT_FILE_ERR_REPLACE.
+int32_t text_file_commit(text_file_writer* writer);
