@@ -9,6 +9,7 @@
 #include <wchar.h>
 
 #include "app/settings.h"
+#include "app/text_utf.h"
 
 static const wchar_t dpapi_prefix[] = L"dpapi:";
 static const int32_t DPAPI_PREFIX_LEN = 6;
@@ -153,11 +154,7 @@ int32_t secret_load(const wchar_t* section, const wchar_t* key, const wchar_t* d
         if (result == SECRET_UNREADABLE)
             out[0] = 0;
     } else if (value[0]) {
-        int32_t i = 0;
-        for (; value[i] && i < capacity - 1; i++)
-            out[i] = value[i];
-        out[i] = 0;
-        if (value[i])
+        if (text_copy(value, -1, out, capacity) == TEXT_CUT)
             result = SECRET_CUT;
         // Below the current version the migration converts it.
         if (ini_read_int(L"Settings", L"ConfigVersion", 0) >= SETTINGS_CONFIG_VERSION)
