@@ -44,10 +44,10 @@ parse_result parse(const std::string& text, int32_t row_limit = 5000, bool count
     return r;
 }
 
-std::string repeat(const char* piece, int count)
+std::string repeat(const char* unit, int count)
 {
     std::string s;
-    for (int i = 0; i < count; ++i) s += piece;
+    for (int i = 0; i < count; ++i) s += unit;
     return s;
 }
 
