@@ -11,7 +11,9 @@ endforeach()
 
 add_library(nuv_pjproject INTERFACE)
 target_include_directories(nuv_pjproject SYSTEM INTERFACE "${NUV_DEPS_PREFIX}/include")
-target_compile_definitions(nuv_pjproject INTERFACE PJ_WIN32=1 PJ_M_X86_64=1)
+# As the stack was built (its pkg-config Cflags); its native strings stay narrow.
+target_compile_definitions(nuv_pjproject INTERFACE PJ_AUTOCONF=1 PJ_IS_BIG_ENDIAN=0 PJ_IS_LITTLE_ENDIAN=1
+  PJ_NATIVE_STRING_IS_UNICODE=0)
 target_link_libraries(nuv_pjproject INTERFACE
   -Wl,--start-group ${_pj_paths} -Wl,--end-group
   "${NUV_DEPS_PREFIX}/lib/libgsm.a"

@@ -21,6 +21,12 @@ if [ -f "$prefix/.complete" ]; then
 fi
 
 log() { printf '[deps] %s\n' "$*" >&2; }
+# Runs a build command quietly; on failure shows the end of its output.
+quiet() {
+  if ! "$@" >"$work/step.log" 2>&1; then
+    log "failed: $*"; tail -n 40 "$work/step.log" >&2; exit 1
+  fi
+}
 
 src=$root/src
 work=$root/build-$recipe
@@ -51,30 +57,33 @@ unpack() {
 
 for p in openssl libgsm speex speexdsp ring googletest; do fetch "$p"; done
 
-export CC=$host-gcc-posix CXX=$host-g++-posix AR=$host-ar RANLIB=$host-ranlib
-
 log "openssl"
 unpack openssl
-(cd "$work/openssl" &&
-  ./Configure mingw64 no-shared no-tests --cross-compile-prefix=$host- \
-    --prefix="$prefix" --libdir=lib CC=gcc-posix CXX=g++-posix >/dev/null &&
-  make -j"$jobs" build_libs >/dev/null 2>&1 && make install_dev >/dev/null)
+cd "$work/openssl"
+quiet ./Configure mingw64 no-shared no-tests --cross-compile-prefix=$host- \
+  --prefix="$prefix" --libdir=lib CC=gcc-posix CXX=g++-posix
+quiet make -j"$jobs" build_libs
+quiet make install_dev
+
+export CC=$host-gcc-posix CXX=$host-g++-posix AR=$host-ar RANLIB=$host-ranlib
 
 log "libgsm"
 unpack libgsm
-(cd "$work/libgsm" &&
-  make -j"$jobs" CC="$CC -ansi -pedantic -O2 -DNeedFunctionPrototype=1 -DSASR -DWAV49" \
-    AR="$AR" RANLIB="$RANLIB" ./lib/libgsm.a >/dev/null 2>&1 &&
-  mkdir -p "$prefix/include/gsm" && cp inc/gsm.h "$prefix/include/gsm/" &&
-  cp inc/gsm.h "$prefix/include/" && cp lib/libgsm.a "$prefix/lib/")
+cd "$work/libgsm"
+quiet make -j"$jobs" CC="$CC -ansi -pedantic -O2 -DNeedFunctionPrototype=1 -DSASR -DWAV49" \
+  AR="$AR" RANLIB="$RANLIB" ./lib/libgsm.a
+mkdir -p "$prefix/include/gsm"
+cp inc/gsm.h "$prefix/include/gsm/"
+cp inc/gsm.h "$prefix/include/"
+cp lib/libgsm.a "$prefix/lib/"
 
 for p in speex speexdsp; do
   log "$p"
   unpack $p
-  (cd "$work/$p" &&
-    ./configure --host=$host --prefix="$prefix" --disable-shared --enable-static \
-      --disable-binaries --disable-examples >/dev/null &&
-    make -j"$jobs" >/dev/null 2>&1 && make install >/dev/null)
+  cd "$work/$p"
+  quiet ./configure --host=$host --prefix="$prefix" --disable-shared --enable-static
+  quiet make -j"$jobs"
+  quiet make install
 done
 
 log "pjproject (from the ring source package)"
@@ -90,25 +99,27 @@ cat > "$pj/pjlib/include/pj/config_site.h" <<'EOF'
 #define PJSIP_HAS_TLS_TRANSPORT 1
 #define PJMEDIA_AUDIO_DEV_HAS_WMME 1
 EOF
-(cd "$pj" &&
-  CFLAGS="-I$prefix/include -O2" CXXFLAGS="-I$prefix/include -O2" LDFLAGS="-L$prefix/lib" \
-  LIBS="-lcrypt32 -lws2_32 -lgdi32 -luser32 -ladvapi32" \
-  ./configure --host=$host --prefix="$prefix" --with-ssl="$prefix" \
-    --with-external-gsm --with-external-speex --disable-video --disable-ilbc-codec \
-    --disable-opus --disable-sdl --disable-ffmpeg --disable-v4l2 --disable-openh264 \
-    --disable-libyuv --disable-libwebrtc --disable-silk --disable-bcg729 --disable-android-mediacodec \
-    --disable-darwin-ssl --disable-resample-dll >/dev/null &&
-  make dep >/dev/null 2>&1 && make -j"$jobs" >/dev/null 2>&1 && make install >/dev/null 2>&1)
+cd "$pj"
+# Debian's repack of the tarball has no iLBC or G.722.1 sources: both codecs stay out.
+quiet env CFLAGS="-I$prefix/include -O2" CXXFLAGS="-I$prefix/include -O2" LDFLAGS="-L$prefix/lib" \
+  LIBS="-lcrypt32 -lws2_32 -lgdi32 -luser32 -ladvapi32" ./configure --host=$host --prefix="$prefix" --with-ssl="$prefix" \
+  --with-external-gsm --with-external-speex --disable-video --disable-ilbc-codec \
+  --disable-g7221-codec --disable-opus --disable-sdl --disable-ffmpeg --disable-v4l2 \
+  --disable-openh264 --disable-libyuv --disable-libwebrtc --disable-silk --disable-bcg729 \
+  --disable-android-mediacodec --disable-darwin-ssl --disable-resample-dll
+quiet make dep
+quiet make -j"$jobs"
+quiet make install
 # The stack's own command-line user agent, used as the reference peer in the benchmarks.
-cp "$pj"/pjsip-apps/bin/pjsua-* "$prefix/bin-pjsua.exe" 2>/dev/null || true
+mkdir -p "$prefix/bin"
+cp "$pj"/pjsip-apps/bin/pjsua-*.exe "$prefix/bin/pjsua.exe"
 
 log "googletest"
 unpack googletest
-cmake -S "$work/googletest" -B "$work/googletest/build" -DCMAKE_TOOLCHAIN_FILE="$toolchain" \
-  -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX="$prefix" -Dgtest_disable_pthreads=OFF \
-  -DBUILD_GMOCK=OFF >/dev/null
-cmake --build "$work/googletest/build" -j"$jobs" >/dev/null
-cmake --install "$work/googletest/build" >/dev/null
+quiet cmake -S "$work/googletest" -B "$work/googletest/build" -DCMAKE_TOOLCHAIN_FILE="$toolchain" \
+  -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX="$prefix" -DBUILD_GMOCK=OFF
+quiet cmake --build "$work/googletest/build" -j"$jobs"
+quiet cmake --install "$work/googletest/build"
 
 rm -rf "$work"
 touch "$prefix/.complete"

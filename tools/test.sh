@@ -15,18 +15,22 @@ bash tools/build.sh "$build"
 # stop any server left from an earlier run of this prefix first.
 WINEPREFIX=$build/wineprefix wineserver -k 2>/dev/null || true
 
-jobs=$(( $(nproc) > 4 ? 4 : $(nproc) ))
+export NUV_ROOT=$here NUV_BUILD=$build NUV_JOBS=$(( $(nproc) > 4 ? 4 : $(nproc) ))
 status=0
 unshare --net bash -c '
   set -e
   ip link set lo up
   ip route add default dev lo
-  cd "$1"; shift
-  ctest --output-on-failure --no-tests=error -j"$0" "$@"
-  rc=$?
-  WINEPREFIX=$PWD/wineprefix wineserver -k 2>/dev/null || true
+  cd "$NUV_BUILD"
+  bash "$NUV_ROOT/tools/wine-prefix.sh" wineprefix
+  export WINEPREFIX=$NUV_BUILD/wineprefix
+  # One server for the whole run: each program then starts in a fraction of a second.
+  wineserver -p
+  rc=0
+  ctest --output-on-failure --no-tests=error -j"$NUV_JOBS" "$@" || rc=$?
+  wineserver -k 2>/dev/null || true
   exit $rc
-' "$jobs" "$build" "$@" || status=$?
+' bash "$@" || status=$?
 
 if [ -x tools/fuzz.sh ] && [ $status -eq 0 ]; then
   bash tools/fuzz.sh || status=$?

@@ -1,0 +1,214 @@
+// The one SIP account: cleaning the record, deciding whether it can be applied, building
+// the stack's account configuration, and adding, modifying or removing the account.
+#include <stdio.h>
+#include <string.h>
+
+#include "engine/engine_internal.h"
+#include "engine/engine_account.h"
+
+static struct {
+    account_config saved; // cleaned copy of the last record accepted; no password once applied
+    int account_id;
+} acc = {{}, -1};
+
+const account_config *engine_saved_account(void) { return &acc.saved; }
+int engine_server_only(void) { return acc.saved.server_only; }
+int engine_account_id(void) { return acc.account_id; }
+
+void engine_saved_account_reset(int server_only)
+{
+    pj_bzero(&acc.saved, sizeof acc.saved);
+    acc.saved.server_only = server_only;
+}
+
+const char *engine_transport_suffix(int transport)
+{
+    if (transport == TRANSPORT_TCP)
+        return ";transport=tcp";
+    if (transport == TRANSPORT_TLS)
+        return ";transport=tls";
+    return "";
+}
+
+void engine_account_clean(account_config *cfg)
+{
+    char *d = cfg->domain;
+    d[sizeof cfg->domain - 1] = 0;
+    char *p = d + strspn(d, " \t");
+    if (strncmp(p, "sips:", 5) == 0)
+        p += 5;
+    else if (strncmp(p, "sip:", 4) == 0)
+        p += 4;
+    memmove(d, p, strlen(p) + 1);
+    d[strcspn(d, "; \t/>")] = 0;
+
+    char *x = cfg->proxy;
+    x[sizeof cfg->proxy - 1] = 0;
+    p = x + strspn(x, " \t");
+    memmove(x, p, strlen(p) + 1);
+    size_t n = strlen(x);
+    while (n > 0 && (x[n - 1] == ' ' || x[n - 1] == '\t'))
+        x[--n] = 0;
+}
+
+int engine_account_decide(const account_config *cleaned, int tls_available)
+{
+    if ((unsigned)cleaned->transport > 2)
+        return -5;
+    if (!cleaned->username[0] || !cleaned->domain[0])
+        return -2;
+    if (cleaned->transport == TRANSPORT_TLS && !tls_available)
+        return -4;
+    return 0;
+}
+
+void engine_account_identity(const account_config *cfg, char *out, int out_size)
+{
+    if (!cfg->display_name[0]) {
+        snprintf(out, (size_t)out_size, "<sip:%s@%s>", cfg->username, cfg->domain);
+        return;
+    }
+    // A quote or backslash in the name would end the quoted string early: quote them.
+    char name[2 * sizeof cfg->display_name];
+    size_t j = 0;
+    for (size_t i = 0; cfg->display_name[i] && i < sizeof cfg->display_name; i++) {
+        char c = cfg->display_name[i];
+        if (c == '"' || c == '\\')
+            name[j++] = '\\';
+        name[j++] = c;
+    }
+    name[j] = 0;
+    snprintf(out, (size_t)out_size, "\"%s\" <sip:%s@%s>", name, cfg->username, cfg->domain);
+}
+
+// Fills the stack's configuration from a cleaned record. Returns 1 when SRTP had to be
+// switched off because the transport is not TLS, else 0. The strings point into cfg and
+// the buffers given.
+static int build_acc_config(const account_config *cfg, pjsua_acc_config *ac, char *id, int id_size,
+                            char *reg_uri, int reg_size, char *proxy, int proxy_size)
+{
+    int result = 0;
+    const char *suffix = engine_transport_suffix(cfg->transport);
+    pjsua_acc_config_default(ac);
+    engine_account_identity(cfg, id, id_size);
+    ac->id = pj_str(id);
+    snprintf(reg_uri, (size_t)reg_size, "sip:%s%s", cfg->domain, suffix);
+    ac->reg_uri = pj_str(reg_uri);
+    ac->reg_timeout = cfg->expires > 0 ? (unsigned)cfg->expires : 300;
+    ac->cred_count = 1;
+    ac->cred_info[0].realm = pj_str((char *)"*");
+    ac->cred_info[0].scheme = pj_str((char *)"digest");
+    ac->cred_info[0].username = pj_str((char *)(cfg->auth_id[0] ? cfg->auth_id : cfg->username));
+    ac->cred_info[0].data_type = PJSIP_CRED_DATA_PLAIN_PASSWD;
+    ac->cred_info[0].data = pj_str((char *)cfg->password);
+    if (cfg->proxy[0]) {
+        if (strncmp(cfg->proxy, "sip:", 4) == 0)
+            snprintf(proxy, (size_t)proxy_size, "%s", cfg->proxy);
+        else
+            snprintf(proxy, (size_t)proxy_size, "sip:%s;lr%s", cfg->proxy, suffix);
+        ac->proxy_cnt = 1;
+        ac->proxy[0] = pj_str(proxy);
+    }
+    ac->transport_id = engine_transport_id(cfg->transport);
+    if (cfg->srtp == SRTP_OFF) {
+        ac->use_srtp = PJMEDIA_SRTP_DISABLED;
+    } else if (cfg->transport != TRANSPORT_TLS) {
+        ac->use_srtp = PJMEDIA_SRTP_DISABLED;
+        result = 1;
+    } else if (cfg->srtp == SRTP_REQUIRED) {
+        ac->use_srtp = PJMEDIA_SRTP_MANDATORY;
+    } else if (cfg->srtp == SRTP_OPTIONAL) {
+        ac->use_srtp = PJMEDIA_SRTP_OPTIONAL;
+    } else {
+        ac->use_srtp = PJMEDIA_SRTP_DISABLED;
+    }
+    ac->srtp_secure_signaling = 1;
+    ac->ka_interval = cfg->keepalive_interval > 0 ? (unsigned)cfg->keepalive_interval : 15;
+    ac->allow_contact_rewrite = cfg->public_address ? 1 : 0;
+    ac->allow_via_rewrite = cfg->public_address ? 1 : 0;
+    if (cfg->stun[0]) {
+        pj_str_t stun = pj_str((char *)cfg->stun);
+        pjsua_update_stun_servers(1, &stun, PJ_FALSE);
+        ac->sip_stun_use = PJSUA_STUN_USE_DEFAULT;
+        ac->media_stun_use = PJSUA_STUN_USE_DEFAULT;
+    } else {
+        ac->sip_stun_use = PJSUA_STUN_USE_DISABLED;
+        ac->media_stun_use = PJSUA_STUN_USE_DISABLED;
+    }
+    return result;
+}
+
+static void account_delete(void)
+{
+    if (acc.account_id != -1) {
+        pjsua_acc_del(acc.account_id);
+        acc.account_id = -1;
+    }
+}
+
+int engine_account_apply(const account_config *cfg_in)
+{
+    if (!engine_is_started() || !cfg_in)
+        return -1;
+    account_config cfg;
+    memcpy(&cfg, cfg_in, sizeof cfg);
+    engine_account_clean(&cfg);
+    engine_clear_error();
+
+    int decision = engine_account_decide(&cfg, engine_transport_id(TRANSPORT_TLS) != -1);
+    if (decision == -5 || decision == -4) {
+        // The running account, and dialling with it, stay as they are.
+        pj_bzero(&cfg, sizeof cfg);
+        return decision;
+    }
+    int old_transport = acc.saved.transport;
+    memcpy(&acc.saved, &cfg, sizeof cfg);
+    pj_bzero(acc.saved.password, sizeof acc.saved.password);
+    if (decision == -2) {
+        account_delete();
+        pj_bzero(&cfg, sizeof cfg);
+        return -2;
+    }
+
+    pjsua_acc_config ac;
+    char id[1024], reg_uri[300], proxy[300];
+    int result = build_acc_config(&cfg, &ac, id, sizeof id, reg_uri, sizeof reg_uri, proxy, sizeof proxy);
+
+    engine_server_addr_reset();
+    engine_server_addr_resolve(cfg.domain);
+    engine_server_addr_resolve(cfg.proxy);
+
+    if (acc.account_id != -1 && pjsua_acc_is_valid(acc.account_id) && cfg.transport != old_transport)
+        account_delete();
+    if (acc.account_id != -1 && pjsua_acc_is_valid(acc.account_id)) {
+        pj_status_t st = pjsua_acc_modify(acc.account_id, &ac);
+        if (st == PJ_SUCCESS) {
+            pjsua_acc_set_registration(acc.account_id, PJ_TRUE);
+            pj_bzero(&cfg, sizeof cfg);
+            return result;
+        }
+        engine_set_error("Could not update the SIP account", st);
+        account_delete();
+    }
+    pjsua_acc_id new_id = -1;
+    pj_status_t st = pjsua_acc_add(&ac, PJ_TRUE, &new_id);
+    // The stack keeps its own copy of the credentials: ours goes now.
+    pj_bzero(&cfg, sizeof cfg);
+    if (st != PJ_SUCCESS) {
+        engine_set_error("Could not create the SIP account", st);
+        acc.account_id = -1;
+        return -3;
+    }
+    acc.account_id = new_id;
+    return result;
+}
+
+void engine_account_remove(void)
+{
+    account_delete();
+}
+
+void engine_set_dtmf_mode(int mode)
+{
+    acc.saved.dtmf = mode;
+}

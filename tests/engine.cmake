@@ -1,0 +1,14 @@
+# The SIP engine's tests.
+set(NUV_TEST_SUPPORT "${CMAKE_CURRENT_SOURCE_DIR}/support/test_paths.cpp")
+
+nuv_add_test(test_engine_start SOURCES test_engine_start.cpp ${NUV_TEST_SUPPORT} LIBS nuv_engine)
+# The same program with the sound-failure hook set to a number and to a non-number.
+foreach(hook 3 x)
+  add_test(NAME test_engine_start_sndfail_${hook} COMMAND ${NUV_WINE_RUN} $<TARGET_FILE:test_engine_start>
+           --gtest_filter=EngineStart.StartsWithThreeTransports:EngineStart.TestHookIsLogged)
+  set_tests_properties(test_engine_start_sndfail_${hook} PROPERTIES FIXTURES_REQUIRED wine TIMEOUT 120
+    ENVIRONMENT "WINEPREFIX=${NUV_WINEPREFIX};NUV_TEST_SNDFAIL=${hook};WINEDEBUG=-all")
+endforeach()
+
+nuv_add_test(test_engine_log SOURCES test_engine_log.cpp ${NUV_TEST_SUPPORT} LIBS nuv_engine)
+nuv_add_test(test_engine_events SOURCES test_engine_events.cpp LIBS nuv_engine)
