@@ -10,6 +10,7 @@ build=${NUV_BUILD_DIR:-$here/build}
 
 bash tools/setup-host.sh
 bash tools/build.sh "$build"
+npm --prefix tests/bridge install --no-audit --no-fund --loglevel=error >/dev/null
 
 # Wine creates its sockets in wineserver, so the server must live inside the namespace:
 # stop any server left from an earlier run of this prefix first.

@@ -1,0 +1,309 @@
+// HTTP requests of the bridge: length, request line, headers, query, origins, routes,
+// bearer tokens and reply headers. Pure functions over bytes, also built for fuzzing.
+#include "crm_bridge/bridge_http.h"
+
+#include <stdio.h>
+#include <string.h>
+
+static int ascii_lower(int c)
+{
+    return (c >= 'A' && c <= 'Z') ? c + 32 : c;
+}
+
+static int prefix_equal_nocase(const char *text, const char *prefix)
+{
+    for (; *prefix; text++, prefix++)
+        if (ascii_lower((unsigned char)*text) != ascii_lower((unsigned char)*prefix))
+            return 0;
+    return 1;
+}
+
+// The value of header name within the first len bytes of data, as crm_bridge_header_get.
+static void header_find(const char *data, int32_t len, const char *name, char *out, int32_t out_size)
+{
+    if (!out || out_size < 1)
+        return;
+    out[0] = 0;
+    int32_t name_len = (int32_t)strlen(name);
+    for (int32_t i = 0; i + 1 < len; i++) {
+        if (data[i] != '\r' || data[i + 1] != '\n')
+            continue;
+        int32_t at = i + 2;
+        if (at + name_len >= len || data[at + name_len] != ':')
+            continue;
+        int matched = 1;
+        for (int32_t k = 0; k < name_len; k++)
+            if (ascii_lower((unsigned char)data[at + k]) != ascii_lower((unsigned char)name[k])) {
+                matched = 0;
+                break;
+            }
+        if (!matched)
+            continue;
+        at += name_len + 1;
+        while (at < len && data[at] == ' ')
+            at++;
+        int32_t n = 0;
+        while (at < len && data[at] != '\r' && data[at] != 0 && n < out_size - 1)
+            out[n++] = data[at++];
+        out[n] = 0;
+        return;
+    }
+}
+
+int32_t crm_bridge_request_length(const char *data, int32_t len)
+{
+    int32_t end = -1;
+    for (int32_t i = 0; i + 3 < len; i++)
+        if (data[i] == '\r' && data[i + 1] == '\n' && data[i + 2] == '\r' && data[i + 3] == '\n') {
+            end = i + 4;
+            break;
+        }
+    if (end < 0)
+        return 0;
+    char value[24];
+    header_find(data, end, "Content-Length", value, sizeof value);
+    // A missing or unreadable length means no body; a huge one is bounded by the buffer.
+    int64_t body = 0;
+    for (const char *p = value; *p >= '0' && *p <= '9'; p++) {
+        body = body * 10 + (*p - '0');
+        if (body > CRM_REQUEST_MAX)
+            break;
+    }
+    int64_t need = end + body;
+    return need > CRM_REQUEST_MAX ? CRM_REQUEST_MAX : (int32_t)need;
+}
+
+void crm_bridge_header_get(const char *request, const char *name, char *out, int32_t out_size)
+{
+    if (!request) {
+        if (out && out_size > 0)
+            out[0] = 0;
+        return;
+    }
+    header_find(request, (int32_t)strlen(request), name, out, out_size);
+}
+
+static int is_blank(char c)
+{
+    return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == 0;
+}
+
+void crm_bridge_request_parse(const char *text, crm_request *request)
+{
+    memset(request, 0, sizeof *request);
+    request->upgrade = (strstr(text, "Upgrade: websocket") || strstr(text, "Upgrade: WebSocket")) ? 1 : 0;
+
+    const char *p = text;
+    size_t n = 0;
+    while (!is_blank(p[n]))
+        n++;
+    if (n < sizeof request->method)
+        memcpy(request->method, p, n);
+    p += n;
+    while (*p == ' ' || *p == '\t')
+        p++;
+    n = 0;
+    while (!is_blank(p[n]))
+        n++;
+    if (n > sizeof request->target - 1)
+        n = sizeof request->target - 1;
+    memcpy(request->target, p, n);
+    memcpy(request->path, request->target, strcspn(request->target, "?"));
+
+    char origin[CRM_ORIGIN_MAX + 2];
+    crm_bridge_header_get(text, "Origin", origin, sizeof origin);
+    if (strlen(origin) <= CRM_ORIGIN_MAX)
+        memcpy(request->origin, origin, strlen(origin) + 1);
+    crm_bridge_header_get(text, "Authorization", request->authorization, sizeof request->authorization);
+
+    const char *blank_line = strstr(text, "\r\n\r\n");
+    if (blank_line)
+        snprintf(request->body, sizeof request->body, "%s", blank_line + 4);
+}
+
+int32_t crm_bridge_query_get(const char *target, const char *name, char *out, int32_t out_size)
+{
+    if (out && out_size > 0)
+        out[0] = 0;
+    const char *query = target ? strchr(target, '?') : 0;
+    if (!query)
+        return 0;
+    char key[32];
+    snprintf(key, sizeof key, "%s=", name);
+    const char *at = strstr(query + 1, key);
+    if (!at)
+        return 0;
+    at += strlen(key);
+    int32_t n = 0;
+    while (at[n] && at[n] != '&' && at[n] != ' ' && at[n] != '\r' && n < out_size - 1) {
+        out[n] = at[n];
+        n++;
+    }
+    out[n] = 0;
+    return 1;
+}
+
+int32_t crm_bridge_query_after(const char *target)
+{
+    char value[32];
+    if (!crm_bridge_query_get(target, "after", value, sizeof value))
+        return 0;
+    const char *p = value;
+    int negative = 0;
+    if (*p == '+' || *p == '-')
+        negative = (*p++ == '-');
+    int64_t v = 0;
+    for (; *p >= '0' && *p <= '9'; p++) {
+        v = v * 10 + (*p - '0');
+        if (v > 2147483648LL)
+            v = 2147483648LL;
+    }
+    if (negative)
+        v = -v;
+    if (v > 2147483647LL)
+        v = 2147483647LL;
+    return (int32_t)v;
+}
+
+void crm_bridge_upgrade_token(const char *request, char *out, int32_t out_size)
+{
+    if (!out || out_size < 1)
+        return;
+    out[0] = 0;
+    const char *at = strstr(request, "token=");
+    const char *line_end = strstr(request, "\r\n");
+    if (!at || (line_end && at > line_end))
+        return;
+    at += 6;
+    int32_t n = 0;
+    while (at[n] && at[n] != '&' && at[n] != ' ' && at[n] != '\r') {
+        if (n == out_size - 1) {
+            out[0] = 0;
+            return;
+        }
+        out[n] = at[n];
+        n++;
+    }
+    out[n] = 0;
+}
+
+const char *crm_bridge_bearer_token(const char *authorization)
+{
+    if (!authorization || !prefix_equal_nocase(authorization, "Bearer "))
+        return 0;
+    return authorization + 7;
+}
+
+int32_t crm_bridge_token_equal(const char *given, const char *active)
+{
+    size_t active_len = strlen(active);
+    size_t given_len = strnlen(given, CRM_TOKEN_MAX + 1);
+    // Every byte up to the longest token is compared, so the time does not tell a
+    // caller how much of a guess was right.
+    unsigned diff = (given_len != active_len) ? 1u : 0u;
+    for (size_t i = 0; i < CRM_TOKEN_MAX + 1; i++) {
+        unsigned char a = i < active_len ? (unsigned char)active[i] : 0;
+        unsigned char g = i < given_len ? (unsigned char)given[i] : 0;
+        diff |= (unsigned)(a ^ g);
+    }
+    return (diff == 0 && active_len > 0) ? 1 : 0;
+}
+
+// Stores one origin piece [start, end) of the list text, trimmed, if it is acceptable.
+static void origins_add(crm_origin_list *list, const char *start, const char *end)
+{
+    while (start < end && *start == ' ')
+        start++;
+    while (end > start && end[-1] == ' ')
+        end--;
+    size_t len = (size_t)(end - start);
+    if (len == 0 || list->count >= CRM_ORIGINS_MAX || len > CRM_ORIGIN_MAX)
+        return;
+    if (len == 4 && memcmp(start, "null", 4) == 0)
+        return;
+    memcpy(list->items[list->count], start, len);
+    list->items[list->count][len] = 0;
+    list->count++;
+}
+
+void crm_bridge_origins_parse(const char *text, crm_origin_list *list)
+{
+    memset(list, 0, sizeof *list);
+    if (!text)
+        return;
+    size_t len = strnlen(text, CRM_ORIGINS_TEXT_MAX + 1);
+    // A piece cut by the length bound is not an origin of the list: drop it.
+    int cut = len > CRM_ORIGINS_TEXT_MAX;
+    if (cut)
+        len = CRM_ORIGINS_TEXT_MAX;
+    const char *start = text;
+    for (size_t i = 0; i < len; i++) {
+        char c = text[i];
+        if (c == ',' || c == '\r' || c == '\n') {
+            origins_add(list, start, text + i);
+            start = text + i + 1;
+        }
+    }
+    char next = cut ? text[len] : 0;
+    if (!cut || next == ',' || next == '\r' || next == '\n')
+        origins_add(list, start, text + len);
+}
+
+int32_t crm_bridge_origin_allowed(const crm_origin_list *list, const char *origin)
+{
+    if (!origin || !origin[0])
+        return 0;
+    for (int32_t i = 0; i < list->count; i++)
+        if (strcmp(list->items[i], origin) == 0)
+            return 1;
+    return 0;
+}
+
+crm_route crm_bridge_route(const crm_request *request, const crm_origin_list *origins)
+{
+    if (request->upgrade)
+        return CRM_ROUTE_UPGRADE;
+    if (strcmp(request->method, "OPTIONS") == 0)
+        return CRM_ROUTE_PREFLIGHT;
+    if (!crm_bridge_origin_allowed(origins, request->origin))
+        return CRM_ROUTE_FORBIDDEN;
+    int get = strcmp(request->method, "GET") == 0;
+    int post = strcmp(request->method, "POST") == 0;
+    if (post && strcmp(request->path, "/pair") == 0)
+        return CRM_ROUTE_PAIR_POST;
+    if (get && strcmp(request->path, "/pair") == 0)
+        return CRM_ROUTE_PAIR_GET;
+    if (get && strcmp(request->path, "/status") == 0)
+        return CRM_ROUTE_STATUS;
+    if (get && strcmp(request->path, "/events") == 0)
+        return CRM_ROUTE_EVENTS;
+    if (post && strcmp(request->path, "/command") == 0)
+        return CRM_ROUTE_COMMAND;
+    return CRM_ROUTE_NOT_FOUND;
+}
+
+int32_t crm_bridge_reply_header(int32_t status, const char *origin, int32_t body_len,
+                                char *out, int32_t out_size)
+{
+    const char *reason = "Bad Request";
+    if (status == 200)
+        reason = "OK";
+    else if (status == 401)
+        reason = "Unauthorized";
+    else if (status == 403)
+        reason = "Forbidden";
+    else if (status == 404)
+        reason = "Not Found";
+    char allow_origin[CRM_ORIGIN_MAX + 40] = "";
+    if (origin && origin[0])
+        snprintf(allow_origin, sizeof allow_origin, "Access-Control-Allow-Origin: %s\r\n", origin);
+    int len = snprintf(out, out_size,
+                       "HTTP/1.1 %d %s\r\nContent-Type: application/json\r\nContent-Length: %d\r\n"
+                       "%sAccess-Control-Allow-Private-Network: true\r\n"
+                       "Access-Control-Allow-Headers: Authorization, Content-Type\r\n"
+                       "Access-Control-Allow-Methods: GET, POST, OPTIONS\r\nConnection: close\r\n\r\n",
+                       (int)status, reason, (int)body_len, allow_origin);
+    if (len < 0)
+        len = 0;
+    return len < out_size ? len : out_size - 1;
+}

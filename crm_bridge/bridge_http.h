@@ -1,0 +1,89 @@
+// HTTP side of the bridge's wire protocol: reading a request, its headers and query, the
+// allowed origins, the route it takes, bearer tokens and the reply's header block.
+#pragma once
+
+#include <stdint.h>
+
+enum {
+    CRM_REQUEST_MAX = 8191,     // bytes of a request that are read
+    CRM_ORIGINS_MAX = 8,
+    CRM_ORIGIN_MAX = 159,
+    CRM_ORIGINS_TEXT_MAX = 899,
+    CRM_TOKEN_MAX = 79,
+    CRM_REPLY_HEADER_SIZE = 700,
+};
+
+struct crm_origin_list {
+    char items[CRM_ORIGINS_MAX][CRM_ORIGIN_MAX + 1];
+    int32_t count;
+};
+
+struct crm_request {
+    int32_t upgrade;            // the request asks for a WebSocket
+    char method[8];             // empty when the first word is longer than 7 bytes
+    char target[160];
+    char path[160];             // the target up to its first '?'
+    char origin[CRM_ORIGIN_MAX + 1];   // empty when missing or longer than 159 bytes
+    char authorization[120];
+    char body[2048];            // the text after the first empty line
+};
+
+enum crm_route {
+    CRM_ROUTE_UPGRADE,
+    CRM_ROUTE_PREFLIGHT,
+    CRM_ROUTE_FORBIDDEN,
+    CRM_ROUTE_PAIR_POST,
+    CRM_ROUTE_PAIR_GET,
+    CRM_ROUTE_STATUS,           // this and the routes below need the bearer token
+    CRM_ROUTE_EVENTS,
+    CRM_ROUTE_COMMAND,
+    CRM_ROUTE_NOT_FOUND,
+};
+
+// How much of data is the request: 0 while its header block (up to the first empty line)
+// is incomplete, else the header block plus its Content-Length body, at most 8191.
+int32_t crm_bridge_request_length(const char *data, int32_t len);
+
+// Splits the NUL-terminated request text into request.
+void crm_bridge_request_parse(const char *text, crm_request *request);
+
+// The value of the first header line named name (letter case ignored), after the spaces
+// that follow its colon, up to the next carriage return, cut to out_size - 1; "" if none.
+void crm_bridge_header_get(const char *request, const char *name, char *out, int32_t out_size);
+
+// The value after the first "name=" in the query of target, up to '&', a blank or a
+// carriage return, cut to out_size - 1. Returns 1 when the parameter is there, else 0.
+int32_t crm_bridge_query_get(const char *target, const char *name, char *out, int32_t out_size);
+
+// The after= parameter of GET /events: decimal with an optional sign, saturated to 32
+// bits; no digits or no parameter give 0.
+int32_t crm_bridge_query_after(const char *target);
+
+// The token= value on the request line of an upgrade (before the first CRLF), up to '&', a
+// blank or a carriage return; "" when the first token= of the request is not there or the
+// value is longer than out_size - 1 (a cut token must not match).
+void crm_bridge_upgrade_token(const char *request, char *out, int32_t out_size);
+
+// The token after "Bearer " (letter case ignored) in an Authorization value, or null.
+const char *crm_bridge_bearer_token(const char *authorization);
+
+// 1 when given equals the non-empty active token; the time taken does not depend on where
+// the two differ.
+int32_t crm_bridge_token_equal(const char *given, const char *active);
+
+// Reads the allowed origins from text (at most 899 bytes) split at commas and line breaks:
+// leading and trailing spaces dropped, empty pieces skipped, the first 8 kept. An entry
+// longer than 159 bytes or the literal null is dropped, never kept cut.
+void crm_bridge_origins_parse(const char *text, crm_origin_list *list);
+
+// 1 when origin is not empty and equals one of the list byte for byte.
+int32_t crm_bridge_origin_allowed(const crm_origin_list *list, const char *origin);
+
+// The route of a parsed request given the allowed origins (the token is checked by the
+// caller for the routes that need it).
+crm_route crm_bridge_route(const crm_request *request, const crm_origin_list *origins);
+
+// The reply's header block for a JSON body of body_len bytes. The allowed-origin header
+// carries origin, and is left out when origin is null or empty. Returns its length.
+int32_t crm_bridge_reply_header(int32_t status, const char *origin, int32_t body_len,
+                                char *out, int32_t out_size);

@@ -1,0 +1,819 @@
+// The CRM bridge's server: start and stop, the shared state under its one lock, and the
+// server thread that accepts, reads, writes and closes; the wire protocol itself is parsed
+// and encoded by the pure functions of bridge_http, bridge_json, bridge_events, bridge_ws.
+//
+// Wire protocol: HTTP/1.1 on 127.0.0.1 (port 47017 by default), one request per connection,
+// JSON replies with "Connection: close" and CORS headers for the page's allowed Origin.
+//   OPTIONS <any>        200, empty body; no Origin or token needed
+//   POST /pair           {"code":"XXXXXX","status":"pending"} (or "paired" with "token")
+//   GET  /pair?code=X    {"status":"pending"}, {"status":"denied"}, {"status":"paired","token":T}
+//   GET  /status         {"ok":true,"port":N,"registration":"online|connecting|offline"}
+//   GET  /events?after=N {"events":[crm_event,...],"last":N}, oldest first
+//   POST /command        body {"cmd","number","crm_ref","digits","on"}: {"ok":true} or
+//                        {"ok":false,"error":"missing cmd"}
+//   Upgrade: websocket   101, then each crm_event as a text frame; the page sends commands
+//                        as masked text frames (no replies); ping gets pong, close gets close.
+// Errors: 403 {"error":"origin"} without an allowed Origin (no allow-origin header), 401
+// {"error":"token"} without "Authorization: Bearer <token>" (the upgrade also takes
+// "token=" on its request line; its refusals read {"error":"upgrade"} or {"error":"key"}),
+// 404 {"error":"not found"}.
+#include "crm_bridge/crm_bridge.h"
+
+#include <winsock2.h>
+#include <ws2tcpip.h>
+#include <windows.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+
+#include "crm_bridge/bridge_crypto.h"
+#include "crm_bridge/bridge_events.h"
+#include "crm_bridge/bridge_http.h"
+#include "crm_bridge/bridge_json.h"
+#include "crm_bridge/bridge_ws.h"
+
+enum {
+    BRIDGE_CLIENTS_MAX = 4,
+    BRIDGE_CLIENT_BUFFER = 4096,   // room for the largest frame a page may send, and more
+    BRIDGE_BACKLOG = 8,
+    BRIDGE_WAIT_MS = 200,
+    BRIDGE_REQUEST_MS = 500,
+    BRIDGE_STOP_WAIT_MS = 2000,
+    BRIDGE_BIND_RETRY_MS = 1000,
+    BRIDGE_COMMAND_REPLY = 400,
+    BRIDGE_FRAME_REPLY = 200,
+};
+
+static const char pairing_alphabet[] = "ABCDEFGHJKLMNPQRSTUVWXYZ23456789";
+static const char websocket_guid[] = "258EAFA5-E914-47DA-95CA-C5AB0DC85B11";
+
+struct bridge_client {
+    SOCKET sock;
+    int32_t dead;       // shut down after a send that could not go out whole; no more frames
+    int32_t rx_len;     // the receive buffer is the server thread's alone
+    unsigned char rx[BRIDGE_CLIENT_BUFFER];
+};
+
+static struct {
+    int32_t lock_ready;
+    CRITICAL_SECTION lock;
+
+    // Written by start before the thread runs and by stop; read by the thread unlocked.
+    volatile LONG running;
+    volatile LONG thread_alive;    // cleared by the server thread as its last act
+    HANDLE thread;
+    SOCKET listener;               // the server thread's own once it runs
+    SOCKET wake;                   // datagram socket that stop pokes to end the wait
+    sockaddr_in wake_addr;
+    int32_t port;
+    crm_origin_list origins;
+    crm_command_sink command_sink;
+    crm_pair_sink pair_sink;
+
+    // Under the lock.
+    char token[CRM_TOKEN_MAX + 1];
+    char registration[32];
+    int32_t pairing;
+    char pending_code[16];
+    char reply_token[CRM_TOKEN_MAX + 1];
+    char pairing_origin[CRM_ORIGIN_MAX + 1];
+    bridge_client clients[BRIDGE_CLIENTS_MAX];
+    int32_t client_count;
+    crm_event_ring ring;
+
+    // The server thread's alone.
+    char request[CRM_REQUEST_MAX + 1];
+    crm_request parsed;
+    crm_ws_frame frame;
+} bridge;
+
+// Every entry point runs on the caller's (UI) thread, and the server thread exists only
+// after a start, so creating the lock on first use needs no guard of its own.
+static void bridge_lock_create(void)
+{
+    if (bridge.lock_ready)
+        return;
+    InitializeCriticalSection(&bridge.lock);
+    bridge.lock_ready = 1;
+    snprintf(bridge.registration, sizeof bridge.registration, "offline");
+    for (int i = 0; i < BRIDGE_CLIENTS_MAX; i++)
+        bridge.clients[i].sock = INVALID_SOCKET;
+}
+
+static void bridge_lock(void)
+{
+    EnterCriticalSection(&bridge.lock);
+}
+
+static void bridge_unlock(void)
+{
+    LeaveCriticalSection(&bridge.lock);
+}
+
+static void text_copy(char *out, size_t out_size, const char *text)
+{
+    snprintf(out, out_size, "%s", text ? text : "");
+}
+
+static void send_all(SOCKET sock, const char *data, int32_t len)
+{
+    while (len > 0) {
+        int n = send(sock, data, len, 0);
+        if (n <= 0)
+            return;
+        data += n;
+        len -= n;
+    }
+}
+
+// One complete reply; an empty origin leaves the allowed-origin header out.
+static void crm_bridge_send_json(SOCKET sock, int32_t status, const char *origin, const char *body)
+{
+    char header[CRM_REPLY_HEADER_SIZE];
+    int32_t body_len = (int32_t)strlen(body);
+    int32_t len = crm_bridge_reply_header(status, origin, body_len, header, sizeof header);
+    send_all(sock, header, len);
+    send_all(sock, body, body_len);
+}
+
+// Sends one frame to a listed client without waiting (lock held). A client that cannot take
+// it whole at once is shut down and gets nothing more; the server thread then sees it end.
+static void bridge_client_send(bridge_client *client, const unsigned char *data, int32_t len)
+{
+    if (client->dead)
+        return;
+    int n = send(client->sock, (const char *)data, len, 0);
+    if (n != len) {
+        shutdown(client->sock, SD_BOTH);
+        client->dead = 1;
+    }
+}
+
+static int32_t bridge_client_find(SOCKET sock)
+{
+    for (int32_t i = 0; i < bridge.client_count; i++)
+        if (bridge.clients[i].sock == sock)
+            return i;
+    return -1;
+}
+
+// Closes listed client i and moves the last listed one into its place. Server thread, with
+// the lock held.
+static void bridge_client_remove(int32_t i)
+{
+    closesocket(bridge.clients[i].sock);
+    int32_t last = bridge.client_count - 1;
+    if (i != last)
+        bridge.clients[i] = bridge.clients[last];
+    bridge.clients[last].sock = INVALID_SOCKET;
+    bridge.clients[last].dead = 0;
+    bridge.clients[last].rx_len = 0;
+    bridge.client_count--;
+}
+
+static void bridge_client_drop(SOCKET sock)
+{
+    bridge_lock();
+    int32_t i = bridge_client_find(sock);
+    if (i >= 0)
+        bridge_client_remove(i);
+    bridge_unlock();
+}
+
+// Reads what a client sent and handles every complete frame in order. Server thread.
+static void bridge_client_read(SOCKET sock)
+{
+    bridge_lock();
+    int32_t i = bridge_client_find(sock);
+    int32_t dead = i >= 0 ? bridge.clients[i].dead : 1;
+    bridge_unlock();
+    if (i < 0)
+        return;
+    if (dead) {
+        bridge_client_drop(sock);
+        return;
+    }
+    // Only this thread moves list entries, so the record stays put while it is read.
+    bridge_client *client = &bridge.clients[i];
+    int n = recv(sock, (char *)client->rx + client->rx_len, (int)sizeof client->rx - client->rx_len, 0);
+    if (n == SOCKET_ERROR && WSAGetLastError() == WSAEWOULDBLOCK)
+        return;
+    if (n <= 0) {
+        bridge_client_drop(sock);
+        return;
+    }
+    client->rx_len += n;
+    int32_t used = 0;
+    for (;;) {
+        crm_ws_frame *frame = &bridge.frame;
+        int32_t taken = crm_bridge_ws_frame_parse(client->rx + used, client->rx_len - used, frame);
+        if (taken == 0)
+            break;
+        if (taken < 0) {
+            bridge_client_drop(sock);
+            return;
+        }
+        used += taken;
+        if (frame->opcode == CRM_WS_OP_TEXT) {
+            char reply[BRIDGE_FRAME_REPLY];
+            crm_bridge_command_handle((const char *)frame->payload, reply, sizeof reply);
+        } else if (frame->opcode == CRM_WS_OP_PING || frame->opcode == CRM_WS_OP_CLOSE) {
+            // Answered under the lock, like events, so that frames never interleave. A close
+            // is answered with the status code it carried.
+            int32_t close = frame->opcode == CRM_WS_OP_CLOSE;
+            int32_t len = close ? (frame->length >= 2 ? 2 : 0) : frame->length;
+            unsigned char out[4 + CRM_WS_CONTROL_MAX];
+            int32_t out_len = crm_bridge_ws_frame_build(close ? CRM_WS_OP_CLOSE : CRM_WS_OP_PONG,
+                                                        (const char *)frame->payload, len, out, sizeof out);
+            bridge_lock();
+            bridge_client_send(client, out, out_len);
+            bridge_unlock();
+            if (close) {
+                bridge_client_drop(sock);
+                return;
+            }
+        }
+    }
+    memmove(client->rx, client->rx + used, client->rx_len - used);
+    client->rx_len -= used;
+}
+
+// Closes a served connection. Bytes the peer sent beyond the request would turn the close
+// into a reset that can destroy the reply before the peer reads it, so what has already
+// arrived is read away first.
+static void bridge_connection_close(SOCKET conn)
+{
+    shutdown(conn, SD_SEND);
+    u_long nonblocking = 1;
+    ioctlsocket(conn, FIONBIO, &nonblocking);
+    char scratch[1024];
+    for (int i = 0; i < 64 && recv(conn, scratch, sizeof scratch, 0) > 0; i++) {
+    }
+    closesocket(conn);
+}
+
+// Reads one request into bridge.request: its header block and Content-Length body, at most
+// 8191 bytes, within 500 ms for the whole request. Returns its length, or -1 when there is
+// nothing to answer (no complete header block in time, the peer failed).
+static int32_t bridge_request_read(SOCKET conn)
+{
+    int32_t len = 0;
+    ULONGLONG deadline = GetTickCount64() + BRIDGE_REQUEST_MS;
+    for (;;) {
+        ULONGLONG now = GetTickCount64();
+        if (now >= deadline)
+            break;
+        ULONGLONG left = deadline - now;
+        fd_set readable;
+        FD_ZERO(&readable);
+        FD_SET(conn, &readable);
+        timeval wait = {(long)(left / 1000), (long)(left % 1000) * 1000};
+        if (select(0, &readable, NULL, NULL, &wait) <= 0)
+            break;
+        int n = recv(conn, bridge.request + len, CRM_REQUEST_MAX - len, 0);
+        if (n < 0)
+            return -1;
+        if (n == 0)
+            break;
+        len += n;
+        int32_t need = crm_bridge_request_length(bridge.request, len);
+        if ((need > 0 && len >= need) || len == CRM_REQUEST_MAX)
+            break;
+    }
+    bridge.request[len] = 0;
+    if (crm_bridge_request_length(bridge.request, len) > 0)
+        return len;
+    if (len < CRM_REQUEST_MAX)
+        return -1;
+    // A header block larger than the buffer is read as far as its last whole line, so
+    // that no header value is taken cut.
+    char *line_end = NULL;
+    for (char *p = strstr(bridge.request, "\r\n"); p; p = strstr(p + 2, "\r\n"))
+        line_end = p;
+    if (!line_end)
+        return -1;
+    line_end[2] = 0;
+    return (int32_t)(line_end + 2 - bridge.request);
+}
+
+static int32_t bridge_bearer_ok(const char *authorization)
+{
+    const char *given = crm_bridge_bearer_token(authorization);
+    if (!given)
+        return 0;
+    bridge_lock();
+    int32_t ok = crm_bridge_token_equal(given, bridge.token);
+    bridge_unlock();
+    return ok;
+}
+
+static void bridge_pair_post(SOCKET conn, const char *origin)
+{
+    unsigned char draw[6];
+    if (crm_bridge_random(draw, sizeof draw) != 0) {
+        crm_bridge_send_json(conn, 400, origin, "{\"error\":\"random\"}");
+        return;
+    }
+    char code[7];
+    for (int i = 0; i < 6; i++)
+        code[i] = pairing_alphabet[draw[i] & 31];
+    code[6] = 0;
+
+    bridge_lock();
+    text_copy(bridge.pending_code, sizeof bridge.pending_code, code);
+    text_copy(bridge.pairing_origin, sizeof bridge.pairing_origin, origin);
+    bridge.reply_token[0] = 0;
+    bridge.pairing = PAIRING_PENDING;
+    bridge_unlock();
+
+    char body[200];
+    snprintf(body, sizeof body, "{\"code\":\"%s\",\"status\":\"pending\"}", code);
+    if (bridge.pair_sink && bridge.pair_sink(code, origin) != 0) {
+        char token[33];
+        int32_t made = crm_bridge_token_generate(token) == 0;
+        bridge_lock();
+        if (made) {
+            text_copy(bridge.token, sizeof bridge.token, token);
+            text_copy(bridge.reply_token, sizeof bridge.reply_token, token);
+            bridge.pairing = PAIRING_PAIRED;
+        } else {
+            bridge.pairing = PAIRING_DENIED;
+        }
+        bridge_unlock();
+        if (made)
+            snprintf(body, sizeof body, "{\"code\":\"%s\",\"status\":\"paired\",\"token\":\"%s\"}", code, token);
+        SecureZeroMemory(token, sizeof token);
+    }
+    crm_bridge_send_json(conn, 200, origin, body);
+    SecureZeroMemory(body, sizeof body);
+}
+
+static void bridge_pair_get(SOCKET conn, const crm_request *request)
+{
+    char code[16];
+    crm_bridge_query_get(request->target, "code", code, sizeof code);
+    char body[200];
+    snprintf(body, sizeof body, "{\"status\":\"pending\"}");
+    bridge_lock();
+    if (code[0] && strcmp(code, bridge.pending_code) == 0 &&
+        strcmp(request->origin, bridge.pairing_origin) == 0) {
+        if (bridge.pairing == PAIRING_PAIRED)
+            snprintf(body, sizeof body, "{\"status\":\"paired\",\"token\":\"%s\"}", bridge.reply_token);
+        else if (bridge.pairing == PAIRING_DENIED)
+            snprintf(body, sizeof body, "{\"status\":\"denied\"}");
+    }
+    bridge_unlock();
+    crm_bridge_send_json(conn, 200, request->origin, body);
+    SecureZeroMemory(body, sizeof body);
+}
+
+static void bridge_status_send(SOCKET conn, const char *origin)
+{
+    char registration[sizeof bridge.registration];
+    bridge_lock();
+    text_copy(registration, sizeof registration, bridge.registration);
+    bridge_unlock();
+    char escaped[2 * sizeof registration];
+    crm_bridge_json_escape(registration, escaped, sizeof escaped);
+    char body[200];
+    snprintf(body, sizeof body, "{\"ok\":true,\"port\":%d,\"registration\":\"%s\"}", (int)bridge.port, escaped);
+    crm_bridge_send_json(conn, 200, origin, body);
+}
+
+static void bridge_events_send(SOCKET conn, const crm_request *request)
+{
+    char *body = (char *)malloc(CRM_EVENTS_REPLY_SIZE);
+    if (!body) {
+        crm_bridge_send_json(conn, 400, request->origin, "{\"error\":\"memory\"}");
+        return;
+    }
+    int32_t after = crm_bridge_query_after(request->target);
+    bridge_lock();
+    crm_bridge_events_list(&bridge.ring, after, body, CRM_EVENTS_REPLY_SIZE);
+    bridge_unlock();
+    crm_bridge_send_json(conn, 200, request->origin, body);
+    free(body);
+}
+
+// The upgrade's accept value: Base64 of the SHA-1 of the key and the protocol's GUID.
+static int32_t bridge_accept_value(const char *key, char *out, int32_t out_size)
+{
+    char input[128];
+    int len = snprintf(input, sizeof input, "%s%s", key, websocket_guid);
+    unsigned char digest[20];
+    if (len < 0 || len >= (int)sizeof input || crm_bridge_sha1(input, len, digest) != 0)
+        return -1;
+    return crm_bridge_base64_encode(digest, sizeof digest, out, out_size) < 0 ? -1 : 0;
+}
+
+// Answers a WebSocket upgrade. Returns 1 when the connection became a listed client, 0 when
+// it is to be closed.
+static int32_t bridge_upgrade(SOCKET conn, const crm_request *request)
+{
+    const char *origin = request->origin;
+    if (!crm_bridge_origin_allowed(&bridge.origins, origin)) {
+        crm_bridge_send_json(conn, 403, "", "{\"error\":\"upgrade\"}");
+        return 0;
+    }
+    char query_token[CRM_TOKEN_MAX + 1];
+    crm_bridge_upgrade_token(bridge.request, query_token, sizeof query_token);
+    const char *bearer = crm_bridge_bearer_token(request->authorization);
+    bridge_lock();
+    int32_t ok = (bearer && crm_bridge_token_equal(bearer, bridge.token)) ||
+                 (query_token[0] && crm_bridge_token_equal(query_token, bridge.token));
+    bridge_unlock();
+    SecureZeroMemory(query_token, sizeof query_token);
+    if (!ok) {
+        crm_bridge_send_json(conn, 401, origin, "{\"error\":\"upgrade\"}");
+        return 0;
+    }
+    char key[80];
+    crm_bridge_header_get(bridge.request, "Sec-WebSocket-Key", key, sizeof key);
+    if (!key[0]) {
+        crm_bridge_send_json(conn, 400, origin, "{\"error\":\"key\"}");
+        return 0;
+    }
+    char accept[40];
+    if (bridge_accept_value(key, accept, sizeof accept) != 0) {
+        crm_bridge_send_json(conn, 400, origin, "{\"error\":\"upgrade\"}");
+        return 0;
+    }
+    char head[CRM_REPLY_HEADER_SIZE];
+    int len = snprintf(head, sizeof head,
+                       "HTTP/1.1 101 Switching Protocols\r\nUpgrade: websocket\r\nConnection: Upgrade\r\n"
+                       "Sec-WebSocket-Accept: %s\r\nAccess-Control-Allow-Origin: %s\r\n"
+                       "Access-Control-Allow-Private-Network: true\r\n\r\n",
+                       accept, origin);
+    send_all(conn, head, len);
+
+    // From here on only whole frames sent without waiting reach the client.
+    u_long nonblocking = 1;
+    ioctlsocket(conn, FIONBIO, &nonblocking);
+    int32_t listed = 0;
+    bridge_lock();
+    if (bridge.client_count < BRIDGE_CLIENTS_MAX) {
+        bridge_client *client = &bridge.clients[bridge.client_count++];
+        client->sock = conn;
+        client->dead = 0;
+        client->rx_len = 0;
+        listed = 1;
+    }
+    bridge_unlock();
+    return listed;
+}
+
+static void bridge_request_serve(SOCKET conn)
+{
+    crm_request *request = &bridge.parsed;
+    crm_bridge_request_parse(bridge.request, request);
+    crm_route route = crm_bridge_route(request, &bridge.origins);
+    const char *origin = request->origin;
+    switch (route) {
+    case CRM_ROUTE_UPGRADE:
+        if (bridge_upgrade(conn, request))
+            return;
+        break;
+    case CRM_ROUTE_PREFLIGHT:
+        crm_bridge_send_json(conn, 200, crm_bridge_origin_allowed(&bridge.origins, origin) ? origin : "", "");
+        break;
+    case CRM_ROUTE_FORBIDDEN:
+        crm_bridge_send_json(conn, 403, "", "{\"error\":\"origin\"}");
+        break;
+    case CRM_ROUTE_PAIR_POST:
+        bridge_pair_post(conn, origin);
+        break;
+    case CRM_ROUTE_PAIR_GET:
+        bridge_pair_get(conn, request);
+        break;
+    default:
+        if (!bridge_bearer_ok(request->authorization)) {
+            crm_bridge_send_json(conn, 401, origin, "{\"error\":\"token\"}");
+        } else if (route == CRM_ROUTE_STATUS) {
+            bridge_status_send(conn, origin);
+        } else if (route == CRM_ROUTE_EVENTS) {
+            bridge_events_send(conn, request);
+        } else if (route == CRM_ROUTE_COMMAND) {
+            char reply[BRIDGE_COMMAND_REPLY];
+            crm_bridge_command_handle(request->body, reply, sizeof reply);
+            crm_bridge_send_json(conn, 200, origin, reply);
+        } else {
+            crm_bridge_send_json(conn, 404, origin, "{\"error\":\"not found\"}");
+        }
+        break;
+    }
+    bridge_connection_close(conn);
+}
+
+static void bridge_connection_serve(SOCKET conn)
+{
+    BOOL nodelay = TRUE;
+    setsockopt(conn, IPPROTO_TCP, TCP_NODELAY, (const char *)&nodelay, sizeof nodelay);
+    if (bridge_request_read(conn) < 0) {
+        closesocket(conn);
+        return;
+    }
+    bridge_request_serve(conn);
+}
+
+static DWORD WINAPI bridge_thread_main(LPVOID unused)
+{
+    SOCKET snapshot[BRIDGE_CLIENTS_MAX];
+    while (bridge.running) {
+        fd_set readable;
+        FD_ZERO(&readable);
+        FD_SET(bridge.listener, &readable);
+        FD_SET(bridge.wake, &readable);
+        bridge_lock();
+        // A client cut off by a push is closed here, between waits: a peer that stopped
+        // reading may never make its socket readable again.
+        for (int32_t i = 0; i < bridge.client_count;) {
+            if (bridge.clients[i].dead)
+                bridge_client_remove(i);
+            else
+                i++;
+        }
+        int32_t count = bridge.client_count;
+        for (int32_t i = 0; i < count; i++) {
+            snapshot[i] = bridge.clients[i].sock;
+            FD_SET(snapshot[i], &readable);
+        }
+        bridge_unlock();
+        timeval wait = {0, BRIDGE_WAIT_MS * 1000};
+        int ready = select(0, &readable, NULL, NULL, &wait);
+        if (!bridge.running)
+            break;
+        if (ready <= 0)
+            continue;
+        if (FD_ISSET(bridge.wake, &readable)) {
+            char scratch[16];
+            recv(bridge.wake, scratch, sizeof scratch, 0);
+        }
+        if (FD_ISSET(bridge.listener, &readable)) {
+            SOCKET conn = accept(bridge.listener, NULL, NULL);
+            if (conn == INVALID_SOCKET)
+                continue;
+            bridge_connection_serve(conn);
+        }
+        for (int32_t i = 0; i < count; i++)
+            if (FD_ISSET(snapshot[i], &readable))
+                bridge_client_read(snapshot[i]);
+    }
+
+    // Stopping revokes every page's connection; the sockets are closed here, where nothing
+    // can be waiting on them any more.
+    closesocket(bridge.listener);
+    closesocket(bridge.wake);
+    bridge_lock();
+    for (int32_t i = 0; i < bridge.client_count; i++) {
+        closesocket(bridge.clients[i].sock);
+        bridge.clients[i].sock = INVALID_SOCKET;
+        bridge.clients[i].dead = 0;
+        bridge.clients[i].rx_len = 0;
+    }
+    bridge.client_count = 0;
+    bridge_unlock();
+    WSACleanup();
+    InterlockedExchange(&bridge.thread_alive, 0);
+    return 0;
+}
+
+// Binds with exclusive use of the port, so that no other local program can bind it too and
+// receive the pages' tokens and commands. Connections of a bridge that has just stopped can
+// hold the port for a moment, hence the brief retry.
+static int32_t bridge_listener_open(SOCKET sock, int32_t port)
+{
+    BOOL exclusive = TRUE;
+    setsockopt(sock, SOL_SOCKET, SO_EXCLUSIVEADDRUSE, (const char *)&exclusive, sizeof exclusive);
+    sockaddr_in addr;
+    memset(&addr, 0, sizeof addr);
+    addr.sin_family = AF_INET;
+    addr.sin_port = htons((u_short)port);
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ULONGLONG deadline = GetTickCount64() + BRIDGE_BIND_RETRY_MS;
+    while (bind(sock, (const sockaddr *)&addr, sizeof addr) != 0) {
+        int err = WSAGetLastError();
+        if ((err != WSAEADDRINUSE && err != WSAEACCES) || GetTickCount64() >= deadline)
+            return -1;
+        Sleep(50);
+    }
+    return listen(sock, BRIDGE_BACKLOG) == 0 ? 0 : -1;
+}
+
+static SOCKET bridge_wake_open(sockaddr_in *addr)
+{
+    SOCKET sock = socket(AF_INET, SOCK_DGRAM, IPPROTO_UDP);
+    if (sock == INVALID_SOCKET)
+        return sock;
+    memset(addr, 0, sizeof *addr);
+    addr->sin_family = AF_INET;
+    addr->sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    int len = sizeof *addr;
+    u_long nonblocking = 1;
+    if (bind(sock, (const sockaddr *)addr, sizeof *addr) != 0 || getsockname(sock, (sockaddr *)addr, &len) != 0 ||
+        ioctlsocket(sock, FIONBIO, &nonblocking) != 0) {
+        closesocket(sock);
+        return INVALID_SOCKET;
+    }
+    return sock;
+}
+
+int32_t crm_bridge_start(int32_t port, const char *origins, const char *token,
+                         crm_command_sink command_sink, crm_pair_sink pair_sink)
+{
+    if (bridge.running)
+        return 0;
+    bridge_lock_create();
+    if (bridge.thread_alive)
+        return -3;
+    WSADATA wsa;
+    if (WSAStartup(MAKEWORD(2, 2), &wsa) != 0)
+        return -1;
+    bridge.port = port > 0 ? port : CRM_BRIDGE_DEFAULT_PORT;
+    crm_bridge_origins_parse(origins, &bridge.origins);
+    bridge_lock();
+    text_copy(bridge.token, sizeof bridge.token, token);
+    bridge_unlock();
+    bridge.command_sink = command_sink;
+    bridge.pair_sink = pair_sink;
+
+    SOCKET listener = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
+    if (listener == INVALID_SOCKET) {
+        WSACleanup();
+        return -1;
+    }
+    if (bridge_listener_open(listener, bridge.port) != 0) {
+        closesocket(listener);
+        WSACleanup();
+        return -2;
+    }
+    SOCKET wake = bridge_wake_open(&bridge.wake_addr);
+    if (wake == INVALID_SOCKET) {
+        closesocket(listener);
+        WSACleanup();
+        return -1;
+    }
+    bridge.listener = listener;
+    bridge.wake = wake;
+    // The server thread takes over both sockets and this start's sockets-layer reference.
+    InterlockedExchange(&bridge.running, 1);
+    InterlockedExchange(&bridge.thread_alive, 1);
+    bridge.thread = CreateThread(NULL, 0, bridge_thread_main, NULL, 0, NULL);
+    if (!bridge.thread) {
+        InterlockedExchange(&bridge.running, 0);
+        InterlockedExchange(&bridge.thread_alive, 0);
+        closesocket(listener);
+        closesocket(wake);
+        WSACleanup();
+        return -3;
+    }
+    return 0;
+}
+
+void crm_bridge_stop(void)
+{
+    InterlockedExchange(&bridge.running, 0);
+    if (!bridge.thread)
+        return;
+    // Own sockets-layer reference: the server thread may drop its reference at any moment.
+    WSADATA wsa;
+    int wsa_ok = WSAStartup(MAKEWORD(2, 2), &wsa) == 0;
+    SOCKET poke = socket(AF_INET, SOCK_DGRAM, IPPROTO_UDP);
+    if (poke != INVALID_SOCKET) {
+        sendto(poke, "x", 1, 0, (const sockaddr *)&bridge.wake_addr, sizeof bridge.wake_addr);
+        closesocket(poke);
+    }
+    if (WaitForSingleObject(bridge.thread, BRIDGE_STOP_WAIT_MS) != WAIT_OBJECT_0) {
+        // The thread is stuck (in a sink): cut the pages off now; it closes the sockets
+        // itself when it ends.
+        bridge_lock();
+        for (int32_t i = 0; i < bridge.client_count; i++)
+            if (!bridge.clients[i].dead) {
+                shutdown(bridge.clients[i].sock, SD_BOTH);
+                bridge.clients[i].dead = 1;
+            }
+        bridge_unlock();
+    }
+    CloseHandle(bridge.thread);
+    bridge.thread = NULL;
+    if (wsa_ok)
+        WSACleanup();
+}
+
+void crm_bridge_set_registration(const char *text)
+{
+    if (!bridge.running)
+        return;
+    bridge_lock();
+    text_copy(bridge.registration, sizeof bridge.registration, (text && text[0]) ? text : "offline");
+    bridge_unlock();
+}
+
+void crm_bridge_set_token(const char *token)
+{
+    bridge_lock_create();
+    bridge_lock();
+    text_copy(bridge.token, sizeof bridge.token, token);
+    bridge_unlock();
+}
+
+int32_t crm_bridge_port(void)
+{
+    return bridge.port > 0 ? bridge.port : CRM_BRIDGE_DEFAULT_PORT;
+}
+
+// Settles the pairing when code applies (lock held); returns 1 when it did.
+static int32_t bridge_pairing_settle(const char *code, int32_t approved, const char *token)
+{
+    if (code && bridge.pending_code[0] && strcmp(code, bridge.pending_code) != 0)
+        return 0;
+    if (approved && token && token[0]) {
+        text_copy(bridge.token, sizeof bridge.token, token);
+        text_copy(bridge.reply_token, sizeof bridge.reply_token, token);
+        bridge.pairing = PAIRING_PAIRED;
+    } else {
+        bridge.pairing = PAIRING_DENIED;
+    }
+    return 1;
+}
+
+void crm_bridge_pairing_result(const char *code, int32_t approved, const char *token)
+{
+    bridge_lock_create();
+    bridge_lock();
+    bridge_pairing_settle(code, approved, token);
+    bridge_unlock();
+}
+
+int32_t crm_bridge_pairing_approve(const char *code, char *out, int32_t out_size)
+{
+    if (out && out_size > 0)
+        out[0] = 0;
+    bridge_lock_create();
+    char token[33];
+    if (crm_bridge_token_generate(token) != 0) {
+        bridge_lock();
+        bridge_pairing_settle(code, 0, "");
+        bridge_unlock();
+        return -1;
+    }
+    bridge_lock();
+    int32_t applied = bridge_pairing_settle(code, 1, token);
+    bridge_unlock();
+    if (applied && out && out_size > 0)
+        text_copy(out, (size_t)out_size, token);
+    SecureZeroMemory(token, sizeof token);
+    return applied ? 0 : -2;
+}
+
+int32_t crm_bridge_token_generate(char *out)
+{
+    unsigned char draw[16];
+    if (crm_bridge_random(draw, sizeof draw) != 0)
+        return -1;
+    static const char hex[] = "0123456789abcdef";
+    for (int i = 0; i < 16; i++) {
+        out[2 * i] = hex[draw[i] >> 4];
+        out[2 * i + 1] = hex[draw[i] & 15];
+    }
+    out[32] = 0;
+    SecureZeroMemory(draw, sizeof draw);
+    return 0;
+}
+
+void crm_bridge_push_event(const char *event, const char *crm_ref, const char *number,
+                           const char *name, const char *direction, int32_t duration,
+                           int32_t sip_code, const char *status)
+{
+    char json[CRM_EVENT_TEXT_MAX + 1];
+    int32_t len = crm_bridge_event_format(event, crm_ref, number, name, direction, duration, sip_code,
+                                          status, json, sizeof json);
+    unsigned char frame[4 + CRM_EVENT_TEXT_MAX + 1];
+    int32_t frame_len = crm_bridge_ws_frame_build(CRM_WS_OP_TEXT, json, len, frame, sizeof frame);
+    bridge_lock_create();
+    bridge_lock();
+    crm_bridge_ring_put(&bridge.ring, json);
+    for (int32_t i = 0; i < bridge.client_count; i++)
+        bridge_client_send(&bridge.clients[i], frame, frame_len);
+    bridge_unlock();
+}
+
+void crm_bridge_push_outgoing_event(const char *event, const char *crm_ref,
+                                    const char *number, int32_t duration, int32_t sip_code,
+                                    const char *status)
+{
+    crm_bridge_push_event(event, crm_ref, number, "", "out", duration, sip_code, status);
+}
+
+void crm_bridge_command_handle(const char *json, char *reply, int32_t reply_size)
+{
+    crm_command command;
+    crm_bridge_command_parse(json, &command);
+    const char *text = "{\"ok\":false,\"error\":\"missing cmd\"}";
+    if (command.cmd[0]) {
+        if (bridge.command_sink)
+            bridge.command_sink(&command);
+        text = "{\"ok\":true}";
+    }
+    if (reply && reply_size > 0)
+        text_copy(reply, (size_t)reply_size, text);
+}

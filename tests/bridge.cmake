@@ -1,0 +1,14 @@
+# The CRM bridge: its wire protocol as pure functions; the server against outside peers
+# (curl, raw TCP and WebSocket clients of tests/bridge/agent.js); a real browser on the CRM
+# test page. Also the host program of the bridge benchmark (tools/bench-bridge.sh).
+set(NUV_BRIDGE_PEERS "${CMAKE_CURRENT_SOURCE_DIR}/bridge/with-clients.sh")
+set(NUV_BRIDGE_AGENT "${CMAKE_CURRENT_SOURCE_DIR}/bridge/agent_client.cpp")
+
+nuv_add_test(test_crm_wire SOURCES test_crm_wire.cpp LIBS nuv_crm_bridge TIMEOUT 60)
+nuv_add_test(test_crm_bridge SOURCES test_crm_bridge.cpp ${NUV_BRIDGE_AGENT} LIBS nuv_crm_bridge
+  WRAPPER ${NUV_BRIDGE_PEERS} TIMEOUT 240 LOCKS port47017)
+nuv_add_test(test_crm_browser SOURCES test_crm_browser.cpp ${NUV_BRIDGE_AGENT} LIBS nuv_crm_bridge
+  WRAPPER ${NUV_BRIDGE_PEERS} --pages TIMEOUT 180 LOCKS port3000)
+
+add_executable(bench_bridge_host bench/bench_bridge_host.cpp)
+target_link_libraries(bench_bridge_host PRIVATE nuv_crm_bridge)

@@ -1,0 +1,225 @@
+// Outside clients for the bridge tests. The Windows test program connects to this agent and
+// asks it, one line at a time, to act as an HTTP or WebSocket peer of the bridge from the
+// Linux side: raw bytes over TCP, curl, or a headless browser on the CRM test page.
+//   node agent.js <port-file>    (writes the port it listens on to <port-file>)
+// Request: "<op> key=value ..."; reply: "ok key=value ..." or "err msg=<base64>". Byte
+// strings travel as base64.
+'use strict';
+
+const net = require('net');
+const fs = require('fs');
+const path = require('path');
+const { spawn } = require('child_process');
+
+const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
+const b64 = (buf) => Buffer.from(buf).toString('base64');
+const unb64 = (s) => Buffer.from(s || '', 'base64');
+
+function parseLine(line) {
+  const words = line.trim().split(/ +/);
+  const args = { op: words[0] };
+  for (const w of words.slice(1)) {
+    const eq = w.indexOf('=');
+    if (eq > 0) args[w.slice(0, eq)] = w.slice(eq + 1);
+  }
+  return args;
+}
+
+function reply(fields) {
+  return 'ok' + Object.entries(fields).map(([k, v]) => ` ${k}=${v}`).join('') + '\n';
+}
+
+function connect(port) {
+  return new Promise((resolve) => {
+    const sock = net.connect({ port: +port, host: '127.0.0.1' });
+    sock.once('connect', () => resolve(sock));
+    sock.once('error', () => resolve(null));
+  });
+}
+
+// Sends bytes (optionally in two parts with a pause between) and collects the answer
+// until the bridge closes the connection or the wait ends.
+async function opRaw(a) {
+  const started = Date.now();
+  const sock = await connect(a.port);
+  if (!sock) return reply({ connected: 0 });
+  const chunks = [];
+  let closed = false, reset = false;
+  sock.on('data', (d) => chunks.push(d));
+  sock.on('error', (e) => { if (e.code === 'ECONNRESET') reset = true; });
+  const done = new Promise((r) => sock.on('close', () => { closed = true; r(); }));
+  const data = unb64(a.data);
+  const split = +(a.split || 0);
+  try {
+    if (split > 0 && split < data.length) {
+      sock.write(data.subarray(0, split));
+      await sleep(+(a.delay || 0));
+      if (!closed) sock.write(data.subarray(split));
+    } else if (data.length) {
+      sock.write(data);
+    }
+    if (a.halfclose === '1') sock.end();
+  } catch (e) { /* the bridge may close first */ }
+  await Promise.race([done, sleep(+(a.wait || 3000))]);
+  const ms = Date.now() - started;
+  sock.destroy();
+  return reply({ connected: 1, data: b64(Buffer.concat(chunks)), closed: closed ? 1 : 0,
+                 reset: reset ? 1 : 0, ms });
+}
+
+function opCurl(a) {
+  const args = unb64(a.args).toString('utf8').split('\n');
+  return new Promise((resolve) => {
+    const out = [], err = [];
+    const child = spawn('curl', args);
+    child.stdout.on('data', (d) => out.push(d));
+    child.stderr.on('data', (d) => err.push(d));
+    child.on('close', (code) => resolve(reply({ code, out: b64(Buffer.concat(out)), err: b64(Buffer.concat(err)) })));
+    child.on('error', () => resolve(reply({ code: 127, out: '', err: b64('curl missing') })));
+  });
+}
+
+// WebSocket peers, raw: the test writes the upgrade request and frames itself.
+const sockets = new Map();
+
+function wsFrames(c) {
+  for (;;) {
+    const buf = c.buf;
+    if (buf.length < 2) return;
+    let len = buf[1] & 127, head = 2;
+    if (len === 126) { if (buf.length < 4) return; len = buf.readUInt16BE(2); head = 4; }
+    else if (len === 127) { if (buf.length < 10) return; len = Number(buf.readBigUInt64BE(2)); head = 10; }
+    if (buf[1] & 128) head += 4;
+    if (buf.length < head + len) return;
+    c.frames.push({ fin: buf[0] >> 7, op: buf[0] & 15, data: buf.subarray(head, head + len) });
+    c.buf = buf.subarray(head + len);
+  }
+}
+
+function wsNotify(c) {
+  const w = c.waiters; c.waiters = [];
+  for (const f of w) f();
+}
+
+function wsWait(c, cond, ms) {
+  return new Promise((resolve) => {
+    const timer = setTimeout(() => resolve(false), ms);
+    const check = () => {
+      if (cond()) { clearTimeout(timer); resolve(true); } else c.waiters.push(check);
+    };
+    check();
+  });
+}
+
+async function opWsOpen(a) {
+  const sock = await connect(a.port);
+  if (!sock) return reply({ connected: 0 });
+  const c = { sock, buf: Buffer.alloc(0), head: null, frames: [], closed: false, waiters: [], bytes: 0 };
+  sockets.set(a.id, c);
+  sock.on('data', (d) => {
+    c.bytes += d.length;
+    c.buf = Buffer.concat([c.buf, d]);
+    if (c.head === null) {
+      const end = c.buf.indexOf('\r\n\r\n');
+      if (end < 0) return;
+      c.head = c.buf.subarray(0, end + 4);
+      c.buf = c.buf.subarray(end + 4);
+    }
+    wsFrames(c);
+    wsNotify(c);
+  });
+  sock.on('error', () => {});
+  sock.on('close', () => { c.closed = true; wsNotify(c); });
+  sock.write(unb64(a.data));
+  await wsWait(c, () => c.head !== null || c.closed, +(a.wait || 3000));
+  return reply({ connected: 1, head: b64(c.head || c.buf), closed: c.closed && c.head === null ? 1 : 0 });
+}
+
+async function opWs(a) {
+  const c = sockets.get(a.id);
+  if (!c) throw new Error('no socket ' + a.id);
+  const wait = +(a.wait || 3000);
+  switch (a.op) {
+    case 'wssend':
+      if (!c.closed) c.sock.write(unb64(a.data));
+      return reply({});
+    case 'wsrecv': {
+      await wsWait(c, () => c.frames.length > 0 || c.closed, wait);
+      if (c.frames.length) {
+        const f = c.frames.shift();
+        return reply({ op: f.op, fin: f.fin, data: b64(f.data) });
+      }
+      return reply(c.closed ? { closed: 1 } : { timeout: 1 });
+    }
+    case 'wsclosed': {
+      // Waits for the end of the connection (taking the frames that came before it).
+      await wsWait(c, () => c.closed, wait);
+      const frames = c.frames.length;
+      c.frames = [];
+      return reply({ closed: c.closed ? 1 : 0, frames });
+    }
+    case 'wsdrain': {
+      // Waits until at least n frames have come (or the end, or the wait), then takes them.
+      const n = +(a.n || 1);
+      await wsWait(c, () => c.frames.length >= n || c.closed, wait);
+      const frames = c.frames;
+      c.frames = [];
+      const last = frames.length ? b64(frames[frames.length - 1].data) : '';
+      return reply({ frames: frames.length, closed: c.closed ? 1 : 0, last });
+    }
+    case 'wspause':
+      c.sock.pause();
+      return reply({});
+    case 'wsresume':
+      c.sock.resume();
+      return reply({});
+    case 'wsend':
+      c.sock.end();
+      return reply({});
+    case 'wsdestroy':
+      c.sock.destroy();
+      sockets.delete(a.id);
+      return reply({});
+  }
+  throw new Error('unknown op ' + a.op);
+}
+
+async function opBrowser(a) {
+  const { runBrowser } = require(path.join(__dirname, 'browser.js'));
+  const result = await runBrowser(a);
+  return reply({ result: b64(JSON.stringify(result)) });
+}
+
+async function handle(line) {
+  const a = parseLine(line);
+  try {
+    if (a.op === 'raw') return await opRaw(a);
+    if (a.op === 'curl') return await opCurl(a);
+    if (a.op === 'wsopen') return await opWsOpen(a);
+    if (a.op.startsWith('ws')) return await opWs(a);
+    if (a.op === 'browser') return await opBrowser(a);
+    throw new Error('unknown op ' + a.op);
+  } catch (e) {
+    return 'err msg=' + b64(String(e && e.stack || e)) + '\n';
+  }
+}
+
+const server = net.createServer((conn) => {
+  let pending = '';
+  let queue = Promise.resolve();
+  conn.on('data', (d) => {
+    pending += d.toString('latin1');
+    let nl;
+    while ((nl = pending.indexOf('\n')) >= 0) {
+      const line = pending.slice(0, nl);
+      pending = pending.slice(nl + 1);
+      queue = queue.then(async () => { conn.write(await handle(line)); });
+    }
+  });
+  conn.on('error', () => {});
+  conn.on('close', () => { for (const c of sockets.values()) c.sock.destroy(); sockets.clear(); });
+});
+server.listen(0, '127.0.0.1', () => {
+  fs.writeFileSync(process.argv[2] + '.tmp', String(server.address().port));
+  fs.renameSync(process.argv[2] + '.tmp', process.argv[2]);
+});

@@ -1,0 +1,41 @@
+// Runs the CRM test page in Debian's chromium, headless, driven by playwright-core: once on
+// the listed development origin (pairs, dials, receives events) and once on an unlisted
+// origin (must be refused). Returns what each page left in window.crmResult.
+'use strict';
+
+const fs = require('fs');
+const os = require('os');
+const path = require('path');
+
+async function pageResult(context, url) {
+  const page = await context.newPage();
+  const messages = [];
+  page.on('console', (m) => messages.push(m.text()));
+  await page.goto(url);
+  await page.waitForFunction(() => window.crmResult && window.crmResult.done, null, { timeout: 30000 });
+  const result = await page.evaluate(() => window.crmResult);
+  result.console = messages;
+  await page.close();
+  return result;
+}
+
+async function runBrowser(a) {
+  const { chromium } = require('playwright-core');
+  const profile = fs.mkdtempSync(path.join(os.tmpdir(), 'nuv-chromium-'));
+  const context = await chromium.launchPersistentContext(profile, {
+    executablePath: '/usr/bin/chromium',
+    headless: true,
+    args: ['--headless', '--no-sandbox', '--disable-gpu', '--disable-quic', '--no-first-run',
+           '--disable-background-networking', '--disable-component-update', '--disable-sync'],
+  });
+  try {
+    const listed = await pageResult(context, `http://127.0.0.1:3000/?port=${a.port}`);
+    const refused = await pageResult(context, `http://127.0.0.1:${a.other}/?port=${a.port}&mode=refused`);
+    return { listed, refused };
+  } finally {
+    await context.close();
+    fs.rmSync(profile, { recursive: true, force: true });
+  }
+}
+
+module.exports = { runBrowser };
