@@ -1,0 +1,248 @@
+// The program's entry: the start-up in its fixed order, the message loop, the close button
+// and the shut-down order.
+#include "app/startup.h"
+
+#include <windows.h>
+#include <commctrl.h>
+#include <shellapi.h>
+#include <shlobj.h>
+#include <string.h>
+#include <wchar.h>
+
+#include "app/app_names.h"
+#include "app/command_line.h"
+#include "app/contacts_store.h"
+#include "app/data_folder.h"
+#include "app/history_store.h"
+#include "app/main_window.h"
+#include "app/message_loop.h"
+#include "app/settings.h"
+#include "app/single_instance.h"
+#include "app/text_utf.h"
+#include "app/toast_window.h"
+#include "app/ui_scale.h"
+#include "crm_bridge/crm_bridge.h"
+#include "engine/engine.h"
+
+enum {
+    LOG_PATH_BYTES = 780,        // the log path as UTF-8 for the engine, NUL included
+    LAST_NUMBER_UNITS = 64,
+    PARK_CODE_UNITS = 32,
+    PARK_CAPTION_UNITS = 64
+};
+
+inline constexpr wchar_t text_data_folder_too_long[] =
+    L"The data folder given with --data is too long; the default folder is used.";
+inline constexpr wchar_t text_no_data_folder[] =
+    L"No folder for the settings fits in a Windows path; Nuv Phone cannot start.";
+inline constexpr wchar_t text_engine_failed[] =
+    L"The phone engine could not start (network ports busy?).";
+
+static struct {
+    HINSTANCE instance;
+    int32_t null_audio;
+    NOTIFYICONDATAW tray_icon;  // cbSize stays 0 until the icon has been added
+    int32_t dnd_enabled;
+    int32_t auto_answer;
+    int32_t dnd_mode;
+    wchar_t last_number[LAST_NUMBER_UNITS];
+} app;
+
+HINSTANCE app_instance(void)
+{
+    return app.instance;
+}
+
+int32_t null_audio(void)
+{
+    return app.null_audio;
+}
+
+// Finds and creates the data folder and sets the settings file's path. Returns 0, or -1
+// when no folder fits (then nothing has been opened). *refused is set when the folder
+// given with --data was too long.
+static int32_t data_folder_resolve(const command_line* options, int32_t* refused)
+{
+    data_folder_inputs in = {};
+    in.given = options->data_folder;
+    in.given_cut = options->data_folder_cut;
+
+    // A cut module path would name another folder.
+    wchar_t module_path[MAX_PATH];
+    wchar_t program_folder[DATA_FOLDER_UNITS];
+    DWORD length = GetModuleFileNameW(NULL, module_path, MAX_PATH);
+    if (length > 0 && length < MAX_PATH
+        && data_folder_program(module_path, program_folder, DATA_FOLDER_UNITS) == 0) {
+        in.program_folder = program_folder;
+        wchar_t portable_ini[DATA_FOLDER_UNITS];
+        if (data_folder_path(program_folder, data_file_settings, portable_ini,
+                             DATA_FOLDER_UNITS) == 0)
+            in.portable_ini_found = GetFileAttributesW(portable_ini) != INVALID_FILE_ATTRIBUTES;
+    }
+    wchar_t appdata[MAX_PATH];
+    if (SUCCEEDED(SHGetFolderPathW(NULL, CSIDL_APPDATA, NULL, SHGFP_TYPE_CURRENT, appdata)))
+        in.appdata = appdata;
+
+    data_folder_choice choice;
+    data_folder_choose(&in, &choice);
+    *refused = choice.given_refused;
+    if (choice.source == DATA_FOLDER_NONE)
+        return -1;
+    data_dir_set(choice.folder);
+    CreateDirectoryW(data_dir(), NULL);
+    return 0;
+}
+
+// The log path for the engine, or the empty text when no log is wanted or the path does
+// not fit: --log, or else [Settings] Log.
+static void log_path_form(int32_t log_option, char* out)
+{
+    out[0] = 0;
+    if (!log_option && ini_read_int(L"Settings", L"Log", 0) == 0)
+        return;
+    wchar_t path[DATA_FOLDER_UNITS];
+    if (data_folder_path(data_dir(), data_file_log, path, DATA_FOLDER_UNITS) != 0
+        || text_to_utf8(path, out, LOG_PATH_BYTES) != TEXT_WHOLE)
+        out[0] = 0;
+}
+
+static void memory_settings_read(void)
+{
+    app.dnd_enabled = ini_read_int(L"Settings", L"DND", 0);
+    app.auto_answer = ini_read_int(L"Settings", L"AutoAnswer", 0);
+    app.dnd_mode = ini_read_int(L"Settings", L"DNDMode", 0) != 0;
+    ini_read_text(L"Settings", L"LastNumber", L"", app.last_number, LAST_NUMBER_UNITS);
+}
+
+// "Park call (<code>)" on the Park button, with "*70" for an empty code.
+static void park_caption_set(void)
+{
+    wchar_t code[PARK_CODE_UNITS];
+    ini_read_text(L"Account", L"ParkCode", account_park_code_default, code, PARK_CODE_UNITS);
+    wchar_t caption[PARK_CAPTION_UNITS];
+    _snwprintf(caption, PARK_CAPTION_UNITS, L"Park call (%ls)",
+               code[0] ? code : account_park_code_default);
+    caption[PARK_CAPTION_UNITS - 1] = 0;
+    HWND park_button = GetDlgItem(main_window(), ID_PARK_BUTTON);
+    if (park_button)
+        SetWindowTextW(park_button, caption);
+}
+
+static void tray_icon_add(void)
+{
+    NOTIFYICONDATAW* icon = &app.tray_icon;
+    memset(icon, 0, sizeof *icon);
+    icon->cbSize = sizeof *icon;
+    icon->hWnd = main_window();
+    icon->uID = TRAY_ICON_ID;
+    icon->uFlags = NIF_MESSAGE | NIF_ICON | NIF_TIP;
+    icon->uCallbackMessage = WM_APP_TRAY;
+    icon->hIcon = (HICON)LoadImageW(app.instance, MAKEINTRESOURCEW(IDI_APP), IMAGE_ICON,
+                                    GetSystemMetrics(SM_CXSMICON),
+                                    GetSystemMetrics(SM_CYSMICON), 0);
+    wcscpy(icon->szTip, main_window_title);
+    Shell_NotifyIconW(NIM_ADD, icon);
+    // TODO: tray_tip_update() adds the count of unseen missed calls once the tray's own
+    // handling exists.
+}
+
+int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int show)
+{
+    app.instance = instance;
+    INITCOMMONCONTROLSEX controls = {sizeof controls, ICC_LISTVIEW_CLASSES | ICC_STANDARD_CLASSES};
+    InitCommonControlsEx(&controls);
+
+    int argc = 0;
+    wchar_t** argv = CommandLineToArgvW(GetCommandLineW(), &argc);
+    static command_line options;
+    command_line_scan(argv ? argc : 0, argv, &options);
+    app.null_audio = options.null_audio;
+
+    if (!single_instance_claim()) {
+        single_instance_hand_over(options.link, options.tray);
+        LocalFree(argv);
+        return 0;
+    }
+
+    int32_t data_folder_refused = 0;
+    if (data_folder_resolve(&options, &data_folder_refused) != 0) {
+        MessageBoxW(NULL, text_no_data_folder, main_window_title, MB_ICONERROR);
+        LocalFree(argv);
+        return 0;
+    }
+    char log_path_utf8[LOG_PATH_BYTES];
+    log_path_form(options.log, log_path_utf8);
+
+    if (ini_read_int(L"Settings", L"ConfigVersion", 0) < SETTINGS_CONFIG_VERSION)
+        settings_migrate();
+
+    ui_dpi_read();
+    gdiplus_start();
+    fonts_create();
+    logos_load(instance);
+    // TODO: the ring sounds (make_ring_wav, two tones, then one) come with the call flow.
+
+    main_window_register(instance);
+    HWND window = main_window_create(instance);
+    if (data_folder_refused)
+        MessageBoxW(window, text_data_folder_too_long, main_window_title, MB_ICONWARNING);
+    // TODO: every control of every view, hidden, and the dial keys' subclass, once the
+    // layout exists.
+    toast_window_create(instance);
+
+    memory_settings_read();
+    history_load();
+    contacts_load();
+    // TODO: history_list_fill and contacts_list_fill once the two pages exist.
+    park_caption_set();
+    // TODO: the first-run defaults (LinksInit, then AutostartInit) once link handling exists.
+    // TODO: crm_settings_apply, which starts the bridge, once the CRM glue exists.
+
+    // TODO: post_engine_event becomes the event sink with the call flow; until then the
+    // engine's events go nowhere.
+    if (engine_init(NULL, app.null_audio, 0, log_path_utf8[0] ? log_path_utf8 : NULL,
+                    app_user_agent) != 0)
+        MessageBoxW(window, text_engine_failed, main_window_title, MB_ICONERROR);
+    if (!engine_have_audio())
+        app.null_audio = 1;
+    // TODO: audio_devices_apply selects the stored microphone and speaker.
+
+    tray_icon_add();
+    // TODO: the first view: with have_credentials, account_apply and the dial page (focus on
+    // the dial box); without, page_switch(PAGE_SIGN_IN).
+
+    if (!options.tray) {
+        ShowWindow(window, show);
+        UpdateWindow(window);
+    }
+    // TODO: link_open(options.link) when a link was given; it brings the window forward
+    // even after --tray.
+    LocalFree(argv);
+    return message_loop_run();
+}
+
+void app_close(void)
+{
+    if (ini_read_int(L"Settings", L"CloseToTray", SETTINGS_CLOSE_TO_TRAY_DEFAULT) != 0
+        && app.tray_icon.cbSize) {
+        // TODO: audio_test_stop once the audio tests exist.
+        ShowWindow(main_window(), SW_HIDE);
+        return;
+    }
+    DestroyWindow(main_window());
+}
+
+void app_shutdown(void)
+{
+    // TODO: stop a playing ring sound once the call flow plays them.
+    HWND toast = toast_window();
+    if (toast)
+        ShowWindow(toast, SW_HIDE);
+    // Returns at once when the bridge never started; otherwise waits up to 2 s for it.
+    crm_bridge_stop();
+    engine_shutdown();
+    // TODO: wipe unsaved_password (128 units) once sign-in keeps one.
+    if (app.tray_icon.cbSize)
+        Shell_NotifyIconW(NIM_DELETE, &app.tray_icon);
+    PostQuitMessage(0);
+}

@@ -1,0 +1,117 @@
+// The message loop: keyboard rules first, then the dialog navigation, then dispatch.
+#include "app/message_loop.h"
+
+#include <windows.h>
+
+#include "app/app_names.h"
+#include "app/keyboard_rules.h"
+#include "app/main_window.h"
+#include "app/toast_window.h"
+
+static_assert(KEY_CODE_RETURN == VK_RETURN && KEY_CODE_ESCAPE == VK_ESCAPE,
+              "the keyboard rules name the virtual keys");
+
+static int32_t key_message_kind(UINT message)
+{
+    switch (message) {
+    case WM_KEYDOWN:
+        return KEY_MESSAGE_KEY_DOWN;
+    case WM_CHAR:
+        return KEY_MESSAGE_CHAR;
+    case WM_SYSCHAR:
+        return KEY_MESSAGE_SYS_CHAR;
+    }
+    return KEY_MESSAGE_OTHER;
+}
+
+static int32_t key_focus_of(HWND focus)
+{
+    // Only the main window's own controls count; a null focus is no control.
+    if (!focus || GetParent(focus) != main_window())
+        return KEY_FOCUS_OTHER;
+    switch (GetDlgCtrlID(focus)) {
+    case ID_DIAL_BOX:
+        return KEY_FOCUS_DIAL_BOX;
+    case ID_TRANSFER_EDIT:
+        return KEY_FOCUS_TRANSFER_EDIT;
+    case ID_CONTACT_NAME_EDIT:
+    case ID_CONTACT_NUMBER_EDIT:
+        return KEY_FOCUS_CONTACT_EDIT;
+    }
+    return KEY_FOCUS_OTHER;
+}
+
+static void key_context_fill(const MSG* msg, key_context* c)
+{
+    HWND toast = toast_window();
+    c->message = key_message_kind(msg->message);
+    c->code = (uint32_t)msg->wParam;
+    if (c->message == KEY_MESSAGE_CHAR || c->message == KEY_MESSAGE_SYS_CHAR)
+        c->code = (uint32_t)(msg->wParam & 0xFFFF);
+    c->target = KEY_TARGET_OTHER;
+    if (toast && msg->hwnd == toast)
+        c->target = KEY_TARGET_TOAST;
+    else if (toast && msg->hwnd && GetParent(msg->hwnd) == toast)
+        c->target = KEY_TARGET_TOAST_CHILD;
+    c->focus = KEY_FOCUS_OTHER;
+    c->dial_box_exists = 0;
+    if (c->message == KEY_MESSAGE_KEY_DOWN || c->message == KEY_MESSAGE_CHAR) {
+        c->focus = key_focus_of(GetFocus());
+        c->dial_box_exists = GetDlgItem(main_window(), ID_DIAL_BOX) != NULL;
+    }
+    c->call_state = call_state_current();
+    c->page = page_current();
+}
+
+// Puts the focus on the dial box and appends the character at the end of its text, as a
+// step that can be undone.
+static void dial_box_append(wchar_t character)
+{
+    HWND dial_box = GetDlgItem(main_window(), ID_DIAL_BOX);
+    SetFocus(dial_box);
+    int length = GetWindowTextLengthW(dial_box);
+    SendMessageW(dial_box, EM_SETSEL, (WPARAM)length, (LPARAM)length);
+    wchar_t text[2] = {character, 0};
+    SendMessageW(dial_box, EM_REPLACESEL, TRUE, (LPARAM)text);
+}
+
+static void keyboard_rule_apply(int32_t action, const key_context* c)
+{
+    switch (action) {
+    case KEY_TAKE_TO_DIAL_BOX:
+        dial_box_append((wchar_t)c->code);
+        break;
+    // TODO: the operations below come with the call commands (call_decline_or_hangup,
+    // call_answer, call_dial with the dial box's text of up to 255 characters,
+    // call_transfer with the transfer edit's text of up to 127, dtmf_send with the
+    // character), the sign-in page (sign_in_submit) and the contact form
+    // (contact_form_save). Until then a taken key does nothing.
+    case KEY_TAKE_DECLINE_OR_HANGUP:
+    case KEY_TAKE_ANSWER:
+    case KEY_TAKE_DIAL:
+    case KEY_TAKE_SIGN_IN:
+    case KEY_TAKE_CONTACT_SAVE:
+    case KEY_TAKE_TRANSFER:
+    case KEY_TAKE_DTMF:
+        break;
+    }
+}
+
+int32_t message_loop_run(void)
+{
+    MSG msg;
+    while (GetMessageW(&msg, NULL, 0, 0) > 0) {
+        key_context context;
+        key_context_fill(&msg, &context);
+        int32_t action = keyboard_rule_decide(&context);
+        if (action != KEY_PASS_DIALOG && action != KEY_PASS_DISPATCH) {
+            keyboard_rule_apply(action, &context);
+            continue;
+        }
+        if (action == KEY_PASS_DIALOG && IsDialogMessageW(main_window(), &msg))
+            continue;
+        TranslateMessage(&msg);
+        DispatchMessageW(&msg);
+    }
+    return 0;
+}

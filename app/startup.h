@@ -1,0 +1,18 @@
+// The program's life: start-up in its fixed order (wWinMain in main.cpp), the close button
+// and the shut-down order. User-interface thread.
+#pragma once
+
+#include <windows.h>
+#include <stdint.h>
+
+// The program's instance handle.
+HINSTANCE app_instance(void);
+// 1 when the engine runs without a sound device (--null-audio, or none was found).
+int32_t null_audio(void);
+
+// WM_CLOSE of the main window: hides it to the tray while [Settings] CloseToTray (default 1)
+// is on and the tray icon was added; otherwise destroys it, which shuts the program down.
+void app_close(void);
+// WM_DESTROY of the main window: the shut-down order (the bridge, the engine, the tray
+// icon), then the message loop is told to end.
+void app_shutdown(void);

@@ -1,0 +1,26 @@
+# The program nuvphone.exe: its window-free decisions as tables; its resources read from the
+# built program; the real program under Wine and Xvfb at 96, 120 and 144 DPI, driven by a
+# Windows test driver (tests/app/), with screenshots kept in artifacts/app/<dpi>dpi/ of the build tree.
+# Also the start-up benchmark (tools/bench-app-start.sh).
+nuv_add_test(test_app_startup SOURCES test_app_startup.cpp LIBS nuv_app_startup shell32 TIMEOUT 60)
+
+nuv_add_test(test_app_resources SOURCES test_app_resources.cpp ${CMAKE_SOURCE_DIR}/app/ui_scale.cpp
+  LIBS nuv_app_startup gdiplus version TIMEOUT 60)
+add_dependencies(test_app_resources nuvphone)
+
+add_executable(test_app_window app/app_driver.cpp app/app_process.cpp)
+target_include_directories(test_app_window PRIVATE "${CMAKE_SOURCE_DIR}" "${CMAKE_CURRENT_SOURCE_DIR}")
+target_link_libraries(test_app_window PRIVATE nuv_gtest shell32)
+add_dependencies(test_app_window nuvphone)
+foreach(dpi 96 120 144)
+  add_test(NAME test_app_window_${dpi}
+    COMMAND "${CMAKE_CURRENT_SOURCE_DIR}/app/gui-session.sh" ${dpi} "${CMAKE_BINARY_DIR}/artifacts/app/${dpi}dpi"
+            ${NUV_WINE_RUN} $<TARGET_FILE:test_app_window>)
+  set_tests_properties(test_app_window_${dpi} PROPERTIES FIXTURES_REQUIRED wine TIMEOUT 240
+    ENVIRONMENT "WINEPREFIX=${NUV_WINEPREFIX};NUV_SOURCE_DIR=${CMAKE_SOURCE_DIR};NUV_BINARY_DIR=${CMAKE_BINARY_DIR}")
+endforeach()
+
+add_executable(bench_app_start bench/bench_app_start.cpp app/app_process.cpp)
+target_include_directories(bench_app_start PRIVATE "${CMAKE_CURRENT_SOURCE_DIR}/app")
+target_link_libraries(bench_app_start PRIVATE psapi)
+add_dependencies(bench_app_start nuvphone)

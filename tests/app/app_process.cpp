@@ -1,0 +1,131 @@
+// Starting and watching the real nuvphone.exe from a Windows test program.
+#include "app_process.h"
+
+#include <vector>
+
+std::wstring app_exe_path(void)
+{
+    wchar_t build[MAX_PATH] = L"";
+    GetEnvironmentVariableW(L"NUV_BINARY_DIR", build, MAX_PATH);
+    std::wstring path = std::wstring(L"Z:") + build + L"/app/nuvphone.exe";
+    for (wchar_t& c : path)
+        if (c == L'/')
+            c = L'\\';
+    return path;
+}
+
+std::wstring app_data_folder_new(const wchar_t* tag)
+{
+    static int serial = 0;
+    wchar_t temp[MAX_PATH];
+    GetTempPathW(MAX_PATH, temp);
+    std::wstring folder = std::wstring(temp) + L"nuvapp-" + tag + L"-"
+                          + std::to_wstring(GetCurrentProcessId()) + L"-"
+                          + std::to_wstring(++serial);
+    app_data_folder_remove(folder);
+    CreateDirectoryW(folder.c_str(), NULL);
+    return folder;
+}
+
+void app_data_folder_remove(const std::wstring& folder)
+{
+    WIN32_FIND_DATAW found;
+    HANDLE find = FindFirstFileW((folder + L"\\*").c_str(), &found);
+    if (find != INVALID_HANDLE_VALUE) {
+        do {
+            if (!(found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY))
+                DeleteFileW((folder + L"\\" + found.cFileName).c_str());
+        } while (FindNextFileW(find, &found));
+        FindClose(find);
+    }
+    RemoveDirectoryW(folder.c_str());
+}
+
+bool app_start(const std::wstring& arguments, app_process* out)
+{
+    std::wstring exe = app_exe_path();
+    std::wstring line = L"\"" + exe + L"\" " + arguments;
+    std::vector<wchar_t> buffer(line.begin(), line.end());
+    buffer.push_back(0);
+    STARTUPINFOW startup = {};
+    startup.cb = sizeof startup;
+    PROCESS_INFORMATION info = {};
+    if (!CreateProcessW(exe.c_str(), buffer.data(), NULL, NULL, FALSE, 0, NULL, NULL, &startup,
+                        &info))
+        return false;
+    CloseHandle(info.hThread);
+    out->process = info.hProcess;
+    out->pid = info.dwProcessId;
+    return true;
+}
+
+struct window_search {
+    DWORD pid;
+    const wchar_t* window_class;
+    bool visible;
+    HWND found;
+};
+
+static BOOL CALLBACK window_search_step(HWND window, LPARAM context)
+{
+    window_search* s = (window_search*)context;
+    DWORD pid = 0;
+    GetWindowThreadProcessId(window, &pid);
+    wchar_t name[64];
+    if (pid != s->pid || !GetClassNameW(window, name, 64) || wcscmp(name, s->window_class) != 0)
+        return TRUE;
+    if (s->visible && !IsWindowVisible(window))
+        return TRUE;
+    s->found = window;
+    return FALSE;
+}
+
+HWND app_window_wait(const app_process& app, const wchar_t* window_class, bool visible,
+                     DWORD timeout_ms)
+{
+    DWORD start = GetTickCount();
+    for (;;) {
+        window_search s = {app.pid, window_class, visible, NULL};
+        EnumWindows(window_search_step, (LPARAM)&s);
+        if (s.found || GetTickCount() - start > timeout_ms)
+            return s.found;
+        if (WaitForSingleObject(app.process, 0) == WAIT_OBJECT_0)
+            return NULL;
+        Sleep(20);
+    }
+}
+
+bool app_exit_wait(const app_process& app, DWORD timeout_ms, DWORD* code)
+{
+    if (WaitForSingleObject(app.process, timeout_ms) != WAIT_OBJECT_0)
+        return false;
+    GetExitCodeProcess(app.process, code);
+    return true;
+}
+
+void app_kill(app_process* app)
+{
+    if (!app->process)
+        return;
+    if (WaitForSingleObject(app->process, 0) != WAIT_OBJECT_0) {
+        TerminateProcess(app->process, 99);
+        WaitForSingleObject(app->process, 5000);
+    }
+    CloseHandle(app->process);
+    app->process = NULL;
+}
+
+static BOOL CALLBACK main_window_count_step(HWND window, LPARAM context)
+{
+    wchar_t name[64];
+    if (GetClassNameW(window, name, 64) && wcscmp(name, L"NuvPhoneWnd") == 0)
+        ++*(int*)context;
+    return TRUE;
+}
+
+int app_main_window_count(void)
+{
+    int count = 0;
+    EnumWindows(main_window_count_step, (LPARAM)&count);
+    return count;
+}

@@ -1,0 +1,33 @@
+// Starting and watching the real nuvphone.exe from a Windows test program: the program's
+// path in the build tree, fresh data folders, its main window found by class and process,
+// and its end.
+#pragma once
+
+#include <windows.h>
+
+#include <string>
+
+// "<build tree>\app\nuvphone.exe" as a Windows path (from NUV_BINARY_DIR).
+std::wstring app_exe_path(void);
+// A fresh, empty folder under the temporary folder.
+std::wstring app_data_folder_new(const wchar_t* tag);
+// Removes a folder with the files in it (one level).
+void app_data_folder_remove(const std::wstring& folder);
+
+struct app_process {
+    HANDLE process = NULL;
+    DWORD pid = 0;
+};
+
+// Starts nuvphone.exe with the arguments. Returns false when it could not be started.
+bool app_start(const std::wstring& arguments, app_process* out);
+// The process's top-level window of class window_class (visible only, when asked), waiting
+// up to timeout_ms; null when none appeared.
+HWND app_window_wait(const app_process& app, const wchar_t* window_class, bool visible,
+                     DWORD timeout_ms);
+// Waits up to timeout_ms for the process to end. Returns true with its exit code.
+bool app_exit_wait(const app_process& app, DWORD timeout_ms, DWORD* code);
+// Ends the process if it still runs (TerminateProcess) and closes its handle.
+void app_kill(app_process* app);
+// The number of NuvPhoneWnd windows of any process.
+int app_main_window_count(void);
