@@ -12,3 +12,4 @@ endforeach()
 
 nuv_add_test(test_engine_log SOURCES test_engine_log.cpp ${NUV_TEST_SUPPORT} LIBS nuv_engine)
 nuv_add_test(test_engine_events SOURCES test_engine_events.cpp LIBS nuv_engine)
+nuv_add_test(test_engine_account_rules SOURCES test_engine_account_rules.cpp LIBS nuv_engine)
