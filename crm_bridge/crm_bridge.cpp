@@ -83,6 +83,7 @@ static struct {
 
     // The server thread's alone.
     char request[CRM_REQUEST_MAX + 1];
+    int32_t request_cut;           // the request filled the buffer
     crm_request parsed;
     crm_ws_frame frame;
 } bridge;
@@ -126,13 +127,19 @@ static void send_all(SOCKET sock, const char *data, int32_t len)
     }
 }
 
-// One complete reply; an empty origin leaves the allowed-origin header out.
+// One complete reply; an empty origin leaves the allowed-origin header out. A small reply
+// goes out in one send: every call into the sockets layer is costly under emulation.
 static void crm_bridge_send_json(SOCKET sock, int32_t status, const char *origin, const char *body)
 {
-    char header[CRM_REPLY_HEADER_SIZE];
+    char reply[CRM_REPLY_HEADER_SIZE + BRIDGE_COMMAND_REPLY];
     int32_t body_len = (int32_t)strlen(body);
-    int32_t len = crm_bridge_reply_header(status, origin, body_len, header, sizeof header);
-    send_all(sock, header, len);
+    int32_t len = crm_bridge_reply_header(status, origin, body_len, reply, CRM_REPLY_HEADER_SIZE);
+    if (body_len < BRIDGE_COMMAND_REPLY) {
+        memcpy(reply + len, body, body_len);
+        send_all(sock, reply, len + body_len);
+        return;
+    }
+    send_all(sock, reply, len);
     send_all(sock, body, body_len);
 }
 
@@ -238,16 +245,18 @@ static void bridge_client_read(SOCKET sock)
     client->rx_len -= used;
 }
 
-// Closes a served connection. Bytes the peer sent beyond the request would turn the close
-// into a reset that can destroy the reply before the peer reads it, so what has already
-// arrived is read away first.
+// Closes a served connection. When the request did not fit the buffer, the bytes beyond it
+// would turn the close into a reset that can destroy the reply before the peer reads it, so
+// what has already arrived is read away first.
 static void bridge_connection_close(SOCKET conn)
 {
-    shutdown(conn, SD_SEND);
-    u_long nonblocking = 1;
-    ioctlsocket(conn, FIONBIO, &nonblocking);
-    char scratch[1024];
-    for (int i = 0; i < 64 && recv(conn, scratch, sizeof scratch, 0) > 0; i++) {
+    if (bridge.request_cut) {
+        shutdown(conn, SD_SEND);
+        u_long nonblocking = 1;
+        ioctlsocket(conn, FIONBIO, &nonblocking);
+        char scratch[1024];
+        for (int i = 0; i < 64 && recv(conn, scratch, sizeof scratch, 0) > 0; i++) {
+        }
     }
     closesocket(conn);
 }
@@ -281,6 +290,7 @@ static int32_t bridge_request_read(SOCKET conn)
             break;
     }
     bridge.request[len] = 0;
+    bridge.request_cut = len == CRM_REQUEST_MAX;
     if (crm_bridge_request_length(bridge.request, len) > 0)
         return len;
     if (len < CRM_REQUEST_MAX)
@@ -446,9 +456,12 @@ static int32_t bridge_upgrade(SOCKET conn, const crm_request *request)
                        accept, origin);
     send_all(conn, head, len);
 
-    // From here on only whole frames sent without waiting reach the client.
+    // From here on only whole frames sent without waiting reach the client, and each at
+    // once: the events of a call come in quick bursts.
     u_long nonblocking = 1;
     ioctlsocket(conn, FIONBIO, &nonblocking);
+    BOOL nodelay = TRUE;
+    setsockopt(conn, IPPROTO_TCP, TCP_NODELAY, (const char *)&nodelay, sizeof nodelay);
     int32_t listed = 0;
     bridge_lock();
     if (bridge.client_count < BRIDGE_CLIENTS_MAX) {
@@ -506,8 +519,6 @@ static void bridge_request_serve(SOCKET conn)
 
 static void bridge_connection_serve(SOCKET conn)
 {
-    BOOL nodelay = TRUE;
-    setsockopt(conn, IPPROTO_TCP, TCP_NODELAY, (const char *)&nodelay, sizeof nodelay);
     if (bridge_request_read(conn) < 0) {
         closesocket(conn);
         return;

@@ -8,7 +8,7 @@
 #   tools/bench-bridge.sh [build-dir]      NUV_BENCH_SECONDS (default 10) per wrk run
 set -euo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
-build=${1:-$here/build}
+build=$(realpath -m "${1:-$here/build}")
 host=$build/tests/bench_bridge_host.exe
 [ -f "$host" ] || bash "$here/tools/build.sh" "$build"
 export WINEPREFIX=$build/wineprefix
@@ -39,6 +39,7 @@ echo "bridge GET /status: $body"
 nport=$(free_port)
 mkdir -p "$work/nginx/www" "$work/nginx/logs"
 printf '%s' "$body" > "$work/nginx/www/status"
+chmod -R a+rX "$work"   # nginx's workers drop root
 cat > "$work/nginx/nginx.conf" <<CONF
 daemon off;
 worker_processes 1;
