@@ -50,6 +50,11 @@ static pj_status_t open_devices(int mode, int fail_bit)
 {
     if (snd.sndfail_bits & fail_bit)
         return PJMEDIA_EAUD_SYSERR;
+    // The stack reads its device table at any index it is given, and asserts on a capture
+    // index past the list even when it opens the speaker alone: such an index fails here.
+    int count = (int)pjmedia_aud_dev_count();
+    if (snd.capture_device_id >= count || snd.playback_device_id >= count)
+        return PJMEDIA_EAUD_INVDEV;
     pjsua_snd_dev_param prm;
     pjsua_snd_dev_param_default(&prm);
     prm.capture_dev = snd.capture_device_id;
