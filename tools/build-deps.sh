@@ -60,8 +60,11 @@ for p in openssl libgsm speex speexdsp ring googletest; do fetch "$p"; done
 log "openssl"
 unpack openssl
 cd "$work/openssl"
-quiet ./Configure mingw64 no-shared no-tests --cross-compile-prefix=$host- \
-  --prefix="$prefix" --libdir=lib CC=gcc-posix CXX=g++-posix
+# Only what TLS and SRTP use: the rest of the library would cost build time, not features.
+quiet ./Configure mingw64 no-shared no-tests no-engine no-dso no-comp no-ocsp no-srp no-ts \
+  no-cms no-ct no-legacy no-idea no-mdc2 no-rc5 no-camellia no-seed no-whirlpool no-aria \
+  no-sm2 no-sm3 no-sm4 no-siphash no-cast no-bf no-rc2 no-md4 no-gost no-ui-console \
+  --cross-compile-prefix=$host- --prefix="$prefix" --libdir=lib CC=gcc-posix CXX=g++-posix
 quiet make -j"$jobs" build_libs
 quiet make install_dev
 
@@ -107,9 +110,11 @@ quiet env CFLAGS="-I$prefix/include -O2" CXXFLAGS="-I$prefix/include -O2" LDFLAG
   --disable-g7221-codec --disable-opus --disable-sdl --disable-ffmpeg --disable-v4l2 \
   --disable-openh264 --disable-libyuv --disable-libwebrtc --disable-silk --disable-bcg729 \
   --disable-android-mediacodec --disable-darwin-ssl --disable-resample-dll
-quiet make dep
-quiet make -j"$jobs"
-quiet make install
+# The libraries alone (no test programs, no C++ binding), then the stack's own command-line
+# user agent, the reference peer of the call benchmarks.
+quiet make -j"$jobs" lib PJ_EXCLUDE_PJSUA2=1
+quiet make -j"$jobs" -C pjsip-apps/build pjsua PJ_EXCLUDE_PJSUA2=1
+quiet make install PJ_EXCLUDE_PJSUA2=1
 # The stack's own command-line user agent, used as the reference peer in the benchmarks.
 mkdir -p "$prefix/bin"
 cp "$pj"/pjsip-apps/bin/pjsua-*.exe "$prefix/bin/pjsua.exe"
