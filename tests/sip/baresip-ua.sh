@@ -68,7 +68,7 @@ echo "<$uri>;$params" > "$dir/accounts"
 : > "$dir/contacts"
 
 # -s: every SIP message in and out goes to the log, which the tests read.
-setsid baresip -f "$dir" -s >"$dir/log" 2>&1 </dev/null &
+setsid baresip -f "$dir" -s -t "${NUV_SIP_LIFETIME:-1800}" >"$dir/log" 2>&1 </dev/null &
 pid=$!
 echo "$pid" > "$dir/baresip.pid"
 

@@ -39,7 +39,8 @@ if [ "$mode" = fg ]; then
   exit 0
 fi
 
-(cd "$out" && exec setsid sipp "${args[@]}" "$@" >"$out/sipp.out" 2>&1 </dev/null) &
+(cd "$out" && exec setsid sipp "${args[@]}" -timeout "${NUV_SIP_LIFETIME:-1800}s" "$@" \
+   >"$out/sipp.out" 2>&1 </dev/null) &
 pid=$!
 echo "$pid" > "$out/sipp.pid"
 if ! sip_wait_listening "$pid" 10 "udp:$port"; then

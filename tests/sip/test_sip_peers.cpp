@@ -214,6 +214,15 @@ TEST_F(SipPeers, CallThroughKamailioWithDtmfHoldAndBye)
     EXPECT_EQ(1, sip_ua_received_count(carol, "BYE"));
     EXPECT_EQ(0, sip_ua_received_count(bob, "BYE"));
     EXPECT_GT(sip_ua_sent(bob, "BYE", 1, msg, sizeof msg), 0);
+    // The server's own dump shows the same traffic: carol's INVITE, first unauthenticated
+    // and challenged, then with her credentials, and bob's BYE.
+    for (int i = 0; i < 40 && sip_server_message_count(1, "BYE") < 1; i++)
+        Sleep(50);
+    EXPECT_EQ(2, sip_server_message_count(1, "INVITE sip:bob@"));
+    ASSERT_GT(sip_server_message(1, "INVITE sip:bob@", 2, msg, sizeof msg), 0);
+    EXPECT_GT(sip_msg_header(msg, "Proxy-Authorization", text, sizeof text), 0);
+    EXPECT_GE(sip_server_message_count(0, "SIP/2.0 407"), 1);
+    EXPECT_EQ(1, sip_server_message_count(1, "BYE"));
     // bob's last answer received is carol's 200 to his BYE.
     ASSERT_GT(sip_ua_received(bob, "SIP/2.0 200", 0, msg, sizeof msg), 0);
     ASSERT_GT(sip_msg_header(msg, "CSeq", text, sizeof text), 0);

@@ -31,6 +31,9 @@ cleanup() {
 trap cleanup EXIT
 trap 'exit 143' TERM
 trap 'exit 130' INT
+# Should this script be killed outright (a SIGKILL leaves no clean-up), the servers and
+# agents still end by themselves after this many seconds.
+export NUV_SIP_LIFETIME=${NUV_SIP_LIFETIME:-1800}
 
 bash "$here/make-ca.sh" "$dir" || { echo "with-kamailio: could not make the test CA" >&2; exit 1; }
 mkdir -p "$dir/db" "$dir/run"
@@ -45,8 +48,8 @@ for attempt in 1 2 3 4 5; do
       -e "s|@TLS_PORT@|$tls|g" "$here/kamailio.cfg" > "$dir/kamailio.cfg"
   # Its own session, so that stopping it (and its own clean-up kill of its group) never
   # reaches this script or ctest.
-  setsid kamailio -f "$dir/kamailio.cfg" -DD -E -Y "$dir/run" -m 32 -M 4 \
-    >"$dir/kamailio.log" 2>&1 </dev/null &
+  setsid timeout -k 5 "$NUV_SIP_LIFETIME" kamailio -f "$dir/kamailio.cfg" -DD -E -Y "$dir/run" \
+    -m 32 -M 4 >"$dir/kamailio.log" 2>&1 </dev/null &
   kam_pid=$!
   if sip_wait_listening "$kam_pid" 10 "udp:$udp" "tcp:$tcp" "tcp:$tls"; then
     started=1
@@ -69,7 +72,12 @@ fi
 export NUV_SIP_UDP_PORT=$udp NUV_SIP_TCP_PORT=$tcp NUV_SIP_TLS_PORT=$tls
 export NUV_SIP_CA_PEM=$dir/ca.pem NUV_SIP_DIR=$dir
 
-"$@"
+# In the background, so that a TERM from ctest is handled at once and not after the test.
+"$@" &
+test_pid=$!
+trap 'kill -TERM "$test_pid" 2>/dev/null; exit 143' TERM
+trap 'kill -INT "$test_pid" 2>/dev/null; exit 130' INT
+wait "$test_pid"
 status=$?
 if [ $status -ne 0 ]; then
   echo "with-kamailio: test failed ($status); the end of kamailio's log:" >&2

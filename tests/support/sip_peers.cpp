@@ -852,6 +852,76 @@ void sip_ua_dump(int handle, char *buf, int size)
     free(log);
 }
 
+// ---- What went through kamailio
+
+// Walks kamailio's dump: records "====================\ntag: rcv|snd\n...\n~~~~~~~~~~~~~~~~~~~~\n
+// <message>||||||||||||||||||||". Returns as ua_trace.
+static int server_trace(int want_received, const char *what, int nth, char *buf, int size)
+{
+    if (!what || !env_ready())
+        return -1;
+    char cmd[PEERS_CMD_MAX], path[400];
+    snprintf(cmd, sizeof cmd, "ls '%s'/kamailio-sipdump-*.data 2>/dev/null | tail -n 1",
+             peers.env.dir);
+    if (unix_cmd_run(cmd, 10000, path, sizeof path, NULL, 0) != 0 || !path[0])
+        return -1;
+    char *nl = strchr(path, '\n');
+    if (nl)
+        *nl = 0;
+    char *dump = file_load(path, NULL);
+    if (!dump)
+        return -1;
+    static const char rec_mark[] = "====================\n";
+    static const char msg_mark[] = "~~~~~~~~~~~~~~~~~~~~\n";
+    static const char end_mark[] = "||||||||||||||||||||";
+    size_t wlen = strlen(what);
+    int count = 0;
+    const char *found = NULL, *found_end = NULL;
+    for (const char *p = strstr(dump, rec_mark); p; p = strstr(p, rec_mark)) {
+        p += sizeof rec_mark - 1;
+        const char *msg = strstr(p, msg_mark);
+        if (!msg)
+            break;
+        int received = strncmp(p, "tag: rcv", 8) == 0;
+        msg += sizeof msg_mark - 1;
+        const char *end = strstr(msg, end_mark);
+        if (!end)
+            break;
+        p = end;
+        if (received != want_received || strncmp(msg, what, wlen) != 0)
+            continue;
+        count++;
+        if (nth == 0 || count == nth) {
+            found = msg;
+            found_end = end;
+        }
+    }
+    int rc;
+    if (!buf)
+        rc = count;
+    else if (!found)
+        rc = -1;
+    else {
+        copy_text(buf, size, found, (int)(found_end - found));
+        rc = (int)strlen(buf);
+    }
+    free(dump);
+    return rc;
+}
+
+int sip_server_message(int received, const char *what, int nth, char *buf, int size)
+{
+    if (!buf || size <= 0)
+        return -1;
+    return server_trace(received, what, nth, buf, size);
+}
+
+int sip_server_message_count(int received, const char *what)
+{
+    int n = server_trace(received, what, 0, NULL, 0);
+    return n < 0 ? 0 : n;
+}
+
 // ---- Reading SIP messages
 
 static int ci_prefix(const char *text, const char *prefix)

@@ -151,6 +151,15 @@ int sip_ua_sent(int ua, const char *what, int nth, char *buf, int size);
 // The end of the agent's log (SIP trace and messages) and its events, for failure messages.
 void sip_ua_dump(int ua, char *buf, int size);
 
+// ---- What went through kamailio
+
+// Messages kamailio received (received 1) or sent (0), from its dump of all its traffic
+// (TLS as clear text; the dump is written about every 100 ms, so wait for what is looked
+// for). what and nth as for sip_ua_received: copies the message into buf and returns its
+// length, or -1 when there is none.
+int sip_server_message(int received, const char *what, int nth, char *buf, int size);
+int sip_server_message_count(int received, const char *what);
+
 // ---- Reading SIP messages
 
 // Value of the first header called name (case-insensitive, "To" also matches "t") into
