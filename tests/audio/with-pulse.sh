@@ -85,10 +85,12 @@ watch_pid=$!
 export NUV_PULSE_DIR=$dir
 
 # The copy shares the large system folders by hard links (Wine only reads them); the
-# registry and the rest are real copies, so this run's settings stay its own.
+# registry and the rest are real copies, so this run's settings stay its own. Temporary
+# files of tests running meanwhile in the build tree's prefix stay behind.
 mkdir -p "$pfx"
 (cd "$src_prefix" && tar --exclude=./drive_c/windows/system32 --exclude=./drive_c/windows/winsxs \
-  --exclude=./drive_c/windows/syswow64 -cf - .) | (cd "$pfx" && tar -xf -) ||
+  --exclude=./drive_c/windows/syswow64 --exclude='./drive_c/users/*/Temp/*' \
+  --exclude='./drive_c/windows/temp/*' -cf - .) | (cd "$pfx" && tar -xf -) ||
   fail "could not copy the Wine prefix $src_prefix"
 for d in system32 winsxs syswow64; do
   if [ -d "$src_prefix/drive_c/windows/$d" ]; then
