@@ -3,7 +3,7 @@
 
 #include "app/app_names.h"
 
-static const ui_font_spec ui_fonts[FONT_COUNT] = {
+static const ui_font_info ui_fonts[FONT_COUNT] = {
     {"font_text", 13, 400},        {"font_bold", 13, 700},
     {"font_small", 11, 400},       {"font_small_bold", 11, 700},
     {"font_title", 17, 700},       {"font_heading", 22, 700},
@@ -12,7 +12,7 @@ static const ui_font_spec ui_fonts[FONT_COUNT] = {
     {"font_timer", 28, 300},       {"font_avatar", 30, 900},
 };
 
-const ui_font_spec* ui_font_spec_get(int32_t id)
+const ui_font_info* ui_font_info_get(int32_t id)
 {
     return id >= 0 && id < FONT_COUNT ? &ui_fonts[id] : 0;
 }
@@ -33,8 +33,8 @@ int32_t ui_scale_at(int32_t v, int32_t dpi)
 
 int32_t ui_font_height_at(int32_t id, int32_t dpi)
 {
-    const ui_font_spec* spec = ui_font_spec_get(id);
-    return spec ? -ui_scale_at(spec->height, dpi) : 0;
+    const ui_font_info* font = ui_font_info_get(id);
+    return font ? -ui_scale_at(font->height, dpi) : 0;
 }
 
 void ui_logo_resources(int32_t dpi, int32_t* small_id, int32_t* large_id)

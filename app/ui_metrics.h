@@ -28,7 +28,7 @@ enum ui_font_id {
     FONT_COUNT
 };
 
-struct ui_font_spec {
+struct ui_font_info {
     const char* name;
     int32_t height;  // character height in pixels at 96 DPI
     int32_t weight;
@@ -36,8 +36,8 @@ struct ui_font_spec {
 
 inline constexpr wchar_t ui_font_face[] = L"Segoe UI";
 
-// The spec of font id (FONT_TEXT .. FONT_AVATAR), or null.
-const ui_font_spec* ui_font_spec_get(int32_t id);
+// The size and weight of font id (FONT_TEXT .. FONT_AVATAR), or null.
+const ui_font_info* ui_font_info_get(int32_t id);
 
 // The DPI as read from the screen, raised to 96 when below.
 int32_t ui_dpi_from_screen(int32_t dpi);

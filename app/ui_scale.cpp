@@ -39,8 +39,8 @@ HFONT create_ui_font(int32_t height, int32_t weight)
 void fonts_create(void)
 {
     for (int32_t id = 0; id < FONT_COUNT; id++) {
-        const ui_font_spec* spec = ui_font_spec_get(id);
-        ui.fonts[id] = create_ui_font(spec->height, spec->weight);
+        const ui_font_info* font = ui_font_info_get(id);
+        ui.fonts[id] = create_ui_font(font->height, font->weight);
     }
 }
 

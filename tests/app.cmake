@@ -12,10 +12,14 @@ add_executable(test_app_window app/app_driver.cpp app/app_process.cpp)
 target_include_directories(test_app_window PRIVATE "${CMAKE_SOURCE_DIR}" "${CMAKE_CURRENT_SOURCE_DIR}")
 target_link_libraries(test_app_window PRIVATE nuv_gtest shell32)
 add_dependencies(test_app_window nuvphone)
+# Every case at 96 DPI; at 120 and 144 DPI the cases whose look or size depends on the DPI.
+set(NUV_APP_WINDOW_CASES_96 "*")
+set(NUV_APP_WINDOW_CASES_120 "AppWindow.FirstStartShowsOneFixedSizeWindow")
+set(NUV_APP_WINDOW_CASES_144 "AppWindow.FirstStartShowsOneFixedSizeWindow:AppWindow.DataFolderTooLong*")
 foreach(dpi 96 120 144)
   add_test(NAME test_app_window_${dpi}
     COMMAND "${CMAKE_CURRENT_SOURCE_DIR}/app/gui-session.sh" ${dpi} "${CMAKE_BINARY_DIR}/artifacts/app/${dpi}dpi"
-            ${NUV_WINE_RUN} $<TARGET_FILE:test_app_window>)
+            ${NUV_WINE_RUN} $<TARGET_FILE:test_app_window> --gtest_filter=${NUV_APP_WINDOW_CASES_${dpi}})
   set_tests_properties(test_app_window_${dpi} PROPERTIES FIXTURES_REQUIRED wine TIMEOUT 240
     ENVIRONMENT "WINEPREFIX=${NUV_WINEPREFIX};NUV_SOURCE_DIR=${CMAKE_SOURCE_DIR};NUV_BINARY_DIR=${CMAKE_BINARY_DIR}")
 endforeach()

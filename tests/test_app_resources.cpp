@@ -129,8 +129,8 @@ TEST_F(AppResources, StartUpDrawingResources)
     for (int32_t id = 0; id < FONT_COUNT; id++) {
         LOGFONTW font = {};
         ASSERT_EQ((int)sizeof font, GetObjectW(ui_font(id), sizeof font, &font)) << id;
-        EXPECT_EQ(ui_font_height_at(id, dpi), font.lfHeight) << ui_font_spec_get(id)->name;
-        EXPECT_EQ(ui_font_spec_get(id)->weight, font.lfWeight) << ui_font_spec_get(id)->name;
+        EXPECT_EQ(ui_font_height_at(id, dpi), font.lfHeight) << ui_font_info_get(id)->name;
+        EXPECT_EQ(ui_font_info_get(id)->weight, font.lfWeight) << ui_font_info_get(id)->name;
         EXPECT_STREQ(L"Segoe UI", font.lfFaceName);
         EXPECT_EQ(CLEARTYPE_QUALITY, font.lfQuality);
     }

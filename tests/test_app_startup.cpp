@@ -298,16 +298,16 @@ TEST(UiMetrics, TwelveFontHeights)
         {"font_timer", 300, 28, 35, 42},      {"font_avatar", 900, 30, 38, 45},
     };
     for (int32_t id = 0; id < FONT_COUNT; id++) {
-        const ui_font_spec* spec = ui_font_spec_get(id);
-        ASSERT_NE(nullptr, spec);
-        EXPECT_STREQ(fonts[id].name, spec->name);
-        EXPECT_EQ(fonts[id].weight, spec->weight) << spec->name;
-        EXPECT_EQ(-fonts[id].at96, ui_font_height_at(id, 96)) << spec->name;
-        EXPECT_EQ(-fonts[id].at120, ui_font_height_at(id, 120)) << spec->name;
-        EXPECT_EQ(-fonts[id].at144, ui_font_height_at(id, 144)) << spec->name;
+        const ui_font_info* font = ui_font_info_get(id);
+        ASSERT_NE(nullptr, font);
+        EXPECT_STREQ(fonts[id].name, font->name);
+        EXPECT_EQ(fonts[id].weight, font->weight) << font->name;
+        EXPECT_EQ(-fonts[id].at96, ui_font_height_at(id, 96)) << font->name;
+        EXPECT_EQ(-fonts[id].at120, ui_font_height_at(id, 120)) << font->name;
+        EXPECT_EQ(-fonts[id].at144, ui_font_height_at(id, 144)) << font->name;
     }
-    EXPECT_EQ(nullptr, ui_font_spec_get(FONT_COUNT));
-    EXPECT_EQ(nullptr, ui_font_spec_get(-1));
+    EXPECT_EQ(nullptr, ui_font_info_get(FONT_COUNT));
+    EXPECT_EQ(nullptr, ui_font_info_get(-1));
     EXPECT_EQ(0, ui_font_height_at(FONT_COUNT, 96));
 }
 
