@@ -3,7 +3,8 @@
 # $NUV_SIP_DIR/ua-<name>/ (config, accounts, log with the full SIP trace, pid file) and is
 # driven over its ctrl_tcp port (JSON in netstrings).
 #   baresip-ua.sh start <name> <user> <password> <server host:port> [option=value...]
-#     options: transport=udp|tcp   how it registers (default udp)
+#     options: transport=udp|tcp|tls   how it registers (default udp); give the server's
+#              port for that transport
 #              answer=manual|auto|early   answer mode (default manual)
 #              mediaenc=srtp|srtp-mand|srtp-mandf   media encryption (default none)
 #              codecs=pcmu,pcma,...   audio codecs in order (default all loaded)
@@ -63,7 +64,7 @@ params="auth_pass=$password;answermode=$answer"
 [ -n "$codecs" ] && params="$params;audio_codecs=$codecs"
 if [ "$register" = 1 ]; then params="$params;regint=600"; else params="$params;regint=0"; fi
 uri="sip:$user@$server"
-[ "$transport" = tcp ] && uri="$uri;transport=tcp"
+case "$transport" in udp) ;; tcp|tls) uri="$uri;transport=$transport" ;; *) echo "baresip-ua.sh: transport udp, tcp or tls" >&2; exit 1 ;; esac
 echo "<$uri>;$params" > "$dir/accounts"
 : > "$dir/contacts"
 

@@ -229,6 +229,34 @@ TEST_F(SipPeers, CallThroughKamailioWithDtmfHoldAndBye)
     EXPECT_NE(nullptr, strstr(text, " BYE")) << text;
 }
 
+TEST_F(SipPeers, SrtpCallFromTlsToUdp)
+{
+    // The path of a secure call: TLS to the server (its certificate from the test CA), UDP
+    // on to the callee, SRTP end to end, and the callee's BYE back down the TLS connection.
+    int bob = sip_ua_start("bob", "bob", "bob-pw", "mediaenc=srtp-mand");
+    int carol = sip_ua_start("carol", "carol", "carol-pw", "transport=tls mediaenc=srtp-mand");
+    ASSERT_GE(bob, 0);
+    ASSERT_GE(carol, 0);
+    char bob_uri[128];
+    snprintf(bob_uri, sizeof bob_uri, "sip:bob@127.0.0.1:%d", env.tls_port);
+    ASSERT_EQ(0, sip_ua_dial(carol, bob_uri));
+    ASSERT_EQ(0, sip_ua_wait_event(bob, "CALL_INCOMING", 1, 5000, NULL)) << dump(bob);
+    ASSERT_EQ(0, sip_ua_answer(bob));
+    ASSERT_EQ(0, sip_ua_wait_event(carol, "CALL_ESTABLISHED", 1, 5000, NULL)) << dump(carol);
+
+    static char msg[16384];
+    ASSERT_GT(sip_ua_received(bob, "INVITE", 1, msg, sizeof msg), 0);
+    char text[64];
+    sip_sdp_profile(msg, text, sizeof text);
+    EXPECT_STREQ("RTP/SAVP", text);
+    EXPECT_EQ(1, sip_sdp_has_crypto(msg));
+
+    ASSERT_EQ(0, sip_ua_hangup(bob));
+    ASSERT_EQ(0, sip_ua_wait_event(carol, "CALL_CLOSED", 1, 5000, NULL)) << dump(carol);
+    ASSERT_GT(sip_ua_received(carol, "BYE", 1, msg, sizeof msg), 0);
+    EXPECT_NE(nullptr, strstr(msg, ";transport=tls"));
+}
+
 TEST_F(SipPeers, BlindTransferWithReferAndNotify)
 {
     int bob = sip_ua_start("bob", "bob", "bob-pw", NULL);

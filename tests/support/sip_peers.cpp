@@ -422,8 +422,12 @@ int sip_ua_start(const char *name, const char *user, const char *password, const
     if (!env_ready())
         return -1;
     char server[64];
-    int tcp = options && strstr(options, "transport=tcp");
-    snprintf(server, sizeof server, "127.0.0.1:%d", tcp ? peers.env.tcp_port : peers.env.udp_port);
+    int port = peers.env.udp_port;
+    if (options && strstr(options, "transport=tcp"))
+        port = peers.env.tcp_port;
+    else if (options && strstr(options, "transport=tls"))
+        port = peers.env.tls_port;
+    snprintf(server, sizeof server, "127.0.0.1:%d", port);
     return sip_ua_start_at(name, user, password, server, options);
 }
 

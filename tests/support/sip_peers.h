@@ -96,10 +96,10 @@ struct sip_ua_event {
 };
 
 // Starts a baresip agent (name: letters, digits, "-", "_") that registers user with
-// password at kamailio (over UDP; TCP with transport=tcp). options: space-separated
-// option=value for baresip-ua.sh, or null: answer=manual|auto|early,
+// password at kamailio (over UDP; TCP or TLS with transport=tcp|tls). options:
+// space-separated option=value for baresip-ua.sh, or null: answer=manual|auto|early,
 // mediaenc=srtp|srtp-mand|srtp-mandf, codecs=pcma,pcmu, auth_user=<digest name>,
-// transport=tcp, register=0. Waits for its registration (unless register=0), connects to
+// transport=tcp|tls, register=0. Waits for its registration (unless register=0), connects to
 // its control port and keeps reading its events. Returns a handle 0 to SIP_UA_MAX-1, or -1
 // (the reason is printed on stderr).
 int sip_ua_start(const char *name, const char *user, const char *password, const char *options);
@@ -112,7 +112,7 @@ void sip_ua_stop(int ua);
 void sip_ua_stop_all(void);
 
 // "sip:<user>@127.0.0.1:<kamailio UDP port>": the agent's address of record. (An agent on
-// TCP adds ";transport=tcp" to the URIs it dials: give it kamailio's TCP port.)
+// TCP or TLS adds ";transport=..." to the URIs it dials: give it kamailio's port for that.)
 void sip_ua_aor(int ua, char *out, int out_size);
 
 // Sends a control command (baresip's long command names: "dial", "accept", "hangup",

@@ -9,7 +9,8 @@ const char *unix_cmd_dir(void);
 // Runs cmdline with /bin/sh and waits up to timeout_ms for it. out and err (either may be
 // null) receive its stdout and stderr, cut to their size less one and NUL-terminated.
 // Returns the exit status (0-255); -1 it could not be started; -2 it ran out of time (it is
-// killed, with whatever it started in its process group). Any thread.
+// killed, with whatever it started in its process group; a command's own status 124 or
+// 137 reads as -2 as well). Any thread.
 int unix_cmd_run(const char *cmdline, int timeout_ms, char *out, int out_size, char *err,
                  int err_size);
 
