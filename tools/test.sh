@@ -27,6 +27,9 @@ unshare --net bash -c '
   export WINEPREFIX=$NUV_BUILD/wineprefix
   # One server for the whole run: each program then starts in a fraction of a second.
   wineserver -p
+  # The first program starts Wine'"'"'s services, which keep its output open: start them here,
+  # away from the pipes ctest waits on.
+  WINEDEBUG=-all wine cmd /c exit >/dev/null 2>&1 </dev/null || true
   rc=0
   ctest --output-on-failure --no-tests=error -j"$NUV_JOBS" "$@" || rc=$?
   wineserver -k 2>/dev/null || true
