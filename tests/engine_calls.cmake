@@ -1,0 +1,17 @@
+# Call control and the call events on real calls: kamailio and its peers
+# (tests/sip/with-kamailio.sh) and real sound devices (tests/audio/with-pulse.sh), chained.
+# The engine starts once per process, so each suite is a ctest entry of its own.
+# (nuv_test_sip comes from sip.cmake, included later; targets resolve at generation.)
+set(NUV_CALLS_WRAPPERS "${CMAKE_CURRENT_SOURCE_DIR}/sip/with-kamailio.sh"
+    "${CMAKE_CURRENT_SOURCE_DIR}/audio/with-pulse.sh")
+
+nuv_add_test(test_engine_calls
+             SOURCES test_engine_calls.cpp support/test_paths.cpp
+             LIBS nuv_engine nuv_test_sip
+             WRAPPER ${NUV_CALLS_WRAPPERS} TIMEOUT 150 ENV GTEST_FILTER=Calls.*)
+
+add_test(NAME test_engine_calls_sndfail
+         COMMAND ${NUV_CALLS_WRAPPERS} ${NUV_WINE_RUN} $<TARGET_FILE:test_engine_calls>
+                 --gtest_filter=CallsSoundFail.*)
+set_tests_properties(test_engine_calls_sndfail PROPERTIES FIXTURES_REQUIRED wine TIMEOUT 120
+  ENVIRONMENT "WINEPREFIX=${NUV_WINEPREFIX};NUV_SOURCE_DIR=${CMAKE_SOURCE_DIR};NUV_BINARY_DIR=${CMAKE_BINARY_DIR};NUV_TEST_SNDFAIL=3")

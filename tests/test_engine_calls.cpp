@@ -1,0 +1,835 @@
+// Call control and the call events on real calls through the tests' kamailio, with baresip
+// agents (bob, carol) and sipp as the far ends and real sound devices under Wine: placing,
+// answering, rejecting, hold, mute, DTMF both ways and by SIP INFO, blind transfer both
+// ways, the REFER guard, a TLS call with SRTP, and no stack thread after shut-down.
+// The engine starts once per process: the Calls suite runs its cases in order on one start;
+// the CallsSoundFail suite is a ctest entry of its own (engine_calls.cmake).
+#include <windows.h>
+#include <tlhelp32.h>
+#include <gtest/gtest.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+#include <string>
+
+#include "engine/engine_internal.h"
+#include "support/event_recorder.h"
+#include "support/sip_peers.h"
+#include "support/test_paths.h"
+#include "support/unix_cmd.h"
+
+namespace {
+
+sip_env env;
+std::string log_path;
+int bob = -1, carol = -1;
+
+// What the stack said of an incoming call while its EV_INCOMING_CALL was being reported.
+struct {
+    int state;
+    int last_status;
+} incoming_seen;
+
+void calls_sink(const engine_event *ev)
+{
+    if (ev->kind == EV_INCOMING_CALL) {
+        pjsua_call_info ci;
+        incoming_seen.state = incoming_seen.last_status = -1;
+        if (pjsua_call_get_info(ev->call_id, &ci) == PJ_SUCCESS) {
+            incoming_seen.state = ci.state;
+            incoming_seen.last_status = ci.last_status;
+        }
+    }
+    recorder_sink(ev);
+}
+
+// ---- Threads: those the stack started (as in the start-up tests)
+
+const void *thread_start(DWORD tid)
+{
+    typedef LONG(WINAPI * query_fn)(HANDLE, int, PVOID, ULONG, PULONG);
+    static query_fn query =
+        (query_fn)(void *)GetProcAddress(GetModuleHandleW(L"ntdll.dll"), "NtQueryInformationThread");
+    const int thread_start_address = 9; // ThreadQuerySetWin32StartAddress
+    const void *start = nullptr;
+    HANDLE h = OpenThread(THREAD_QUERY_INFORMATION, FALSE, tid);
+    if (h) {
+        query(h, thread_start_address, &start, sizeof start, nullptr);
+        CloseHandle(h);
+    }
+    return start;
+}
+
+const void *stack_thread_entry;
+
+int stack_thread_probe(void *arg)
+{
+    *(const void **)arg = thread_start(GetCurrentThreadId());
+    return 0;
+}
+
+int count_stack_threads(void)
+{
+    HANDLE snap = CreateToolhelp32Snapshot(TH32CS_SNAPTHREAD, 0);
+    THREADENTRY32 te = {sizeof te};
+    int n = 0;
+    for (BOOL ok = Thread32First(snap, &te); ok; ok = Thread32Next(snap, &te))
+        if (te.th32OwnerProcessID == GetCurrentProcessId() && thread_start(te.th32ThreadID) == stack_thread_entry)
+            n++;
+    CloseHandle(snap);
+    return n;
+}
+
+// ---- Waiting for events
+
+struct call_value {
+    int call;  // -1: any call
+    int value; // -1: any value
+};
+
+int match_call_value(const engine_event *ev, const void *ctx)
+{
+    const call_value *w = (const call_value *)ctx;
+    return (w->call < 0 || ev->call_id == w->call) && (w->value < 0 || ev->value == w->value);
+}
+
+// The first event of kind for call with value (-1: any) at or after mark, within ms.
+int wait_event(int mark, int kind, int call, int value, engine_event *out = nullptr, int ms = 8000)
+{
+    call_value w = {call, value};
+    return recorder_wait_after(mark, kind, ms, out, match_call_value, &w);
+}
+
+// The values of the call's events of kind since mark, as "1 3 6".
+std::string values_since(int mark, int kind, int call)
+{
+    std::string s;
+    engine_event ev;
+    for (int i = mark; recorder_get(i, &ev) == 0; i++) {
+        if (ev.kind == kind && ev.call_id == call)
+            s += (s.empty() ? "" : " ") + std::to_string(ev.value);
+    }
+    return s;
+}
+
+const char *events(void)
+{
+    static char buf[RECORDER_CAPACITY * 120];
+    recorder_dump(buf, sizeof buf);
+    return buf;
+}
+
+const char *ua_dump(int ua)
+{
+    static char buf[8192];
+    sip_ua_dump(ua, buf, sizeof buf);
+    return buf;
+}
+
+// Messages starting with what that the agent sent (the support code counts received ones).
+int ua_sent_count(int ua, const char *what)
+{
+    char probe[16];
+    int n = 0;
+    while (sip_ua_sent(ua, what, n + 1, probe, sizeof probe) > 0)
+        n++;
+    return n;
+}
+
+// Waits up to ms for the agent to have received (or sent) n messages starting with what.
+int wait_ua(int ua, const char *what, int n, int received = 1, int ms = 5000)
+{
+    for (DWORD t0 = GetTickCount();; Sleep(50)) {
+        int have = received ? sip_ua_received_count(ua, what) : ua_sent_count(ua, what);
+        if (have >= n || (int)(GetTickCount() - t0) > ms)
+            return have;
+    }
+}
+
+template <typename F> bool wait_for(int ms, F cond)
+{
+    for (DWORD start = GetTickCount(); !cond(); Sleep(20))
+        if ((int)(GetTickCount() - start) > ms)
+            return false;
+    return true;
+}
+
+// ---- The engine's account and peers
+
+account_config alice_account(int transport, int srtp)
+{
+    account_config a = {};
+    snprintf(a.username, sizeof a.username, "alice");
+    snprintf(a.password, sizeof a.password, "alice-pw");
+    sip_server_hostport(transport, a.domain, sizeof a.domain);
+    a.transport = transport;
+    a.srtp = srtp;
+    a.dtmf = DTMF_RFC2833;
+    a.server_only = 1;
+    return a;
+}
+
+// Applies alice's account and waits for its registration. 0 or -1.
+int register_alice(int transport, int srtp)
+{
+    int mark = recorder_mark();
+    account_config a = alice_account(transport, srtp);
+    if (engine_account_apply(&a) != 0)
+        return -1;
+    return wait_event(mark, EV_REGISTRATION, 0, 1) >= 0 ? 0 : -1;
+}
+
+// Whether the conference sends src's audio to dst.
+bool conf_connected(int src, int dst)
+{
+    pjsua_conf_port_info info;
+    if (src < 0 || pjsua_conf_get_port_info(src, &info) != PJ_SUCCESS)
+        return false;
+    for (unsigned i = 0; i < info.listener_cnt; i++)
+        if (info.listeners[i] == dst)
+            return true;
+    return false;
+}
+
+// The n-th message starting with what that the agent received, into a static buffer.
+const char *ua_message(int ua, const char *what, int nth)
+{
+    static char msg[16384];
+    if (sip_ua_received(ua, what, nth, msg, sizeof msg) < 0)
+        msg[0] = 0;
+    return msg;
+}
+
+std::string sdp_direction(const char *msg)
+{
+    char d[32] = "";
+    sip_sdp_direction(msg, d, sizeof d);
+    return d;
+}
+
+// The call the Calls suite keeps up from one case to the next; -1 when none.
+int live_call = -1;
+
+#define NEED_LIVE_CALL()                                                                         \
+    if (live_call < 0)                                                                           \
+    GTEST_SKIP() << "needs the call of the earlier case"
+
+} // namespace
+
+TEST(Calls, RefusedWithoutNumberOrAccount)
+{
+    ASSERT_EQ(0, sip_env_load(&env)) << "run under with-kamailio.sh";
+    // The test CA must be trusted before the TLS transport reads the roots.
+    ASSERT_EQ(0, sip_ca_install(env.ca_pem_win));
+    log_path = test_temp_dir("engine-calls") + "\\nuvphone.log";
+    ASSERT_EQ(0, engine_init(calls_sink, 0, 0, log_path.c_str(), nullptr));
+    pj_thread_t *probe = nullptr;
+    ASSERT_EQ(PJ_SUCCESS, pj_thread_create(pjsua_pool_create("probe", 512, 512), "probe", stack_thread_probe,
+                                           &stack_thread_entry, 0, 0, &probe));
+    pj_thread_join(probe);
+    pj_thread_destroy(probe);
+
+    EXPECT_EQ(-1, engine_call_make(""));
+    EXPECT_STREQ("No number to call", engine_last_error());
+    EXPECT_EQ(-1, engine_call_make(nullptr));
+    engine_clear_error();
+    EXPECT_EQ(-1, engine_call_make("bob"));
+    EXPECT_STREQ("No SIP account is active", engine_last_error());
+
+    // After an account the stack refused, the reason stays visible behind the sentence.
+    account_config bad = alice_account(TRANSPORT_UDP, SRTP_OFF);
+    snprintf(bad.username, sizeof bad.username, "no such user");
+    ASSERT_EQ(-3, engine_account_apply(&bad));
+    std::string why = engine_last_error();
+    EXPECT_EQ(0u, why.find("Could not create the SIP account: ")) << why;
+    EXPECT_EQ(-1, engine_call_make("bob"));
+    EXPECT_EQ("No SIP account is active. " + why, engine_last_error());
+    EXPECT_EQ(0, engine_call_count());
+}
+
+TEST(Calls, RegistersAtTheServer)
+{
+    ASSERT_TRUE(engine_is_started());
+    recorder_reset();
+    ASSERT_EQ(0, register_alice(TRANSPORT_UDP, SRTP_OFF)) << events();
+    for (int t = TRANSPORT_UDP; t <= TRANSPORT_TLS; t++)
+        EXPECT_GT(engine_transport_port(t), 0) << t;
+    // One codec in bob's answers: else the stack sends a re-INVITE of its own to settle on
+    // one, and a hold or resume asked for meanwhile is refused.
+    bob = sip_ua_start("bob", "bob", "bob-pw", "codecs=pcma");
+    carol = sip_ua_start("carol", "carol", "carol-pw", "answer=auto");
+    ASSERT_GE(bob, 0);
+    ASSERT_GE(carol, 0);
+}
+
+// Each row places a call to bob, looks at the offer he received while it rings and
+// cancels it. Nothing is up yet: no DTMF, no statistics.
+TEST(Calls, OfferListsCodecsInProfileOrder)
+{
+    ASSERT_GE(bob, 0);
+    struct Row {
+        int profile; // -1: as started
+        const char *payloads;
+    };
+    const Row rows[] = {
+        {-1, "8 0 9 3 120"},
+        {CODEC_PROFILE_ULAW, "0 8 9 3 120"},
+        {CODEC_PROFILE_G722, "9 8 0 3 120"},
+        {CODEC_PROFILE_ALAW, "8 0 9 3 120"},
+    };
+    int nth = 0;
+    for (const Row &r : rows) {
+        SCOPED_TRACE(r.profile);
+        if (r.profile >= 0) {
+            EXPECT_EQ(0, engine_set_codec_profile((unsigned)r.profile));
+        }
+        int mark = recorder_mark();
+        int id = engine_call_make("bob");
+        ASSERT_GE(id, 0) << engine_last_error();
+        ASSERT_LT(id, 4);
+        nth++;
+        ASSERT_EQ(0, sip_ua_wait_event(bob, "CALL_INCOMING", nth, 5000, nullptr)) << ua_dump(bob);
+        char payloads[64] = "";
+        ASSERT_GT(sip_sdp_payloads(ua_message(bob, "INVITE", nth), payloads, sizeof payloads), 0);
+        EXPECT_STREQ(r.payloads, payloads);
+        engine_event ev;
+        ASSERT_GE(wait_event(mark, EV_CALL_STATE, id, 3, &ev), 0) << events();
+        EXPECT_EQ(180, ev.code);
+        EXPECT_EQ(1, ev.outgoing);
+        EXPECT_STREQ("bob", ev.number);
+        EXPECT_EQ(1, engine_call_count());
+        // Ringing without early media: nothing to send digits on, no stream to read.
+        EXPECT_EQ(-1, engine_call_send_dtmf(id, "1"));
+        int rx = -7, tx = -7;
+        EXPECT_EQ(-1, engine_call_stats(id, &rx, &tx, nullptr, 0));
+        EXPECT_EQ(-7, rx);
+
+        EXPECT_EQ(0, engine_call_hangup(id));
+        ASSERT_GE(wait_event(mark, EV_CALL_STATE, id, 6, &ev), 0) << events();
+        EXPECT_EQ(487, ev.code);
+        EXPECT_EQ("1 3 6", values_since(mark, EV_CALL_STATE, id));
+        EXPECT_EQ(0, sip_ua_wait_event(bob, "CALL_CLOSED", nth, 5000, nullptr));
+    }
+    EXPECT_EQ(nth, sip_ua_received_count(bob, "CANCEL"));
+    EXPECT_TRUE(wait_for(2000, [] { return engine_call_count() == 0; }));
+}
+
+// The stack's table holds four calls: a fifth is refused with the stack's reason, and
+// hanging up all cancels the four.
+TEST(Calls, FourCallsAtMostAndHangUpAll)
+{
+    ASSERT_GE(bob, 0);
+    int mark = recorder_mark();
+    int rang = sip_ua_event_count(bob, "CALL_INCOMING");
+    int ids[4];
+    for (int i = 0; i < 4; i++) {
+        ids[i] = engine_call_make("bob");
+        ASSERT_GE(ids[i], 0) << engine_last_error();
+        for (int j = 0; j < i; j++)
+            EXPECT_NE(ids[j], ids[i]);
+    }
+    EXPECT_EQ(4, engine_call_count());
+    EXPECT_EQ(-1, engine_call_make("bob"));
+    char reason[160];
+    pj_strerror(PJ_ETOOMANY, reason, sizeof reason);
+    char want[400];
+    snprintf(want, sizeof want, "Could not call sip:bob@127.0.0.1:%d: %s (status %d)", env.udp_port, reason,
+             PJ_ETOOMANY);
+    EXPECT_STREQ(want, engine_last_error());
+    ASSERT_EQ(0, sip_ua_wait_event(bob, "CALL_INCOMING", rang + 4, 5000, nullptr)) << ua_dump(bob);
+
+    engine_call_hangup_all();
+    for (int id : ids)
+        EXPECT_GE(wait_event(mark, EV_CALL_STATE, id, 6), 0) << events();
+    EXPECT_TRUE(wait_for(2000, [] { return engine_call_count() == 0; }));
+    EXPECT_EQ(0, sip_ua_wait_event(bob, "CALL_CLOSED", rang + 4, 5000, nullptr)) << ua_dump(bob);
+}
+
+// A call start takes the sound device from the microphone test and the test tone, and the
+// call to bob stays up for the next cases.
+TEST(Calls, CallToBobIsConfirmedWithMedia)
+{
+    ASSERT_GE(bob, 0);
+    ASSERT_EQ(0, engine_test_tone_play());
+    ASSERT_GE(engine_mic_level(), 0);
+    unsigned ports_with_tests = pjsua_conf_get_active_ports();
+
+    int mark = recorder_mark();
+    int id = engine_call_make("bob");
+    ASSERT_GE(id, 0) << engine_last_error();
+    EXPECT_EQ(-1, engine_mic_level()) << "the microphone test still runs";
+    EXPECT_EQ(ports_with_tests - 2, pjsua_conf_get_active_ports());
+
+    int incoming = sip_ua_event_count(bob, "CALL_INCOMING") + 1;
+    ASSERT_EQ(0, sip_ua_wait_event(bob, "CALL_INCOMING", incoming, 5000, nullptr)) << ua_dump(bob);
+    ASSERT_EQ(0, sip_ua_answer(bob));
+    engine_event ev;
+    ASSERT_GE(wait_event(mark, EV_CALL_STATE, id, 5, &ev), 0) << events();
+    EXPECT_EQ(200, ev.code);
+    EXPECT_STREQ("Answering", ev.text) << "baresip's reason phrase";
+    EXPECT_EQ(1, ev.outgoing);
+    EXPECT_EQ("1 3 4 5", values_since(mark, EV_CALL_STATE, id));
+    ASSERT_GE(wait_event(mark, EV_MEDIA_STATE, id, 1), 0) << events();
+    live_call = id;
+
+    // The call is wired to the sound device both ways, and the sound device is open.
+    int slot = pjsua_call_get_conf_port(id);
+    EXPECT_TRUE(conf_connected(slot, 0));
+    EXPECT_TRUE(conf_connected(0, slot));
+    EXPECT_TRUE(pjsua_snd_is_active());
+    EXPECT_EQ(1, engine_call_count());
+
+    // Audio flows both ways (bob sends a sine tone).
+    int rx = 0, tx = 0;
+    char codec[5];
+    EXPECT_TRUE(wait_for(5000, [&] {
+        return engine_call_stats(id, &rx, &tx, codec, sizeof codec) == 0 && rx > 10 && tx > 10;
+    })) << rx << " " << tx;
+    EXPECT_STREQ("PCMA", codec);
+
+    // The microphone test and the tone wait for the call to end.
+    engine_set_error_text("");
+    EXPECT_EQ(-3, engine_audio_test_start());
+    EXPECT_STREQ("Not during a call", engine_last_error());
+    EXPECT_EQ(-3, engine_test_tone_play());
+}
+
+// Ids outside 0-3 are refused before they reach the stack, which would abort on them.
+TEST(Calls, OperationsRefuseIdsOutsideTheTable)
+{
+    NEED_LIVE_CALL();
+    engine_set_error_text("marker");
+    for (int id : {4, -1, 99, 1000000}) {
+        SCOPED_TRACE(id);
+        int rx = 0, tx = 0;
+        char codec[8];
+        EXPECT_EQ(-1, engine_call_answer(id, 200));
+        EXPECT_EQ(-1, engine_call_answer(id, 486));
+        EXPECT_EQ(-1, engine_call_answer(id, 183));
+        EXPECT_EQ(-1, engine_call_hangup(id));
+        EXPECT_EQ(-1, engine_call_hold(id, 1));
+        EXPECT_EQ(-1, engine_call_hold(id, 0));
+        EXPECT_EQ(-1, engine_call_mute(id, 1));
+        EXPECT_EQ(-1, engine_call_send_dtmf(id, "1"));
+        EXPECT_EQ(-1, engine_call_transfer(id, "carol"));
+        EXPECT_EQ(-1, engine_call_stats(id, &rx, &tx, codec, sizeof codec));
+    }
+    // An id in range without a call, and an empty target.
+    int idle = live_call == 3 ? 2 : 3;
+    EXPECT_EQ(-1, engine_call_answer(idle, 200));
+    EXPECT_EQ(-1, engine_call_hangup(idle));
+    EXPECT_EQ(-1, engine_call_hold(idle, 1));
+    EXPECT_EQ(-1, engine_call_mute(idle, 1));
+    EXPECT_EQ(-1, engine_call_send_dtmf(idle, "1"));
+    EXPECT_EQ(-1, engine_call_transfer(live_call, ""));
+    EXPECT_EQ(-1, engine_call_transfer(live_call, nullptr));
+    EXPECT_STREQ("marker", engine_last_error());
+    EXPECT_EQ(1, engine_call_count());
+}
+
+TEST(Calls, HoldAndResumeBothWays)
+{
+    NEED_LIVE_CALL();
+    struct Row {
+        const char *why;
+        bool ours;   // this side holds or resumes; else bob does
+        bool hold;
+        int media;   // EV_MEDIA_STATE value
+        const char *direction; // in the re-INVITE the other side received
+    };
+    const Row rows[] = {
+        {"we hold", true, true, 2, "sendonly"},
+        {"we resume", true, false, 1, "sendrecv"},
+        {"bob holds", false, true, 3, "sendonly"},
+        {"bob resumes", false, false, 1, "sendrecv"},
+    };
+    for (const Row &r : rows) {
+        SCOPED_TRACE(r.why);
+        int mark = recorder_mark();
+        int reinvites = r.ours ? sip_ua_received_count(bob, "INVITE") : 0;
+        int bob_sent = r.ours ? 0 : ua_sent_count(bob, "INVITE");
+        if (r.ours)
+            EXPECT_EQ(0, engine_call_hold(live_call, r.hold ? 1 : 0));
+        else
+            EXPECT_EQ(0, r.hold ? sip_ua_hold(bob) : sip_ua_resume(bob));
+        engine_event ev;
+        ASSERT_GE(wait_event(mark, EV_MEDIA_STATE, live_call, -1, &ev), 0) << events();
+        EXPECT_EQ(r.media, ev.value) << events();
+        if (r.ours) {
+            ASSERT_EQ(reinvites + 1, wait_ua(bob, "INVITE", reinvites + 1)) << ua_dump(bob);
+            EXPECT_EQ(r.direction, sdp_direction(ua_message(bob, "INVITE", reinvites + 1)));
+        } else {
+            ASSERT_EQ(bob_sent + 1, wait_ua(bob, "INVITE", bob_sent + 1, 0)) << ua_dump(bob);
+            static char sent_by_bob[16384];
+            sip_ua_sent(bob, "INVITE", bob_sent + 1, sent_by_bob, sizeof sent_by_bob);
+            EXPECT_EQ(r.direction, sdp_direction(sent_by_bob));
+        }
+        // Local hold leaves the conference alone; the others wire the call up again.
+        int slot = pjsua_call_get_conf_port(live_call);
+        if (r.media != 2) {
+            EXPECT_TRUE(conf_connected(slot, 0));
+            EXPECT_TRUE(conf_connected(0, slot));
+        }
+    }
+    pjsua_call_info ci;
+    ASSERT_EQ(PJ_SUCCESS, pjsua_call_get_info(live_call, &ci));
+    EXPECT_EQ(PJSIP_INV_STATE_CONFIRMED, ci.state);
+}
+
+TEST(Calls, DtmfBothWays)
+{
+    NEED_LIVE_CALL();
+    int before = sip_ua_event_count(bob, "CALL_DTMF_START");
+    char digits[64];
+    sip_ua_dtmf_digits(bob, digits, sizeof digits);
+    std::string already = digits;
+    EXPECT_EQ(0, engine_call_send_dtmf(live_call, "123#"));
+    ASSERT_EQ(0, sip_ua_wait_event(bob, "CALL_DTMF_START", before + 4, 8000, nullptr)) << ua_dump(bob);
+    sip_ua_dtmf_digits(bob, digits, sizeof digits);
+    EXPECT_EQ(already + "123#", digits);
+    EXPECT_EQ(0, sip_ua_received_count(bob, "INFO"));
+
+    // With the SIP INFO method chosen, digits go as INFO requests.
+    engine_set_dtmf_mode(DTMF_SIP_INFO);
+    EXPECT_EQ(0, engine_call_send_dtmf(live_call, "9"));
+    engine_set_dtmf_mode(DTMF_RFC2833);
+    ASSERT_EQ(1, wait_ua(bob, "INFO", 1)) << ua_dump(bob);
+    EXPECT_NE(nullptr, strstr(sip_msg_body(ua_message(bob, "INFO", 1)), "Signal=9"));
+
+    // bob's telephone events arrive as EV_DTMF, one per digit, method RFC 2833.
+    int mark = recorder_mark();
+    ASSERT_EQ(0, sip_ua_send_dtmf(bob, "5*"));
+    engine_event ev;
+    ASSERT_GE(wait_event(mark, EV_DTMF, live_call, 0, &ev), 0) << events();
+    EXPECT_STREQ("5", ev.text);
+    int second = wait_event(mark + 1, EV_DTMF, live_call, -1, &ev);
+    ASSERT_GE(second, 0) << events();
+    EXPECT_STREQ("*", ev.text);
+    EXPECT_EQ(0, ev.value);
+}
+
+TEST(Calls, HangUpEndsTheCall)
+{
+    NEED_LIVE_CALL();
+    int id = live_call;
+    live_call = -1;
+    int mark = recorder_mark();
+    int byes = sip_ua_received_count(bob, "BYE");
+    EXPECT_EQ(0, engine_call_hangup(id));
+    engine_event ev;
+    ASSERT_GE(wait_event(mark, EV_CALL_STATE, id, 6, &ev), 0) << events();
+    EXPECT_EQ(1, ev.outgoing);
+    EXPECT_EQ(byes + 1, wait_ua(bob, "BYE", byes + 1));
+    EXPECT_TRUE(wait_for(2000, [] { return engine_call_count() == 0; }));
+    EXPECT_EQ(-1, engine_call_send_dtmf(id, "1"));
+    EXPECT_EQ(-1, engine_call_hangup(id));
+    // The microphone test may run again.
+    EXPECT_EQ(0, engine_audio_test_start());
+    engine_audio_test_stop();
+}
+
+// Incoming calls: the 180 goes out before the application hears of the call; muting before
+// the media is up connects only the speaker path; 183 leaves the sound device alone, 200
+// opens it; 486 rejects.
+TEST(Calls, AnswerWithEarlyMediaMuteAndUnmute)
+{
+    ASSERT_GE(bob, 0);
+    char alice[128];
+    snprintf(alice, sizeof alice, "sip:alice@127.0.0.1:%d", env.udp_port);
+    int mark = recorder_mark();
+    int ringing = sip_ua_received_count(bob, "SIP/2.0 180");
+    ASSERT_EQ(0, sip_ua_dial(bob, alice));
+    engine_event ev;
+    ASSERT_GE(wait_event(mark, EV_INCOMING_CALL, -1, -1, &ev), 0) << events();
+    int id = ev.call_id;
+    EXPECT_STREQ("bob", ev.number);
+    EXPECT_EQ(1, ev.value) << "the INVITE came from the server";
+    EXPECT_EQ(PJSIP_INV_STATE_EARLY, incoming_seen.state);
+    EXPECT_EQ(180, incoming_seen.last_status);
+    EXPECT_EQ(ringing + 1, wait_ua(bob, "SIP/2.0 180", ringing + 1)) << ua_dump(bob);
+
+    EXPECT_EQ(0, engine_call_mute(id, 1));
+    EXPECT_EQ(PJSUA_INVALID_ID, pjsua_call_get_conf_port(id));
+    engine_set_warning("marker");
+    int progress = sip_ua_received_count(bob, "SIP/2.0 183");
+    EXPECT_EQ(0, engine_call_answer(id, 183));
+    EXPECT_EQ(progress + 1, wait_ua(bob, "SIP/2.0 183", progress + 1)) << ua_dump(bob);
+    EXPECT_STREQ("marker", engine_last_warning()) << "183 opened the sound device";
+    // The 183 carries our answer, so the media comes up muted: the speaker path alone.
+    ASSERT_GE(wait_event(mark, EV_MEDIA_STATE, id, 1), 0) << events();
+    int early_slot = pjsua_call_get_conf_port(id);
+    EXPECT_TRUE(conf_connected(early_slot, 0));
+    EXPECT_FALSE(conf_connected(0, early_slot));
+
+    int answered = recorder_mark();
+    EXPECT_EQ(0, engine_call_answer(id, 0));
+    EXPECT_STREQ("", engine_last_warning());
+    EXPECT_TRUE(pjsua_snd_is_active());
+    ASSERT_GE(wait_event(answered, EV_CALL_STATE, id, 5, &ev), 0) << events();
+    EXPECT_EQ(0, ev.outgoing);
+    EXPECT_STREQ("bob", ev.number);
+    // No INCOMING state is reported: the stack reports the EARLY state of our 180 (from
+    // inside the answer, so before EV_INCOMING_CALL), of the 183, then the 200 and the ACK.
+    EXPECT_EQ("3 3 4 5", values_since(mark, EV_CALL_STATE, id)) << events();
+    int slot = pjsua_call_get_conf_port(id);
+    ASSERT_GE(slot, 0);
+    EXPECT_TRUE(conf_connected(slot, 0)) << "the speaker path";
+    EXPECT_FALSE(conf_connected(0, slot)) << "the microphone of a muted call";
+    EXPECT_EQ(0, engine_call_mute(id, 0));
+    EXPECT_TRUE(conf_connected(0, slot));
+    EXPECT_EQ(0, engine_call_mute(id, 1));
+    EXPECT_FALSE(conf_connected(0, slot));
+    EXPECT_TRUE(conf_connected(slot, 0));
+
+    // bob hangs up.
+    int ended = recorder_mark();
+    ASSERT_EQ(0, sip_ua_hangup(bob));
+    ASSERT_GE(wait_event(ended, EV_CALL_STATE, id, 6, &ev), 0) << events();
+    EXPECT_EQ(-1, engine_call_mute(id, 0));
+}
+
+TEST(Calls, RejectWithBusy)
+{
+    ASSERT_GE(bob, 0);
+    char alice[128];
+    snprintf(alice, sizeof alice, "sip:alice@127.0.0.1:%d", env.udp_port);
+    ASSERT_TRUE(wait_for(2000, [] { return engine_call_count() == 0; }));
+    int mark = recorder_mark();
+    ASSERT_EQ(0, sip_ua_dial(bob, alice));
+    engine_event ev;
+    ASSERT_GE(wait_event(mark, EV_INCOMING_CALL, -1, -1, &ev), 0) << events();
+    int id = ev.call_id;
+    int busy = sip_ua_received_count(bob, "SIP/2.0 486");
+    engine_set_warning("marker");
+    EXPECT_EQ(0, engine_call_answer(id, 486));
+    ASSERT_GE(wait_event(mark, EV_CALL_STATE, id, 6, &ev), 0) << events();
+    EXPECT_EQ(486, ev.code);
+    EXPECT_EQ(busy + 1, wait_ua(bob, "SIP/2.0 486", busy + 1)) << ua_dump(bob);
+    EXPECT_STREQ("marker", engine_last_warning());
+    EXPECT_EQ(-1, engine_call_answer(id, 200)) << "the call is gone";
+}
+
+// Digits for a far end whose answer has no telephone-event go as SIP INFO.
+TEST(Calls, DtmfFallsBackToSipInfo)
+{
+    char out[1024];
+    char cmd[1024];
+    snprintf(cmd, sizeof cmd, "NUV_SIP_DIR='%s' exec bash '%s/sipp-run.sh' bg uas-no-dtmf-events -i 127.0.0.1 -m 1",
+             env.dir, env.scripts);
+    ASSERT_EQ(0, unix_cmd_run(cmd, 20000, out, sizeof out, nullptr, 0)) << out;
+    sip_sipp uas = {};
+    const char *p = strstr(out, "dir=");
+    ASSERT_NE(nullptr, p);
+    sscanf(p, "dir=%259[^\n]", uas.dir);
+    p = strstr(out, "port=");
+    ASSERT_NE(nullptr, p);
+    uas.port = atoi(p + 5);
+    p = strstr(out, "pid=");
+    ASSERT_NE(nullptr, p);
+    uas.pid = atoi(p + 4);
+
+    char uri[128];
+    snprintf(uri, sizeof uri, "sip:uas@127.0.0.1:%d", uas.port);
+    int mark = recorder_mark();
+    int id = engine_call_make(uri);
+    ASSERT_GE(id, 0) << engine_last_error();
+    ASSERT_GE(wait_event(mark, EV_MEDIA_STATE, id, 1), 0) << events();
+    EXPECT_EQ(0, engine_call_send_dtmf(id, "4#"));
+    static char messages[65536];
+    EXPECT_TRUE(wait_for(5000, [&] {
+        sip_sipp_messages(&uas, messages, sizeof messages);
+        return strstr(messages, "Signal=#") != nullptr;
+    })) << messages;
+    EXPECT_NE(nullptr, strstr(messages, "Signal=4"));
+    EXPECT_NE(nullptr, strstr(messages, "INFO sip:uas@127.0.0.1"));
+    EXPECT_EQ(0, engine_call_hangup(id));
+    ASSERT_GE(wait_event(mark, EV_CALL_STATE, id, 6), 0) << events();
+    sip_sipp_stop(&uas);
+}
+
+// We transfer bob to carol: bob gets the REFER and reports in NOTIFYs; the first report is
+// the stack's own 100 "Accepted"; after the final 200 our call is hung up with 410 and no
+// further report follows.
+TEST(Calls, BlindTransferHangsUpAfterTheTargetAnswers)
+{
+    ASSERT_GE(bob, 0);
+    ASSERT_GE(carol, 0);
+    ASSERT_TRUE(wait_for(2000, [] { return engine_call_count() == 0; }));
+    int mark = recorder_mark();
+    int id = engine_call_make("bob");
+    ASSERT_GE(id, 0) << engine_last_error();
+    int incoming = sip_ua_event_count(bob, "CALL_INCOMING") + 1;
+    ASSERT_EQ(0, sip_ua_wait_event(bob, "CALL_INCOMING", incoming, 5000, nullptr)) << ua_dump(bob);
+    ASSERT_EQ(0, sip_ua_answer(bob));
+    ASSERT_GE(wait_event(mark, EV_CALL_STATE, id, 5), 0) << events();
+
+    int carol_calls = sip_ua_event_count(carol, "CALL_ESTABLISHED");
+    int xfer = recorder_mark();
+    EXPECT_EQ(0, engine_call_transfer(id, "carol"));
+    engine_event ev;
+    ASSERT_GE(wait_event(xfer, EV_TRANSFER_STATUS, id, -1, &ev), 0) << events();
+    EXPECT_EQ(100, ev.code);
+    EXPECT_STREQ("Accepted", ev.text);
+    EXPECT_EQ(0, ev.value);
+    int final_at = wait_event(xfer, EV_TRANSFER_STATUS, id, 1, &ev);
+    ASSERT_GE(final_at, 0) << events();
+    EXPECT_EQ(200, ev.code);
+    ASSERT_GE(wait_event(xfer, EV_CALL_STATE, id, 6, &ev), 0) << events();
+    EXPECT_EQ(410, ev.code);
+    EXPECT_EQ(0, sip_ua_wait_event(carol, "CALL_ESTABLISHED", carol_calls + 1, 5000, nullptr)) << ua_dump(carol);
+
+    // What bob saw: the REFER naming carol, then our BYE; he sent the NOTIFYs.
+    char refer_to[256] = "";
+    ASSERT_GT(sip_msg_header(ua_message(bob, "REFER", 1), "Refer-To", refer_to, sizeof refer_to), 0);
+    char carol_uri[64];
+    snprintf(carol_uri, sizeof carol_uri, "sip:carol@127.0.0.1:%d", env.udp_port);
+    EXPECT_NE(nullptr, strstr(refer_to, carol_uri)) << refer_to;
+    static char notify[16384];
+    ASSERT_GT(sip_ua_sent(bob, "NOTIFY", 0, notify, sizeof notify), 0) << ua_dump(bob);
+    EXPECT_EQ(0, strncmp(sip_msg_body(notify), "SIP/2.0 200", 11)) << notify;
+
+    int transfers = recorder_count(EV_TRANSFER_STATUS);
+    Sleep(1000);
+    EXPECT_EQ(transfers, recorder_count(EV_TRANSFER_STATUS)) << events();
+    EXPECT_EQ(final_at, wait_event(xfer, EV_TRANSFER_STATUS, id, 1, &ev, 0)) << "a second final report";
+    sip_ua_hangup(carol);
+    sip_ua_hangup(bob);
+}
+
+// bob transfers us to carol: the stack accepts and calls carol itself, audio only.
+TEST(Calls, BeingTransferredCallsTheTarget)
+{
+    ASSERT_GE(bob, 0);
+    ASSERT_TRUE(wait_for(3000, [] { return engine_call_count() == 0; }));
+    int mark = recorder_mark();
+    int id = engine_call_make("bob");
+    ASSERT_GE(id, 0) << engine_last_error();
+    int incoming = sip_ua_event_count(bob, "CALL_INCOMING") + 1;
+    ASSERT_EQ(0, sip_ua_wait_event(bob, "CALL_INCOMING", incoming, 5000, nullptr)) << ua_dump(bob);
+    ASSERT_EQ(0, sip_ua_answer(bob));
+    ASSERT_GE(wait_event(mark, EV_CALL_STATE, id, 5), 0) << events();
+
+    char carol_aor[128];
+    sip_ua_aor(carol, carol_aor, sizeof carol_aor);
+    int carol_invites = sip_ua_received_count(carol, "INVITE");
+    int xfer = recorder_mark();
+    ASSERT_EQ(0, sip_ua_transfer(bob, carol_aor));
+    engine_event ev;
+    ASSERT_GE(wait_event(xfer, EV_BEING_TRANSFERRED, id, -1, &ev), 0) << events();
+    EXPECT_EQ(202, ev.code);
+    EXPECT_STREQ("carol", ev.number);
+    // The new call, placed by the stack.
+    struct Carol {
+        static int match(const engine_event *e, const void *)
+        {
+            return e->outgoing && strcmp(e->number, "carol") == 0 && e->value == 5;
+        }
+    };
+    ASSERT_GE(recorder_wait_after(xfer, EV_CALL_STATE, 8000, &ev, Carol::match, nullptr), 0) << events();
+    EXPECT_NE(id, ev.call_id);
+    ASSERT_GE(wait_ua(carol, "INVITE", carol_invites + 1), carol_invites + 1);
+    const char *invite = ua_message(carol, "INVITE", carol_invites + 1);
+    EXPECT_EQ(nullptr, strstr(invite, "m=video"));
+    EXPECT_EQ(0, recorder_count(EV_REQUEST_REFUSED));
+
+    engine_call_hangup_all();
+    EXPECT_TRUE(wait_for(5000, [] { return engine_call_count() == 0; }));
+}
+
+// A REFER while our phone still rings is declined, and no call is placed.
+TEST(Calls, ReferOnARingingCallIsDeclined)
+{
+    ASSERT_TRUE(engine_is_started());
+    char target[64];
+    snprintf(target, sizeof target, "sip:carol@127.0.0.1:%d", env.udp_port);
+    int mark = recorder_mark();
+    sip_sipp run;
+    EXPECT_EQ(603, sip_early_refer("127.0.0.3", "alice", target, &run));
+    engine_event ev;
+    ASSERT_GE(wait_event(mark, EV_INCOMING_CALL, -1, -1, &ev), 0) << events();
+    int id = ev.call_id;
+    ASSERT_GE(wait_event(mark, EV_REQUEST_REFUSED, id, -1, &ev), 0) << events();
+    EXPECT_STREQ("REFER", ev.text);
+    EXPECT_STREQ("carol", ev.number);
+    EXPECT_EQ(0, ev.code);
+    ASSERT_GE(wait_event(mark, EV_CALL_STATE, id, 6), 0) << events();
+    struct Outgoing {
+        static int match(const engine_event *e, const void *) { return e->outgoing; }
+    };
+    EXPECT_EQ(-1, recorder_wait_after(mark, EV_CALL_STATE, 0, nullptr, Outgoing::match, nullptr));
+    EXPECT_EQ(-1, wait_event(mark, EV_BEING_TRANSFERRED, -1, -1, nullptr, 0));
+}
+
+// Over TLS with SRTP required the offer is RTP/SAVP with keys, and the call comes up.
+TEST(Calls, TlsCallWithSrtpRequired)
+{
+    ASSERT_TRUE(engine_is_started());
+    sip_ua_stop(bob);
+    bob = sip_ua_start("bob", "bob", "bob-pw", "mediaenc=srtp-mand answer=auto");
+    ASSERT_GE(bob, 0);
+    ASSERT_EQ(0, register_alice(TRANSPORT_TLS, SRTP_REQUIRED)) << events();
+    int mark = recorder_mark();
+    int id = engine_call_make("bob");
+    ASSERT_GE(id, 0) << engine_last_error();
+    ASSERT_GE(wait_event(mark, EV_CALL_STATE, id, 5), 0) << events() << ua_dump(bob);
+    const char *invite = ua_message(bob, "INVITE", 1);
+    char profile[32] = "";
+    sip_sdp_profile(invite, profile, sizeof profile);
+    EXPECT_STREQ("RTP/SAVP", profile);
+    EXPECT_EQ(1, sip_sdp_has_crypto(invite));
+    // The server received it over TLS.
+    char via[256] = "";
+    static char msg[16384];
+    ASSERT_GT(sip_server_message(1, "INVITE sip:bob@", 0, msg, sizeof msg), 0);
+    sip_msg_header(msg, "Via", via, sizeof via);
+    EXPECT_NE(nullptr, strstr(via, "SIP/2.0/TLS")) << via;
+    ASSERT_GE(wait_event(mark, EV_MEDIA_STATE, id, 1), 0) << events();
+    EXPECT_EQ(0, engine_call_hangup(id));
+    ASSERT_GE(wait_event(mark, EV_CALL_STATE, id, 6), 0) << events();
+}
+
+TEST(Calls, ShutdownLeavesNoStackThread)
+{
+    ASSERT_NE(nullptr, stack_thread_entry);
+    sip_ua_stop_all();
+    EXPECT_GT(count_stack_threads(), 0);
+    EXPECT_EQ(0, engine_shutdown());
+    EXPECT_EQ(0, count_stack_threads());
+    EXPECT_EQ(0, engine_call_count());
+    EXPECT_EQ(0, engine_transport_port(TRANSPORT_UDP));
+    EXPECT_EQ(-1, engine_call_hangup(0));
+    sip_ca_remove(env.ca_pem_win);
+
+    std::string log = test_read_file(log_path);
+    char line[128];
+    snprintf(line, sizeof line, "Calling sip:bob@127.0.0.1:%d (audio: default devices)", env.udp_port);
+    EXPECT_NE(std::string::npos, log.find(line)) << line;
+    EXPECT_NE(std::string::npos, log.find("No SIP account is active. Could not create the SIP account"));
+    EXPECT_NE(std::string::npos, log.find("Refused REFER to "));
+}
+
+// NUV_TEST_SNDFAIL=3: no sound device opens, and the call goes ahead without audio.
+TEST(CallsSoundFail, CallGoesAheadWithoutAudio)
+{
+    ASSERT_STREQ("3", getenv("NUV_TEST_SNDFAIL"));
+    ASSERT_EQ(0, sip_env_load(&env)) << "run under with-kamailio.sh";
+    log_path = test_temp_dir("engine-calls-sndfail") + "\\nuvphone.log";
+    ASSERT_EQ(0, engine_init(recorder_sink, 0, 0, log_path.c_str(), nullptr));
+    ASSERT_EQ(0, register_alice(TRANSPORT_UDP, SRTP_OFF)) << events();
+    int callee = sip_ua_start("bob", "bob", "bob-pw", "answer=auto");
+    ASSERT_GE(callee, 0);
+    int mark = recorder_mark();
+    int id = engine_call_make("bob");
+    ASSERT_GE(id, 0) << engine_last_error();
+    EXPECT_EQ(0u, std::string(engine_last_warning()).find("No sound device could be opened: the call has no audio. "))
+        << engine_last_warning();
+    ASSERT_GE(wait_event(mark, EV_CALL_STATE, id, 5), 0) << events();
+    ASSERT_GE(wait_event(mark, EV_MEDIA_STATE, id, 1), 0) << events();
+    EXPECT_EQ(0, engine_call_hangup(id));
+    ASSERT_GE(wait_event(mark, EV_CALL_STATE, id, 6), 0) << events();
+    sip_ua_stop_all();
+    engine_shutdown();
+    char line[128];
+    snprintf(line, sizeof line, "Calling sip:bob@127.0.0.1:%d (audio: none (fallback))", env.udp_port);
+    EXPECT_NE(std::string::npos, test_read_file(log_path).find(line)) << line;
+}
