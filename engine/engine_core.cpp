@@ -133,9 +133,12 @@ int engine_init(engine_event_sink sink, int null_audio, int log_level, const cha
                 const char *user_agent)
 {
     eng.event_sink = sink;
-    // Creating the stack logs at its default level to the console before our settings
-    // apply: keep it as quiet as the caller asked.
-    pj_log_set_level(log_path && log_path[0] ? 5 : log_level);
+    // The log opens before the stack is created, so that the creation's own lines reach it
+    // rather than the console; without a file the stack stays as quiet as asked.
+    int log_open = log_path && log_path[0] && engine_log_start(log_path) == 0;
+    pj_log_set_level(log_open ? 5 : log_level);
+    if (log_open)
+        pj_log_set_log_func(engine_log_write);
     if (pjsua_create() != PJ_SUCCESS)
         return -1;
 
@@ -157,7 +160,7 @@ int engine_init(engine_event_sink sink, int null_audio, int log_level, const cha
     log_cfg.console_level = log_level;
     if (log_path && log_path[0]) {
         log_cfg.level = 5;
-        if (engine_log_start(log_path) == 0) {
+        if (log_open) {
             log_cfg.cb = engine_log_write;
             log_cfg.console_level = 5;
         }
