@@ -1,0 +1,299 @@
+// The SIP-server guard with real packets: crafted requests from other loopback hosts are
+// dropped without an answer or let through, rule by rule, and the server's addresses are
+// learnt from the configured names and from a scripted registrar's answer on 127.0.0.3
+// (Path 127.0.0.4, Service-Route 127.0.0.5 and sips: 127.0.0.7, Record-Route 127.0.0.6).
+#include <winsock2.h>
+#include <ws2tcpip.h>
+#include <windows.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "engine/engine_internal.h"
+#include "support/event_recorder.h"
+#include "support/sip_peers.h"
+#include "support/unix_cmd.h"
+
+namespace {
+
+const char kUserAgent[] = "NuvTest/7.2 (guard)";
+const int kProbeMs = 400;
+
+sip_env env;
+sip_sipp registrar;
+
+class EngineUp : public ::testing::Environment {
+public:
+    void SetUp() override
+    {
+        ASSERT_EQ(0, sip_env_load(&env)) << "run under with-kamailio.sh";
+        ASSERT_EQ(0, engine_init(recorder_sink, 1, 0, nullptr, kUserAgent));
+    }
+    void TearDown() override
+    {
+        engine_shutdown();
+        if (registrar.pid)
+            sip_sipp_stop(&registrar);
+    }
+};
+
+const char *events_dump(void)
+{
+    static char buf[RECORDER_CAPACITY * 200];
+    recorder_dump(buf, sizeof buf);
+    return buf;
+}
+
+int engine_port(void) { return engine_transport_port(TRANSPORT_UDP); }
+
+int known(const char *ip)
+{
+    pj_str_t s = pj_str((char *)ip);
+    pj_sockaddr a;
+    if (pj_sockaddr_parse(pj_AF_UNSPEC(), 0, &s, &a) != PJ_SUCCESS)
+        return -1;
+    // Ports never matter: any port of a learnt host is the server.
+    pj_sockaddr_set_port(&a, 40123);
+    return engine_server_addr_known(&a);
+}
+
+// The account on the scripted registrar, registered. proxy may be null.
+void use_registrar(int server_only, const char *domain = nullptr, const char *proxy = nullptr)
+{
+    if (!registrar.pid) {
+        ASSERT_EQ(0, sip_registrar_start("127.0.0.3", &registrar));
+    }
+    account_config cfg;
+    memset(&cfg, 0, sizeof cfg);
+    strcpy(cfg.username, "guard");
+    strcpy(cfg.password, "guard-pw");
+    if (domain)
+        snprintf(cfg.domain, sizeof cfg.domain, "%s", domain);
+    else
+        snprintf(cfg.domain, sizeof cfg.domain, "127.0.0.3:%d", registrar.port);
+    if (proxy)
+        snprintf(cfg.proxy, sizeof cfg.proxy, "%s", proxy);
+    cfg.server_only = server_only;
+    int mark = recorder_mark();
+    ASSERT_EQ(0, engine_account_apply(&cfg));
+    if (proxy)
+        return; // the caller looks at the list before any answer
+    engine_event ev;
+    int one = 1;
+    ASSERT_GE(recorder_wait_after(mark, EV_REGISTRATION, 5000, &ev, recorder_match_value, &one), 0)
+        << events_dump();
+    EXPECT_EQ(200, ev.code);
+}
+
+// What a probe from a host got back: the number of messages and the first line of the first.
+struct Reply {
+    int received;
+    std::string first;
+};
+
+Reply probe(int kind, const char *from_ip, const char *extra = nullptr)
+{
+    sip_probe_result r;
+    Reply out = {-1, ""};
+    if (sip_probe(kind, from_ip, "127.0.0.1", engine_port(), 0, kProbeMs, extra, &r) == 0)
+        out = {r.received, r.first};
+    return out;
+}
+
+// Sends a BYE and a re-INVITE with a To tag from from_ip (tests/sip/sipp/probe-in-dialog.xml).
+// Returns sipp's status (0: each was answered 481), or -1 when it could not run; log gets the
+// message log.
+int probe_in_dialog(const char *from_ip, char *log, int log_size)
+{
+    char cmd[1024], out[1024];
+    snprintf(cmd, sizeof cmd,
+             "NUV_SIP_DIR='%s' exec bash '%s/sipp-run.sh' fg probe-in-dialog -i %s -s alice -m 1 -nr -nd "
+             "-timeout 10s -key from_user probe -key from_tag ft1 -key to_tag tt1 127.0.0.1:%d",
+             env.dir, env.scripts, from_ip, engine_port());
+    log[0] = 0;
+    if (unix_cmd_run(cmd, 20000, out, sizeof out, nullptr, 0) != 0)
+        return -1;
+    sip_sipp run;
+    memset(&run, 0, sizeof run);
+    const char *dir = strstr(out, "dir=");
+    const char *status = strstr(out, "status=");
+    if (!dir || !status)
+        return -1;
+    snprintf(run.dir, sizeof run.dir, "%.*s", (int)strcspn(dir + 4, "\r\n"), dir + 4);
+    sip_sipp_messages(&run, log, log_size);
+    return atoi(status + 7);
+}
+
+// Asserts that a probe got no answer and was reported as refused, with nothing else raised.
+void expect_dropped(const Reply &r, int mark, const char *method, const char *from_ip)
+{
+    EXPECT_EQ(0, r.received) << r.first;
+    engine_event ev;
+    ASSERT_GE(recorder_wait_after(mark, EV_REQUEST_REFUSED, 2000, &ev, recorder_match_text, method), 0)
+        << events_dump();
+    EXPECT_EQ(-1, ev.call_id);
+    EXPECT_STREQ(from_ip, ev.number);
+    EXPECT_STREQ("", ev.name);
+    EXPECT_EQ(-1, recorder_wait_after(mark, EV_INCOMING_CALL, 0, nullptr));
+}
+
+// Asserts that a probe was answered and not refused.
+void expect_answered(const Reply &r, int mark, const char *status_prefix)
+{
+    EXPECT_GE(r.received, 1);
+    EXPECT_EQ(0, r.first.compare(0, strlen(status_prefix), status_prefix)) << r.first;
+    EXPECT_EQ(-1, recorder_wait_after(mark, EV_REQUEST_REFUSED, 0, nullptr)) << events_dump();
+}
+
+// An INVITE from from_ip that must reach the application: answered, reported with the value
+// given, then hung up.
+void expect_incoming(const char *from_ip, int value)
+{
+    int mark = recorder_mark();
+    Reply r = probe(SIP_PROBE_INVITE, from_ip, "from_user=caller7");
+    EXPECT_GE(r.received, 1);
+    engine_event ev;
+    ASSERT_GE(recorder_wait_after(mark, EV_INCOMING_CALL, 2000, &ev), 0) << events_dump();
+    EXPECT_EQ(value, ev.value);
+    EXPECT_STREQ("caller7", ev.number);
+    EXPECT_STREQ("Probe", ev.name);
+    EXPECT_EQ(-1, recorder_wait_after(mark, EV_REQUEST_REFUSED, 0, nullptr)) << events_dump();
+    EXPECT_EQ(0, engine_call_hangup(ev.call_id));
+}
+
+} // namespace
+
+static ::testing::Environment *const engine_up = ::testing::AddGlobalTestEnvironment(new EngineUp);
+
+TEST(Guard, BeforeAnyAccountEveryRequestOutsideADialogIsDropped)
+{
+    struct Row {
+        int kind;
+        const char *method;
+    };
+    const Row rows[] = {{SIP_PROBE_INVITE, "INVITE"}, {SIP_PROBE_OPTIONS, "OPTIONS"}, {SIP_PROBE_REFER, "REFER"}};
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.method);
+        int mark = recorder_mark();
+        expect_dropped(probe(row.kind, "127.0.0.2"), mark, row.method, "127.0.0.2");
+    }
+}
+
+TEST(Guard, ConfiguredServerNamesResolve)
+{
+    const char *const hosts[] = {"127.0.0.1", "127.0.0.9", "127.0.0.10"};
+    struct Row {
+        const char *text;
+        int want[3]; // known afterwards, per host above
+    };
+    const Row rows[] = {
+        {"sip:alice@127.0.0.9:5070;transport=tcp", {0, 1, 0}},
+        {"sips:127.0.0.10", {0, 0, 1}},
+        {"127.0.0.9/x", {0, 1, 0}},
+        {"localhost:5060", {1, 0, 0}},
+        {":5060", {0, 0, 0}},
+        {"sip:@", {0, 0, 0}},
+        {"", {0, 0, 0}},
+        {"nuv-guard.invalid", {0, 0, 0}}, // does not resolve: nothing added, nothing fails
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.text);
+        engine_server_addr_reset();
+        engine_server_addr_resolve(row.text);
+        for (int i = 0; i < 3; i++)
+            EXPECT_EQ(row.want[i], known(hosts[i])) << hosts[i];
+    }
+    engine_server_addr_reset();
+}
+
+TEST(Guard, LearnsTheServerFromTheRegisterAnswer)
+{
+    ASSERT_NO_FATAL_FAILURE(use_registrar(1));
+    struct Row {
+        const char *ip;
+        int want;
+        const char *why;
+    };
+    const Row rows[] = {
+        {"127.0.0.3", 1, "the registrar"},       {"127.0.0.4", 1, "Path"},
+        {"127.0.0.5", 1, "Service-Route"},       {"127.0.0.6", 1, "Record-Route"},
+        {"127.0.0.7", 0, "a sips: Service-Route"}, {"127.0.0.1", 0, "ourselves"},
+        {"127.0.0.2", 0, "a stranger"},
+    };
+    for (const Row &row : rows)
+        EXPECT_EQ(row.want, known(row.ip)) << row.ip << ": " << row.why;
+
+    char actions[8192];
+    ASSERT_GT(sip_sipp_actions(&registrar, actions, sizeof actions), 0);
+    EXPECT_NE(nullptr, strstr(actions, (std::string("ua=") + kUserAgent + " contact=").c_str())) << actions;
+
+    // A learnt host is answered; the sips: one is not.
+    int mark = recorder_mark();
+    expect_answered(probe(SIP_PROBE_OPTIONS, "127.0.0.4"), mark, "SIP/2.0 200");
+    mark = recorder_mark();
+    expect_dropped(probe(SIP_PROBE_OPTIONS, "127.0.0.7"), mark, "OPTIONS", "127.0.0.7");
+}
+
+TEST(Guard, ApplyForgetsLearntAddressesAndResolvesDomainAndProxy)
+{
+    ASSERT_NO_FATAL_FAILURE(use_registrar(1));
+    ASSERT_EQ(1, known("127.0.0.4"));
+    // The REGISTER now goes to a proxy that never answers, so only the configured names count.
+    int port = sip_free_port();
+    ASSERT_GT(port, 0);
+    char domain[64], proxy[64];
+    snprintf(domain, sizeof domain, " sip:127.0.0.3:%d;transport=udp", registrar.port);
+    snprintf(proxy, sizeof proxy, " 127.0.0.9:%d\t", port);
+    ASSERT_NO_FATAL_FAILURE(use_registrar(1, domain, proxy));
+    EXPECT_EQ(1, known("127.0.0.3"));
+    EXPECT_EQ(1, known("127.0.0.9"));
+    EXPECT_EQ(0, known("127.0.0.4"));
+    int mark = recorder_mark();
+    expect_answered(probe(SIP_PROBE_OPTIONS, "127.0.0.9"), mark, "SIP/2.0 200");
+    mark = recorder_mark();
+    expect_dropped(probe(SIP_PROBE_OPTIONS, "127.0.0.4"), mark, "OPTIONS", "127.0.0.4");
+}
+
+TEST(Guard, ServerOnlyLetsTheServerInAndNoOneElse)
+{
+    ASSERT_NO_FATAL_FAILURE(use_registrar(1));
+    ASSERT_NO_FATAL_FAILURE(expect_incoming("127.0.0.5", 1));
+    int mark = recorder_mark();
+    expect_dropped(probe(SIP_PROBE_INVITE, "127.0.0.2"), mark, "INVITE", "127.0.0.2");
+}
+
+TEST(Guard, ServerOnlyOffLetsAForeignInviteIn)
+{
+    ASSERT_NO_FATAL_FAILURE(use_registrar(0));
+    ASSERT_NO_FATAL_FAILURE(expect_incoming("127.0.0.2", 0));
+    ASSERT_NO_FATAL_FAILURE(expect_incoming("127.0.0.6", 1));
+}
+
+TEST(Guard, ReferInADialogFromAForeignHostIsDroppedEvenWithServerOnlyOff)
+{
+    ASSERT_NO_FATAL_FAILURE(use_registrar(0));
+    int mark = recorder_mark();
+    expect_dropped(probe(SIP_PROBE_REFER, "127.0.0.2", "to_tag=tt1 dlg_call_id=refer-a@127.0.0.2"), mark, "REFER",
+                   "127.0.0.2");
+}
+
+TEST(Guard, ReferFromTheServerGoesThrough)
+{
+    ASSERT_NO_FATAL_FAILURE(use_registrar(1));
+    // No such dialog here: the stack itself answers, which shows the guard let it pass.
+    int mark = recorder_mark();
+    expect_answered(probe(SIP_PROBE_REFER, "127.0.0.6", "to_tag=tt1 dlg_call_id=refer-b@127.0.0.6"), mark,
+                    "SIP/2.0 481");
+}
+
+TEST(Guard, OtherRequestsInADialogGoThroughFromAnyHost)
+{
+    ASSERT_NO_FATAL_FAILURE(use_registrar(1));
+    int mark = recorder_mark();
+    static char log[65536];
+    EXPECT_EQ(0, probe_in_dialog("127.0.0.2", log, sizeof log)) << log;
+    EXPECT_EQ(-1, recorder_wait_after(mark, EV_REQUEST_REFUSED, 0, nullptr)) << events_dump();
+}

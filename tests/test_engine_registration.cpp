@@ -1,0 +1,340 @@
+// The account against the tests' kamailio: every result of engine_account_apply, registration
+// over UDP, TCP and TLS and its failures, expiry and transport changes, removal, the User-Agent,
+// dialled URIs per account, and a server whose certificate is not trusted.
+#include <windows.h>
+#include <stddef.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "engine/engine_internal.h"
+#include "support/event_recorder.h"
+#include "support/sip_peers.h"
+
+namespace {
+
+const char kUserAgent[] = "NuvTest/7.1 (registration)";
+const int kWaitMs = 8000;
+
+sip_env env;
+
+// One engine start for the program. NUV_TEST_TRUST_CA=1 puts the test CA into the ROOT store
+// for the start (the engine reads the store only then) and takes it out again at once, so the
+// prefix is left as it was found.
+class EngineUp : public ::testing::Environment {
+public:
+    void SetUp() override
+    {
+        ASSERT_EQ(0, sip_env_load(&env)) << "run under with-kamailio.sh";
+        account_config cfg;
+        memset(&cfg, 0, sizeof cfg);
+        EXPECT_EQ(-1, engine_account_apply(&cfg)) << "before the start";
+        const char *trust = getenv("NUV_TEST_TRUST_CA");
+        int trusted = trust && strcmp(trust, "1") == 0;
+        if (trusted)
+            ASSERT_EQ(0, sip_ca_install(env.ca_pem_win));
+        else
+            ASSERT_EQ(0, sip_ca_remove(env.ca_pem_win));
+        int rc = engine_init(recorder_sink, 1, 0, nullptr, kUserAgent);
+        if (trusted)
+            sip_ca_remove(env.ca_pem_win);
+        ASSERT_EQ(0, rc);
+        EXPECT_EQ(-1, engine_account_apply(nullptr));
+    }
+    void TearDown() override
+    {
+        engine_shutdown();
+        // Nothing of the account, and no password, outlives the stack.
+        const account_config *saved = engine_saved_account();
+        EXPECT_EQ(1, saved->server_only);
+        const char *bytes = (const char *)saved;
+        for (size_t i = 0; i < offsetof(account_config, server_only); i++)
+            ASSERT_EQ(0, bytes[i]) << "byte " << i;
+    }
+};
+
+account_config account(const char *user, const char *password, int transport)
+{
+    account_config a;
+    memset(&a, 0, sizeof a);
+    snprintf(a.username, sizeof a.username, "%s", user);
+    snprintf(a.password, sizeof a.password, "%s", password);
+    sip_server_hostport(transport, a.domain, sizeof a.domain);
+    a.transport = transport;
+    a.server_only = 1;
+    return a;
+}
+
+const char *events_dump(void)
+{
+    static char buf[RECORDER_CAPACITY * 200];
+    recorder_dump(buf, sizeof buf);
+    return buf;
+}
+
+// Applies cfg and waits for the registration outcome that follows. Returns the apply's result;
+// ev gets the first EV_REGISTRATION after it (kind 0 when none came).
+int apply_and_wait(const account_config &cfg, engine_event *ev)
+{
+    memset(ev, 0, sizeof *ev);
+    int mark = recorder_mark();
+    int rc = engine_account_apply(&cfg);
+    recorder_wait_after(mark, EV_REGISTRATION, kWaitMs, ev);
+    return rc;
+}
+
+// Applies cfg and asserts that it registers.
+void register_ok(const account_config &cfg)
+{
+    engine_event ev;
+    ASSERT_EQ(0, apply_and_wait(cfg, &ev));
+    ASSERT_EQ(1, ev.value) << events_dump();
+    ASSERT_EQ(200, ev.code);
+}
+
+// The nth REGISTER kamailio received (0: the last), once at least count of them are in its
+// dump (written about every 100 ms). Returns the length, or -1.
+int server_register(int count, int nth, char *buf, int size)
+{
+    for (int i = 0; i < 60 && sip_server_message_count(1, "REGISTER ") < count; i++)
+        Sleep(50);
+    return sip_server_message(1, "REGISTER ", nth, buf, size);
+}
+
+std::string header(const char *msg, const char *name)
+{
+    char v[512];
+    return sip_msg_header(msg, name, v, sizeof v) >= 0 ? v : "";
+}
+
+} // namespace
+
+TEST(Registration, OutcomesAgainstTheServer)
+{
+    char closed[32];
+    int port = sip_free_port();
+    ASSERT_GT(port, 0);
+    snprintf(closed, sizeof closed, "127.0.0.1:%d", port);
+
+    struct Row {
+        const char *why, *user, *auth_id, *password;
+        int transport, srtp;
+        const char *domain; // null: kamailio's address for the transport
+        int result, use_srtp; // the apply's result, and the SRTP use the stack was given
+        int value, code;
+        const char *text;
+    };
+    const int off = PJMEDIA_SRTP_DISABLED, mandatory = PJMEDIA_SRTP_MANDATORY, optional = PJMEDIA_SRTP_OPTIONAL;
+    const Row rows[] = {
+        {"UDP", "alice", "", "alice-pw", TRANSPORT_UDP, SRTP_OFF, nullptr, 0, off, 1, 200, "OK"},
+        {"TCP", "bob", "", "bob-pw", TRANSPORT_TCP, SRTP_OFF, nullptr, 0, off, 1, 200, "OK"},
+        {"TLS, certificate from the trusted test CA", "carol", "", "carol-pw", TRANSPORT_TLS, SRTP_REQUIRED, nullptr,
+         0, mandatory, 1, 200, "OK"},
+        {"TLS, SRTP optional", "carol", "", "carol-pw", TRANSPORT_TLS, SRTP_OPTIONAL, nullptr, 0, optional, 1, 200,
+         "OK"},
+        {"digest user apart from the user part", "dave", "dave-auth", "dave-pw", TRANSPORT_UDP, SRTP_OFF, nullptr, 0,
+         off, 1, 200, "OK"},
+        {"SRTP asked for over UDP: registered, SRTP off", "alice", "", "alice-pw", TRANSPORT_UDP, SRTP_REQUIRED,
+         nullptr, 1, off, 1, 200, "OK"},
+        {"SRTP optional over TCP", "bob", "", "bob-pw", TRANSPORT_TCP, SRTP_OPTIONAL, nullptr, 1, off, 1, 200, "OK"},
+        {"wrong password", "alice", "", "wrong", TRANSPORT_UDP, SRTP_OFF, nullptr, 0, off, 0, 401, "Unauthorized"},
+        {"server forbids", "forbidden", "", "x", TRANSPORT_UDP, SRTP_OFF, nullptr, 0, off, 0, 403, "Forbidden"},
+        {"server unavailable", "unavailable", "", "x", TRANSPORT_TCP, SRTP_OFF, nullptr, 0, off, 0, 503,
+         "Service Unavailable"},
+        {"nothing listens on the TCP port: refused at once", "alice", "", "alice-pw", TRANSPORT_TCP, SRTP_OFF, closed,
+         0, off, 0, 503, "Service Unavailable"},
+    };
+    for (const Row &r : rows) {
+        SCOPED_TRACE(r.why);
+        account_config cfg = account(r.user, r.password, r.transport);
+        snprintf(cfg.auth_id, sizeof cfg.auth_id, "%s", r.auth_id);
+        cfg.srtp = r.srtp;
+        if (r.domain)
+            snprintf(cfg.domain, sizeof cfg.domain, "%s", r.domain);
+        DWORD t0 = GetTickCount();
+        engine_event ev;
+        EXPECT_EQ(r.result, apply_and_wait(cfg, &ev));
+        pj_pool_t *pool = pjsua_pool_create("regtest", 1024, 1024);
+        pjsua_acc_config ac;
+        ASSERT_EQ(PJ_SUCCESS, pjsua_acc_get_config(engine_account_id(), pool, &ac));
+        EXPECT_EQ(r.use_srtp, (int)ac.use_srtp);
+        pj_pool_release(pool);
+        EXPECT_EQ(EV_REGISTRATION, ev.kind) << events_dump();
+        EXPECT_EQ(r.value, ev.value) << ev.text;
+        EXPECT_EQ(r.code, ev.code) << ev.text;
+        EXPECT_STREQ(r.text, ev.text);
+        EXPECT_EQ(0, ev.call_id);
+        EXPECT_LT(GetTickCount() - t0, 5000u) << "no row waits for a time-out";
+        EXPECT_STREQ("", engine_last_error());
+    }
+}
+
+TEST(Registration, RegisterCarriesTheUserAgentAndTheEngineNoPassword)
+{
+    int before = sip_server_message_count(1, "REGISTER ");
+    ASSERT_NO_FATAL_FAILURE(register_ok(account("alice", "alice-pw", TRANSPORT_UDP)));
+    static char msg[16384];
+    ASSERT_GT(server_register(before + 1, 0, msg, sizeof msg), 0);
+    EXPECT_EQ(kUserAgent, header(msg, "User-Agent"));
+    // Once the stack has it, the engine keeps no clear password.
+    const account_config *saved = engine_saved_account();
+    for (size_t i = 0; i < sizeof saved->password; i++)
+        ASSERT_EQ(0, saved->password[i]) << i;
+    EXPECT_STREQ("alice", saved->username);
+}
+
+TEST(Registration, RefusalsAndWhatTheyLeave)
+{
+    ASSERT_NO_FATAL_FAILURE(register_ok(account("alice", "alice-pw", TRANSPORT_UDP)));
+    int id = engine_account_id();
+    char uri[512], before_uri[512];
+    engine_make_call_uri("100", before_uri, sizeof before_uri);
+
+    // A bad transport changes nothing: the same account, the same dialling.
+    account_config bad = account("bob", "bob-pw", TRANSPORT_TCP);
+    bad.transport = 7;
+    EXPECT_EQ(-5, engine_account_apply(&bad));
+    EXPECT_STREQ("", engine_last_error());
+    EXPECT_EQ(id, engine_account_id());
+    EXPECT_TRUE(pjsua_acc_is_valid(id));
+    engine_make_call_uri("100", uri, sizeof uri);
+    EXPECT_STREQ(before_uri, uri);
+
+    // A user part with a blank makes the identity an invalid URI: the stack refuses it and
+    // the previous account is gone.
+    account_config broken = account("al ice", "alice-pw", TRANSPORT_UDP);
+    EXPECT_EQ(-3, engine_account_apply(&broken));
+    EXPECT_EQ(0, strncmp(engine_last_error(), "Could not create the SIP account: ", 34)) << engine_last_error();
+    EXPECT_EQ(-1, engine_account_id());
+    EXPECT_EQ(0u, pjsua_acc_get_count());
+
+    // An empty user part removes a running account, which unregisters at the server.
+    ASSERT_NO_FATAL_FAILURE(register_ok(account("alice", "alice-pw", TRANSPORT_UDP)));
+    int before = sip_server_message_count(1, "REGISTER ");
+    account_config empty = account("", "alice-pw", TRANSPORT_UDP);
+    EXPECT_EQ(-2, engine_account_apply(&empty));
+    EXPECT_STREQ("", engine_last_error());
+    EXPECT_EQ(-1, engine_account_id());
+    EXPECT_EQ(0u, pjsua_acc_get_count());
+    static char msg[16384];
+    ASSERT_GT(server_register(before + 1, 0, msg, sizeof msg), 0);
+    EXPECT_EQ("0", header(msg, "Expires")) << msg;
+}
+
+TEST(Registration, ExpiryChangeModifiesAndReRegisters)
+{
+    account_config cfg = account("bob", "bob-pw", TRANSPORT_UDP);
+    cfg.expires = 60;
+    ASSERT_NO_FATAL_FAILURE(register_ok(cfg));
+    int id = engine_account_id();
+    int before = sip_server_message_count(1, "REGISTER ");
+    cfg.expires = 120;
+    ASSERT_NO_FATAL_FAILURE(register_ok(cfg));
+    EXPECT_EQ(id, engine_account_id()) << "modified, not re-added";
+    EXPECT_EQ(1u, pjsua_acc_get_count());
+    static char msg[16384];
+    ASSERT_GT(server_register(before + 1, 0, msg, sizeof msg), 0);
+    EXPECT_EQ("120", header(msg, "Expires")) << msg;
+    EXPECT_EQ(0, strncmp(header(msg, "Via").c_str(), "SIP/2.0/UDP", 11));
+}
+
+TEST(Registration, TransportChangeDeletesAndReAdds)
+{
+    ASSERT_NO_FATAL_FAILURE(register_ok(account("carol", "carol-pw", TRANSPORT_UDP)));
+    int before = sip_server_message_count(1, "REGISTER ");
+    ASSERT_NO_FATAL_FAILURE(register_ok(account("carol", "carol-pw", TRANSPORT_TCP)));
+    EXPECT_EQ(1u, pjsua_acc_get_count());
+    // The old account's un-REGISTER over UDP, then the new one's REGISTER over TCP.
+    static char msg[16384];
+    ASSERT_GT(server_register(before + 2, before + 1, msg, sizeof msg), 0);
+    EXPECT_EQ("0", header(msg, "Expires")) << msg;
+    EXPECT_EQ(0, strncmp(header(msg, "Via").c_str(), "SIP/2.0/UDP", 11));
+    ASSERT_GT(server_register(before + 2, 0, msg, sizeof msg), 0);
+    EXPECT_EQ(0, strncmp(header(msg, "Via").c_str(), "SIP/2.0/TCP", 11)) << msg;
+    EXPECT_NE("0", header(msg, "Expires"));
+}
+
+TEST(Registration, UnregisterReportsZeroWithTheAnswersCode)
+{
+    ASSERT_NO_FATAL_FAILURE(register_ok(account("alice", "alice-pw", TRANSPORT_UDP)));
+    // The stack's own un-REGISTER, as it sends when an account's address changes: the answer
+    // is a 200 with no binding left, which is not a registration.
+    int mark = recorder_mark();
+    ASSERT_EQ(PJ_SUCCESS, pjsua_acc_set_registration(engine_account_id(), PJ_FALSE));
+    engine_event ev;
+    ASSERT_GE(recorder_wait_after(mark, EV_REGISTRATION, kWaitMs, &ev), 0) << events_dump();
+    EXPECT_EQ(0, ev.value);
+    EXPECT_EQ(200, ev.code);
+
+    // Removal unregisters at the server and forgets the account.
+    ASSERT_NO_FATAL_FAILURE(register_ok(account("alice", "alice-pw", TRANSPORT_UDP)));
+    int before = sip_server_message_count(1, "REGISTER ");
+    engine_account_remove();
+    EXPECT_EQ(-1, engine_account_id());
+    EXPECT_EQ(0u, pjsua_acc_get_count());
+    static char msg[16384];
+    ASSERT_GT(server_register(before + 1, 0, msg, sizeof msg), 0);
+    EXPECT_EQ("0", header(msg, "Expires")) << msg;
+    engine_account_remove(); // twice is harmless
+}
+
+TEST(Registration, DialledUrisFollowTheAccount)
+{
+    char nines[301];
+    memset(nines, '9', 300);
+    nines[300] = 0;
+    struct Row {
+        const char *dial, *user_part; // user_part null: the URI is the dial string unchanged
+        int with_domain;              // the account's domain and suffix follow
+    };
+    const Row rows[] = {
+        {"5551234567", "sip:5551234567@", 1},
+        {"+1 (555) 123-4567", "sip:+15551234567@", 1},
+        {"*72#", "sip:*72%23@", 1},
+        {"a.b_c", "sip:a.b_c@", 1},
+        {"()-", "sip:@", 1}, // nothing kept: an empty user part
+        {"bob@example.com", "sip:bob@example.com", 0},
+        {"sips:bob@example.com", nullptr, 0},
+        {"sip:bob@example.com;transport=udp", nullptr, 0},
+    };
+    for (int transport : {TRANSPORT_UDP, TRANSPORT_TLS}) {
+        account_config cfg = account("alice", "alice-pw", transport);
+        ASSERT_NO_FATAL_FAILURE(register_ok(cfg));
+        const char *suffix = transport == TRANSPORT_TLS ? ";transport=tls" : "";
+        for (const Row &r : rows) {
+            SCOPED_TRACE(r.dial);
+            char uri[512];
+            engine_make_call_uri(r.dial, uri, sizeof uri);
+            std::string want = r.user_part ? r.user_part : r.dial;
+            if (r.with_domain)
+                want += cfg.domain;
+            if (r.user_part)
+                want += suffix;
+            EXPECT_EQ(want, uri);
+        }
+        char uri[512];
+        engine_make_call_uri(nines, uri, sizeof uri);
+        EXPECT_EQ("sip:" + std::string(255, '9') + "@" + cfg.domain + suffix, uri) << "300 digits keep 255";
+    }
+    engine_account_remove();
+}
+
+TEST(UntrustedServer, TlsWithoutTheCaFailsVerification)
+{
+    account_config cfg = account("carol", "carol-pw", TRANSPORT_TLS);
+    int mark = recorder_mark();
+    EXPECT_EQ(0, engine_account_apply(&cfg));
+    engine_event ev;
+    ASSERT_GE(recorder_wait_after(mark, EV_TLS_ERROR, kWaitMs, &ev), 0) << events_dump();
+    EXPECT_EQ(171173, ev.code);
+    EXPECT_EQ(-1, ev.call_id);
+    EXPECT_EQ(0, strncmp(ev.text, "Server certificate not trusted: ", 32)) << ev.text;
+    EXPECT_GT(strlen(ev.text), 32u) << "the stack's reason follows";
+    ASSERT_GE(recorder_wait_after(mark, EV_REGISTRATION, kWaitMs, &ev), 0) << events_dump();
+    EXPECT_EQ(0, ev.value) << ev.code << " " << ev.text;
+}
+
+static ::testing::Environment *const engine_up = ::testing::AddGlobalTestEnvironment(new EngineUp);
