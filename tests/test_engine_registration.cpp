@@ -170,6 +170,29 @@ TEST(Registration, OutcomesAgainstTheServer)
         EXPECT_LT(GetTickCount() - t0, 5000u) << "no row waits for a time-out";
         EXPECT_STREQ("", engine_last_error());
     }
+    // The refused TCP connection was a plain transport's: not reported as a TLS failure.
+    EXPECT_EQ(0, recorder_count(EV_TLS_ERROR)) << events_dump();
+}
+
+TEST(Registration, TlsServerThatRefusesTheConnection)
+{
+    int port = sip_free_port();
+    ASSERT_GT(port, 0);
+    account_config cfg = account("carol", "carol-pw", TRANSPORT_TLS);
+    snprintf(cfg.domain, sizeof cfg.domain, "127.0.0.1:%d", port);
+    int mark = recorder_mark();
+    EXPECT_EQ(0, engine_account_apply(&cfg));
+    engine_event ev;
+    ASSERT_GE(recorder_wait_after(mark, EV_TLS_ERROR, kWaitMs, &ev), 0) << events_dump();
+    EXPECT_EQ(-1, ev.call_id);
+    EXPECT_NE(0, ev.code);
+    EXPECT_NE(171173, ev.code);
+    EXPECT_EQ(0, strncmp(ev.text, "TLS connection failed: ", 23)) << ev.text;
+    EXPECT_GT(strlen(ev.text), 23u) << "the stack's reason follows";
+    ASSERT_GE(recorder_wait_after(mark, EV_REGISTRATION, kWaitMs, &ev), 0) << events_dump();
+    EXPECT_EQ(0, ev.value);
+    EXPECT_EQ(503, ev.code);
+    engine_account_remove();
 }
 
 TEST(Registration, RegisterCarriesTheUserAgentAndTheEngineNoPassword)
