@@ -209,6 +209,26 @@ TEST(Guard, ConfiguredServerNamesResolve)
     engine_server_addr_reset();
 }
 
+TEST(Guard, ListKeepsSixteenAddresses)
+{
+    engine_server_addr_reset();
+    for (int i = 1; i <= 17; i++) {
+        char ip[32];
+        snprintf(ip, sizeof ip, "127.0.1.%d", i);
+        pj_str_t s = pj_str(ip);
+        pj_sockaddr a;
+        ASSERT_EQ(PJ_SUCCESS, pj_sockaddr_parse(pj_AF_UNSPEC(), 0, &s, &a));
+        pj_sockaddr_set_port(&a, (pj_uint16_t)(5000 + i));
+        engine_server_addr_add(&a);
+        engine_server_addr_add(&a); // a duplicate takes no room
+    }
+    EXPECT_EQ(1, known("127.0.1.1"));
+    EXPECT_EQ(1, known("127.0.1.16"));
+    EXPECT_EQ(0, known("127.0.1.17"));
+    engine_server_addr_reset();
+    EXPECT_EQ(0, known("127.0.1.1"));
+}
+
 TEST(Guard, LearnsTheServerFromTheRegisterAnswer)
 {
     ASSERT_NO_FATAL_FAILURE(use_registrar(1));
