@@ -13,13 +13,28 @@ targets=("$@")
 if [ ${#targets[@]} -eq 0 ]; then
   mapfile -t targets < <(cd "$build" && find . -maxdepth 1 -type f -name 'fuzz_*' -perm -u+x -printf '%f\n' | sort)
 fi
-passed=0; failed=0
-for t in "${targets[@]}"; do
-  work=$build/run-$t
+# One target per core at a time; each writes its verdict into its own folder.
+run_one() {
+  local t=$1 work=$build/run-$1
   rm -rf "$work"; mkdir -p "$work/corpus"
   [ -d "$here/tests/fuzz/corpus/$t" ] && cp -r "$here/tests/fuzz/corpus/$t/." "$work/corpus/"
   if (cd "$work" && "$build/$t" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \
         -print_final_stats=0 corpus >"$work/log" 2>&1); then
+    echo ok > "$work/verdict"
+  else
+    echo failed > "$work/verdict"
+  fi
+}
+jobs=$(nproc)
+for t in "${targets[@]}"; do
+  while [ "$(jobs -rp | wc -l)" -ge "$jobs" ]; do wait -n || true; done
+  run_one "$t" &
+done
+wait
+passed=0; failed=0
+for t in "${targets[@]}"; do
+  work=$build/run-$t
+  if [ "$(cat "$work/verdict" 2>/dev/null)" = ok ]; then
     echo "fuzz $t: ok (${seconds}s, $(ls "$work/corpus" | wc -l) inputs)"
     passed=$((passed+1))
   else
