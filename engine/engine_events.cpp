@@ -119,6 +119,11 @@ void engine_on_call_state(pjsua_call_id call_id, pjsip_event *e)
     ev.outgoing = ci.role == PJSIP_ROLE_UAC;
     engine_copy_pj_str(ev.text, sizeof ev.text, &ci.last_status_text);
     event_set_party(&ev, &ci.remote_info);
+    // The id is free again. The stack reuses it for the call it places after an accepted
+    // REFER, which neither engine_call_make nor the incoming-call callback clears the mute
+    // flag for: that call must not start muted by an earlier call's flag.
+    if (ci.state == PJSIP_INV_STATE_DISCONNECTED)
+        engine_call_mute_clear(call_id);
     engine_emit(&ev);
 }
 

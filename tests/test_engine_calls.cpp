@@ -696,14 +696,37 @@ TEST(Calls, BlindTransferHangsUpAfterTheTargetAnswers)
     sip_ua_hangup(bob);
 }
 
-// bob transfers us to carol: the stack accepts and calls carol itself, audio only.
+// Places a call to bob, lets it ring, mutes it when asked, and cancels it. Its id, or -1.
+int ring_and_cancel(bool mute)
+{
+    int mark = recorder_mark();
+    int rang = sip_ua_event_count(bob, "CALL_INCOMING");
+    int id = engine_call_make("bob");
+    if (id < 0 || sip_ua_wait_event(bob, "CALL_INCOMING", rang + 1, 5000, nullptr) != 0)
+        return -1;
+    if (mute && engine_call_mute(id, 1) != 0)
+        return -1;
+    if (engine_call_hangup(id) != 0 || wait_event(mark, EV_CALL_STATE, id, 6) < 0)
+        return -1;
+    return wait_for(2000, [] { return engine_call_count() == 0; }) ? id : -1;
+}
+
+// bob transfers us to carol: the stack accepts and calls carol itself, audio only, with the
+// microphone connected even on an id whose earlier call was muted.
 TEST(Calls, BeingTransferredCallsTheTarget)
 {
     ASSERT_GE(bob, 0);
     ASSERT_TRUE(wait_for(3000, [] { return engine_call_count() == 0; }));
+    // The stack hands out ids in turn: a muted call, two more, then the call bob transfers;
+    // the call the stack places next takes the muted call's id again.
+    int muted = ring_and_cancel(true);
+    ASSERT_GE(muted, 0) << events();
+    for (int i = 0; i < 2; i++)
+        ASSERT_GE(ring_and_cancel(false), 0) << events();
     int mark = recorder_mark();
     int id = engine_call_make("bob");
     ASSERT_GE(id, 0) << engine_last_error();
+    ASSERT_EQ((muted + 3) % 4, id) << "the stack no longer hands out ids in turn";
     int incoming = sip_ua_event_count(bob, "CALL_INCOMING") + 1;
     ASSERT_EQ(0, sip_ua_wait_event(bob, "CALL_INCOMING", incoming, 5000, nullptr)) << ua_dump(bob);
     ASSERT_EQ(0, sip_ua_answer(bob));
@@ -726,7 +749,12 @@ TEST(Calls, BeingTransferredCallsTheTarget)
         }
     };
     ASSERT_GE(recorder_wait_after(xfer, EV_CALL_STATE, 8000, &ev, Carol::match, nullptr), 0) << events();
-    EXPECT_NE(id, ev.call_id);
+    int placed = ev.call_id;
+    EXPECT_EQ(muted, placed);
+    ASSERT_GE(wait_event(xfer, EV_MEDIA_STATE, placed, 1), 0) << events();
+    int slot = pjsua_call_get_conf_port(placed);
+    EXPECT_TRUE(conf_connected(slot, 0));
+    EXPECT_TRUE(conf_connected(0, slot)) << "the new call inherited an earlier call's mute";
     ASSERT_GE(wait_ua(carol, "INVITE", carol_invites + 1), carol_invites + 1);
     const char *invite = ua_message(carol, "INVITE", carol_invites + 1);
     EXPECT_EQ(nullptr, strstr(invite, "m=video"));
