@@ -184,27 +184,32 @@ TEST(Guard, BeforeAnyAccountEveryRequestOutsideADialogIsDropped)
 
 TEST(Guard, ConfiguredServerNamesResolve)
 {
-    const char *const hosts[] = {"127.0.0.1", "127.0.0.9", "127.0.0.10"};
+    const char *const hosts[] = {"127.0.0.1", "127.0.0.9", "127.0.0.10", "::1"};
     struct Row {
         const char *text;
-        int want[3]; // known afterwards, per host above
+        int want[4]; // known afterwards, per host above; -1: either
     };
     const Row rows[] = {
-        {"sip:alice@127.0.0.9:5070;transport=tcp", {0, 1, 0}},
-        {"sips:127.0.0.10", {0, 0, 1}},
-        {"127.0.0.9/x", {0, 1, 0}},
-        {"localhost:5060", {1, 0, 0}},
-        {":5060", {0, 0, 0}},
-        {"sip:@", {0, 0, 0}},
-        {"", {0, 0, 0}},
-        {"nuv-guard.invalid", {0, 0, 0}}, // does not resolve: nothing added, nothing fails
+        {"sip:alice@127.0.0.9:5070;transport=tcp", {0, 1, 0, 0}},
+        {"sips:127.0.0.10", {0, 0, 1, 0}},
+        {"127.0.0.9/x", {0, 1, 0, 0}},
+        {"localhost:5060", {1, 0, 0, -1}},
+        {"[::1]:5060", {0, 0, 0, 1}}, // an IPv6 literal
+        {"sip:200@[::1]", {0, 0, 0, 1}},
+        {":5060", {0, 0, 0, 0}},
+        {"sip:@", {0, 0, 0, 0}},
+        {"", {0, 0, 0, 0}},
+        {"nuv-guard.invalid", {0, 0, 0, 0}}, // does not resolve: nothing added, nothing fails
     };
     for (const Row &row : rows) {
         SCOPED_TRACE(row.text);
         engine_server_addr_reset();
         engine_server_addr_resolve(row.text);
-        for (int i = 0; i < 3; i++)
-            EXPECT_EQ(row.want[i], known(hosts[i])) << hosts[i];
+        for (int i = 0; i < 4; i++) {
+            if (row.want[i] >= 0) {
+                EXPECT_EQ(row.want[i], known(hosts[i])) << hosts[i];
+            }
+        }
     }
     engine_server_addr_reset();
 }

@@ -101,6 +101,9 @@ cat > "$pj/pjlib/include/pj/config_site.h" <<'EOF'
 #define PJMEDIA_HAS_SRTP 1
 #define PJSIP_HAS_TLS_TRANSPORT 1
 #define PJMEDIA_AUDIO_DEV_HAS_WMME 1
+/* configure cannot see getaddrinfo() behind ws2tcpip.h when cross-compiling; without it
+   names resolve to IPv4 only. */
+#define PJ_SOCK_HAS_GETADDRINFO 1
 EOF
 cd "$pj"
 # Debian's repack of the tarball has no iLBC or G.722.1 sources: both codecs stay out.
