@@ -15,3 +15,7 @@ add_test(NAME test_engine_calls_sndfail
                  --gtest_filter=CallsSoundFail.*)
 set_tests_properties(test_engine_calls_sndfail PROPERTIES FIXTURES_REQUIRED wine TIMEOUT 120
   ENVIRONMENT "WINEPREFIX=${NUV_WINEPREFIX};NUV_SOURCE_DIR=${CMAKE_SOURCE_DIR};NUV_BINARY_DIR=${CMAKE_BINARY_DIR};NUV_TEST_SNDFAIL=3")
+
+# The call set-up benchmark against the stack's own program (tests/bench/bench-calls.sh).
+add_executable(bench_engine_calls bench/bench_engine_calls.cpp)
+target_link_libraries(bench_engine_calls PRIVATE nuv_engine nuv_test_sip)
