@@ -387,6 +387,30 @@ TEST(Calls, CallToBobIsConfirmedWithMedia)
     })) << rx << " " << tx;
     EXPECT_STREQ("PCMA", codec);
 
+    // Devices chosen during a call are switched to at once, and back to the defaults.
+    int capture = -1, playback = -1;
+    for (int i = 0; i < engine_audio_device_count(); i++) {
+        int in = 0, out = 0;
+        if (engine_audio_device_info(i, nullptr, 0, &in, &out) != 0)
+            continue;
+        if (in > 0 && out == 0 && capture < 0)
+            capture = i;
+        if (out > 0 && in == 0 && playback < 0)
+            playback = i;
+    }
+    ASSERT_GE(capture, 0);
+    ASSERT_GE(playback, 0);
+    EXPECT_EQ(0, engine_set_audio_devices(capture, playback));
+    int cap_now = -9, play_now = -9;
+    pjsua_get_snd_dev(&cap_now, &play_now);
+    EXPECT_EQ(capture, cap_now);
+    EXPECT_EQ(playback, play_now);
+    EXPECT_EQ(0, engine_set_audio_devices(-1, -1));
+    pjsua_get_snd_dev(&cap_now, &play_now);
+    EXPECT_EQ(-1, cap_now);
+    EXPECT_EQ(-2, play_now);
+    EXPECT_TRUE(conf_connected(0, slot)) << "the call lost its microphone in the switch";
+
     // The microphone test and the tone wait for the call to end.
     engine_set_error_text("");
     EXPECT_EQ(-3, engine_audio_test_start());
