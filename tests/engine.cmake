@@ -1,7 +1,9 @@
 # The SIP engine's tests.
 set(NUV_TEST_SUPPORT "${CMAKE_CURRENT_SOURCE_DIR}/support/test_paths.cpp")
+set(NUV_STACK_THREADS "${CMAKE_CURRENT_SOURCE_DIR}/support/stack_threads.cpp")
 
-nuv_add_test(test_engine_start SOURCES test_engine_start.cpp ${NUV_TEST_SUPPORT} LIBS nuv_engine)
+nuv_add_test(test_engine_start SOURCES test_engine_start.cpp ${NUV_TEST_SUPPORT} ${NUV_STACK_THREADS}
+             LIBS nuv_engine)
 # The same program with the sound-failure hook set to a number and to a non-number.
 foreach(hook 3 x)
   add_test(NAME test_engine_start_sndfail_${hook} COMMAND ${NUV_WINE_RUN} $<TARGET_FILE:test_engine_start>

@@ -6,7 +6,7 @@ set(NUV_CALLS_WRAPPERS "${CMAKE_CURRENT_SOURCE_DIR}/sip/with-kamailio.sh"
     "${CMAKE_CURRENT_SOURCE_DIR}/audio/with-pulse.sh")
 
 nuv_add_test(test_engine_calls
-             SOURCES test_engine_calls.cpp support/test_paths.cpp
+             SOURCES test_engine_calls.cpp support/test_paths.cpp support/stack_threads.cpp
              LIBS nuv_engine nuv_test_sip
              WRAPPER ${NUV_CALLS_WRAPPERS} TIMEOUT 150 ENV GTEST_FILTER=Calls.*)
 

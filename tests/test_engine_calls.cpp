@@ -5,7 +5,6 @@
 // The engine starts once per process: the Calls suite runs its cases in order on one start;
 // the CallsSoundFail suite is a ctest entry of its own (engine_calls.cmake).
 #include <windows.h>
-#include <tlhelp32.h>
 #include <gtest/gtest.h>
 #include <stdio.h>
 #include <stdlib.h>
@@ -15,6 +14,7 @@
 #include "engine/engine_internal.h"
 #include "support/event_recorder.h"
 #include "support/sip_peers.h"
+#include "support/stack_threads.h"
 #include "support/test_paths.h"
 #include "support/unix_cmd.h"
 
@@ -41,43 +41,6 @@ void calls_sink(const engine_event *ev)
         }
     }
     recorder_sink(ev);
-}
-
-// ---- Threads: those the stack started (as in the start-up tests)
-
-const void *thread_start(DWORD tid)
-{
-    typedef LONG(WINAPI * query_fn)(HANDLE, int, PVOID, ULONG, PULONG);
-    static query_fn query =
-        (query_fn)(void *)GetProcAddress(GetModuleHandleW(L"ntdll.dll"), "NtQueryInformationThread");
-    const int thread_start_address = 9; // ThreadQuerySetWin32StartAddress
-    const void *start = nullptr;
-    HANDLE h = OpenThread(THREAD_QUERY_INFORMATION, FALSE, tid);
-    if (h) {
-        query(h, thread_start_address, &start, sizeof start, nullptr);
-        CloseHandle(h);
-    }
-    return start;
-}
-
-const void *stack_thread_entry;
-
-int stack_thread_probe(void *arg)
-{
-    *(const void **)arg = thread_start(GetCurrentThreadId());
-    return 0;
-}
-
-int count_stack_threads(void)
-{
-    HANDLE snap = CreateToolhelp32Snapshot(TH32CS_SNAPTHREAD, 0);
-    THREADENTRY32 te = {sizeof te};
-    int n = 0;
-    for (BOOL ok = Thread32First(snap, &te); ok; ok = Thread32Next(snap, &te))
-        if (te.th32OwnerProcessID == GetCurrentProcessId() && thread_start(te.th32ThreadID) == stack_thread_entry)
-            n++;
-    CloseHandle(snap);
-    return n;
 }
 
 // ---- Waiting for events
@@ -223,11 +186,7 @@ TEST(Calls, RefusedWithoutNumberOrAccount)
     ASSERT_EQ(0, sip_ca_install(env.ca_pem_win));
     log_path = test_temp_dir("engine-calls") + "\\nuvphone.log";
     ASSERT_EQ(0, engine_init(calls_sink, 0, 0, log_path.c_str(), nullptr));
-    pj_thread_t *probe = nullptr;
-    ASSERT_EQ(PJ_SUCCESS, pj_thread_create(pjsua_pool_create("probe", 512, 512), "probe", stack_thread_probe,
-                                           &stack_thread_entry, 0, 0, &probe));
-    pj_thread_join(probe);
-    pj_thread_destroy(probe);
+    ASSERT_EQ(0, stack_threads_learn());
 
     EXPECT_EQ(-1, engine_call_make(""));
     EXPECT_STREQ("No number to call", engine_last_error());
@@ -842,11 +801,10 @@ TEST(Calls, TlsCallWithSrtpRequired)
 
 TEST(Calls, ShutdownLeavesNoStackThread)
 {
-    ASSERT_NE(nullptr, stack_thread_entry);
     sip_ua_stop_all();
-    EXPECT_GT(count_stack_threads(), 0);
+    EXPECT_GT(stack_threads_count(), 0);
     EXPECT_EQ(0, engine_shutdown());
-    EXPECT_EQ(0, count_stack_threads());
+    EXPECT_EQ(0, stack_threads_count());
     EXPECT_EQ(0, engine_call_count());
     EXPECT_EQ(0, engine_transport_port(TRANSPORT_UDP));
     EXPECT_EQ(-1, engine_call_hangup(0));

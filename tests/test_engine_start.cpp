@@ -1,53 +1,16 @@
 // Engine start-up and shut-down on the real stack: transports, codec priorities and
 // profiles, status texts, the test hook, and no stack thread left behind.
 #include <windows.h>
-#include <tlhelp32.h>
 #include <gtest/gtest.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string>
 
 #include "engine/engine_internal.h"
+#include "support/stack_threads.h"
 #include "support/test_paths.h"
 
 namespace {
-
-const void *thread_start(DWORD tid)
-{
-    typedef LONG(WINAPI * query_fn)(HANDLE, int, PVOID, ULONG, PULONG);
-    static query_fn query =
-        (query_fn)(void *)GetProcAddress(GetModuleHandleW(L"ntdll.dll"), "NtQueryInformationThread");
-    const int thread_start_address = 9; // ThreadQuerySetWin32StartAddress
-    const void *start = nullptr;
-    HANDLE h = OpenThread(THREAD_QUERY_INFORMATION, FALSE, tid);
-    if (h) {
-        query(h, thread_start_address, &start, sizeof start, nullptr);
-        CloseHandle(h);
-    }
-    return start;
-}
-
-// Where the stack's threads start: learnt from a thread the stack makes for us.
-const void *stack_thread_entry;
-
-int stack_thread_probe(void *arg)
-{
-    *(const void **)arg = thread_start(GetCurrentThreadId());
-    return 0;
-}
-
-// Threads of this process that the stack started and that have not ended.
-int count_stack_threads(void)
-{
-    HANDLE snap = CreateToolhelp32Snapshot(TH32CS_SNAPTHREAD, 0);
-    THREADENTRY32 te = {sizeof te};
-    int n = 0;
-    for (BOOL ok = Thread32First(snap, &te); ok; ok = Thread32Next(snap, &te))
-        if (te.th32OwnerProcessID == GetCurrentProcessId() && thread_start(te.th32ThreadID) == stack_thread_entry)
-            n++;
-    CloseHandle(snap);
-    return n;
-}
 
 // Codec id prefix -> priority, as the stack reports it.
 int codec_priority(const char *prefix)
@@ -84,19 +47,14 @@ TEST(EngineStart, StartsWithThreeTransports)
 {
     log_path = test_temp_dir("engine-start") + "\\nuvphone.log";
     ASSERT_EQ(0, engine_init(nullptr, 1, 0, log_path.c_str(), nullptr));
-    pj_thread_t *probe = nullptr;
-    ASSERT_EQ(PJ_SUCCESS, pj_thread_create(pjsua_pool_create("probe", 512, 512), "probe", stack_thread_probe,
-                                           &stack_thread_entry, 0, 0, &probe));
-    pj_thread_join(probe);
-    pj_thread_destroy(probe);
-    ASSERT_NE(nullptr, stack_thread_entry);
+    ASSERT_EQ(0, stack_threads_learn());
     for (int t = TRANSPORT_UDP; t <= TRANSPORT_TLS; t++) {
         SCOPED_TRACE(t);
         EXPECT_GT(engine_transport_port(t), 0);
     }
     EXPECT_EQ(0, engine_transport_port(3));
     EXPECT_EQ(0, engine_transport_port(-1));
-    EXPECT_GT(count_stack_threads(), 0);
+    EXPECT_GT(stack_threads_count(), 0);
 }
 
 TEST(EngineStart, CodecPrioritiesAtStartAndPerProfile)
@@ -215,7 +173,7 @@ TEST(EngineStart, ShutdownTwiceLeavesNoStackThread)
     engine_shutdown();
     EXPECT_EQ(0, engine_shutdown());
     EXPECT_EQ(0, engine_transport_port(TRANSPORT_UDP));
-    EXPECT_EQ(0, count_stack_threads());
+    EXPECT_EQ(0, stack_threads_count());
     // The stack's last lines reach the log before it closes.
     std::string log = test_read_file(log_path);
     EXPECT_NE(std::string::npos, log.find("PJSUA destroyed"));
