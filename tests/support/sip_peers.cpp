@@ -743,6 +743,18 @@ static int addr_port(const char *addr, const char *end)
     return colon ? atoi(colon + 1) : -1;
 }
 
+// The result of a search through a message trace: the count when no buffer is given, else
+// the chosen message copied (its length), or -1 when none matched.
+static int trace_result(int count, const char *found, const char *found_end, char *buf, int size)
+{
+    if (!buf)
+        return count;
+    if (!found)
+        return -1;
+    copy_text(buf, size, found, (int)(found_end - found));
+    return (int)strlen(buf);
+}
+
 // Walks the agent's SIP trace: blocks "ESC[36;1m#\n<transport> <src> -> <dst>\n<message>ESC[;m".
 // Finds the nth (0: last) message received (want_received 1) or sent (0) whose first
 // line starts with what; copies it and returns its length, or the count when buf is null.
@@ -789,15 +801,7 @@ static int ua_trace(int handle, int want_received, const char *what, int nth, ch
             found_end = end;
         }
     }
-    int rc;
-    if (!buf)
-        rc = count;
-    else if (!found)
-        rc = -1;
-    else {
-        copy_text(buf, size, found, (int)(found_end - found));
-        rc = (int)strlen(buf);
-    }
+    int rc = trace_result(count, found, found_end, buf, size);
     free(log);
     return rc;
 }
@@ -900,15 +904,7 @@ static int server_trace(int want_received, const char *what, int nth, char *buf,
             found_end = end;
         }
     }
-    int rc;
-    if (!buf)
-        rc = count;
-    else if (!found)
-        rc = -1;
-    else {
-        copy_text(buf, size, found, (int)(found_end - found));
-        rc = (int)strlen(buf);
-    }
+    int rc = trace_result(count, found, found_end, buf, size);
     free(dump);
     return rc;
 }
