@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
 # Builds the dependencies (once per recipe) and the project into the given build folder.
 #   tools/build.sh [build-dir]
+#   NUV_TEST_AREAS="engine;numbers" tools/build.sh ...   only those test areas (default: all)
 set -euo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
 build=${1:-$here/build}
 prefix=$(bash "$here/tools/build-deps.sh" | tail -n1)
 cmake -S "$here" -B "$build" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$here/cmake/mingw-w64-x86_64.cmake" \
-  -DNUV_DEPS_PREFIX="$prefix" >/dev/null
+  -DNUV_DEPS_PREFIX="$prefix" -DNUV_TEST_AREAS="${NUV_TEST_AREAS:-}" >/dev/null
 cmake --build "$build"
