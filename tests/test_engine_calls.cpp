@@ -631,8 +631,8 @@ TEST(Calls, DtmfFallsBackToSipInfo)
 }
 
 // We transfer bob to carol: bob gets the REFER and reports in NOTIFYs; the first report is
-// the stack's own 100 "Accepted"; after the final 200 our call is hung up with 410 and no
-// further report follows.
+// a 100 (usually the stack's own "Accepted"); after the final 200 our call is hung up with
+// 410 and no further report follows.
 TEST(Calls, BlindTransferHangsUpAfterTheTargetAnswers)
 {
     ASSERT_GE(bob, 0);
@@ -651,8 +651,10 @@ TEST(Calls, BlindTransferHangsUpAfterTheTargetAnswers)
     EXPECT_EQ(0, engine_call_transfer(id, "carol"));
     engine_event ev;
     ASSERT_GE(wait_event(xfer, EV_TRANSFER_STATUS, id, -1, &ev), 0) << events();
+    // The stack reports the REFER's acceptance as 100 "Accepted"; bob's first NOTIFY (100
+    // "Trying") may overtake it through the proxy, and then comes first.
     EXPECT_EQ(100, ev.code);
-    EXPECT_STREQ("Accepted", ev.text);
+    EXPECT_TRUE(strcmp(ev.text, "Accepted") == 0 || strcmp(ev.text, "Trying") == 0) << ev.text;
     EXPECT_EQ(0, ev.value);
     int final_at = wait_event(xfer, EV_TRANSFER_STATUS, id, 1, &ev);
     ASSERT_GE(final_at, 0) << events();
