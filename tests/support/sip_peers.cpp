@@ -743,15 +743,37 @@ static int addr_port(const char *addr, const char *end)
     return colon ? atoi(colon + 1) : -1;
 }
 
-// The result of a search through a message trace: the count when no buffer is given, else
-// the chosen message copied (its length), or -1 when none matched.
-static int trace_result(int count, const char *found, const char *found_end, char *buf, int size)
+// A search through a message trace for the nth (0: last) message received or sent whose
+// first line starts with a given text.
+struct trace_search {
+    int want_received;
+    const char *what;
+    int nth;
+    int count;
+    const char *found, *found_end;
+};
+
+// Looks at one message of the trace.
+static void trace_consider(trace_search *t, int received, const char *msg, const char *end)
+{
+    if (received != t->want_received || strncmp(msg, t->what, strlen(t->what)) != 0)
+        return;
+    t->count++;
+    if (t->nth == 0 || t->count == t->nth) {
+        t->found = msg;
+        t->found_end = end;
+    }
+}
+
+// The count when no buffer is given, else the chosen message copied (its length), or -1
+// when none matched.
+static int trace_result(const trace_search *t, char *buf, int size)
 {
     if (!buf)
-        return count;
-    if (!found)
+        return t->count;
+    if (!t->found)
         return -1;
-    copy_text(buf, size, found, (int)(found_end - found));
+    copy_text(buf, size, t->found, (int)(t->found_end - t->found));
     return (int)strlen(buf);
 }
 
@@ -772,9 +794,7 @@ static int ua_trace(int handle, int want_received, const char *what, int nth, ch
     int server_port = ua->server_port;
     static const char start_mark[] = "\x1b[36;1m#\n";
     static const char end_mark[] = "\x1b[;m";
-    size_t wlen = strlen(what);
-    int count = 0;
-    const char *found = NULL, *found_end = NULL;
+    trace_search t = {want_received, what, nth, 0, NULL, NULL};
     for (const char *p = strstr(log, start_mark); p; p = strstr(p, start_mark)) {
         p += sizeof start_mark - 1;
         const char *eol = strchr(p, '\n');
@@ -792,16 +812,9 @@ static int ua_trace(int handle, int want_received, const char *what, int nth, ch
             break;
         p = end;
         // What reaches the agent's own port, or comes from its server, was received.
-        int received = dst_port == ua->sip_port || src_port == server_port;
-        if (received != want_received || strncmp(msg, what, wlen) != 0)
-            continue;
-        count++;
-        if (nth == 0 || count == nth) {
-            found = msg;
-            found_end = end;
-        }
+        trace_consider(&t, dst_port == ua->sip_port || src_port == server_port, msg, end);
     }
-    int rc = trace_result(count, found, found_end, buf, size);
+    int rc = trace_result(&t, buf, size);
     free(log);
     return rc;
 }
@@ -882,9 +895,7 @@ static int server_trace(int want_received, const char *what, int nth, char *buf,
     static const char rec_mark[] = "====================\n";
     static const char msg_mark[] = "~~~~~~~~~~~~~~~~~~~~\n";
     static const char end_mark[] = "||||||||||||||||||||";
-    size_t wlen = strlen(what);
-    int count = 0;
-    const char *found = NULL, *found_end = NULL;
+    trace_search t = {want_received, what, nth, 0, NULL, NULL};
     for (const char *p = strstr(dump, rec_mark); p; p = strstr(p, rec_mark)) {
         p += sizeof rec_mark - 1;
         const char *msg = strstr(p, msg_mark);
@@ -896,15 +907,9 @@ static int server_trace(int want_received, const char *what, int nth, char *buf,
         if (!end)
             break;
         p = end;
-        if (received != want_received || strncmp(msg, what, wlen) != 0)
-            continue;
-        count++;
-        if (nth == 0 || count == nth) {
-            found = msg;
-            found_end = end;
-        }
+        trace_consider(&t, received, msg, end);
     }
-    int rc = trace_result(count, found, found_end, buf, size);
+    int rc = trace_result(&t, buf, size);
     free(dump);
     return rc;
 }
