@@ -5,6 +5,7 @@
 #include "crm_bridge/crm_bridge.h"
 
 #include "bridge/agent_client.h"
+#include "support/ws_client_frame.h"
 
 #include <gtest/gtest.h>
 
@@ -140,24 +141,6 @@ raw_result raw_request(int port, const std::string &bytes, int split = 0, int de
     out.reset = r.number("reset") != 0;
     out.ms = r.number("ms");
     return out;
-}
-
-std::string masked_frame(int op, const std::string &payload, bool fin = true, bool mask = true)
-{
-    std::string f;
-    f += (char)((fin ? 0x80 : 0) | op);
-    const unsigned char key[4] = {0x12, 0x9a, 0xc4, 0x7e};
-    int m = mask ? 0x80 : 0;
-    if (payload.size() <= 125) {
-        f += (char)(m | (int)payload.size());
-    } else {
-        f += (char)(m | 126);
-        f += (char)(payload.size() >> 8);
-        f += (char)(payload.size() & 255);
-    }
-    if (mask) f.append((const char *)key, 4);
-    for (size_t i = 0; i < payload.size(); i++) f += (char)(payload[i] ^ (mask ? key[i & 3] : 0));
-    return f;
 }
 
 const char kSampleKey[] = "dGhlIHNhbXBsZSBub25jZQ==";
@@ -633,15 +616,15 @@ TEST_F(Bridge, ClientFrames)
 {
     ASSERT_EQ(ws_open_ok("f", port).status, 101);
     // One receive with two frames, then a frame split over two receives.
-    ws_send("f", masked_frame(1, "{\"cmd\":\"hangup\"}") + masked_frame(1, "{\"cmd\":\"mute\",\"on\":true}"));
-    std::string split = masked_frame(1, "{\"cmd\":\"dtmf\",\"digits\":\"12\"}");
+    ws_send("f", ws_client_frame(1, "{\"cmd\":\"hangup\"}") + ws_client_frame(1, "{\"cmd\":\"mute\",\"on\":true}"));
+    std::string split = ws_client_frame(1, "{\"cmd\":\"dtmf\",\"digits\":\"12\"}");
     ws_send("f", split.substr(0, 5));
     Sleep(100);
     ws_send("f", split.substr(5));
     std::string big = "{\"cmd\":\"dial\",\"number\":\"1\",\"pad\":\"" + repeat("p", 1800) + "\"}";
-    ws_send("f", masked_frame(1, big));
-    ws_send("f", masked_frame(2, "{\"cmd\":\"binary\"}") + masked_frame(10, "") + masked_frame(0, "{\"cmd\":\"cont\"}"));
-    ws_send("f", masked_frame(1, "{\"number\":\"no cmd\"}"));
+    ws_send("f", ws_client_frame(1, big));
+    ws_send("f", ws_client_frame(2, "{\"cmd\":\"binary\"}") + ws_client_frame(10, "") + ws_client_frame(0, "{\"cmd\":\"cont\"}"));
+    ws_send("f", ws_client_frame(1, "{\"number\":\"no cmd\"}"));
     ASSERT_TRUE(wait_commands(4));
     Sleep(100);
     std::vector<crm_command> seen = commands();
@@ -653,12 +636,12 @@ TEST_F(Bridge, ClientFrames)
     EXPECT_STREQ(seen[3].cmd, "dial") << "16-bit extended length";
     EXPECT_TRUE(ws_recv("f", 300).timeout) << "commands get no reply";
 
-    ws_send("f", masked_frame(9, "are you there"));
+    ws_send("f", ws_client_frame(9, "are you there"));
     ws_in pong = ws_recv("f");
     EXPECT_EQ(pong.op, 10);
     EXPECT_EQ(pong.data, "are you there");
 
-    ws_send("f", masked_frame(8, std::string("\x03\xe8", 2) + "bye"));
+    ws_send("f", ws_client_frame(8, std::string("\x03\xe8", 2) + "bye"));
     ws_in close = ws_recv("f");
     EXPECT_EQ(close.op, 8);
     EXPECT_EQ(close.data, std::string("\x03\xe8", 2));
@@ -672,9 +655,9 @@ TEST_F(Bridge, ProtocolErrorsCloseTheClient)
         std::string frame;
         const char *why;
     } rows[] = {
-        {masked_frame(1, "{\"cmd\":\"hangup\"}", true, false), "unmasked"},
-        {masked_frame(1, "{\"cmd\":\"hangup\",\"pad\":\"" + repeat("p", 2100) + "\"}"), "payload above 2047 bytes"},
-        {masked_frame(3, "{\"cmd\":\"hangup\"}"), "reserved opcode"},
+        {ws_client_frame(1, "{\"cmd\":\"hangup\"}", true, false), "unmasked"},
+        {ws_client_frame(1, "{\"cmd\":\"hangup\",\"pad\":\"" + repeat("p", 2100) + "\"}"), "payload above 2047 bytes"},
+        {ws_client_frame(3, "{\"cmd\":\"hangup\"}"), "reserved opcode"},
         {std::string("\x81\xFF", 2) + std::string(8, '\0') + "abcd", "64-bit length"},
     };
     for (const row &r : rows) {

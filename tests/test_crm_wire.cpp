@@ -8,6 +8,7 @@
 #include "crm_bridge/bridge_json.h"
 #include "crm_bridge/bridge_ws.h"
 #include "crm_bridge/crm_bridge.h"
+#include "support/ws_client_frame.h"
 
 #include <gtest/gtest.h>
 
@@ -429,24 +430,6 @@ TEST(CrmEvents, RingAndListing)
     EXPECT_EQ(full.substr(full.size() - 12), "],\"last\":98}");
 }
 
-std::string masked(int op, const std::string &payload, bool fin = true, bool mask = true)
-{
-    std::string f;
-    f += (char)((fin ? 0x80 : 0) | op);
-    const unsigned char key[4] = {0x37, 0xfa, 0x21, 0x3d};
-    int m = mask ? 0x80 : 0;
-    if (payload.size() <= 125) {
-        f += (char)(m | (int)payload.size());
-    } else {
-        f += (char)(m | 126);
-        f += (char)(payload.size() >> 8);
-        f += (char)(payload.size() & 255);
-    }
-    if (mask) f.append((const char *)key, 4);
-    for (size_t i = 0; i < payload.size(); i++) f += (char)(payload[i] ^ (mask ? key[i & 3] : 0));
-    return f;
-}
-
 int32_t parse(const std::string &data, crm_ws_frame *frame)
 {
     return crm_bridge_ws_frame_parse((const unsigned char *)data.data(), (int32_t)data.size(), frame);
@@ -455,14 +438,14 @@ int32_t parse(const std::string &data, crm_ws_frame *frame)
 TEST(CrmWebSocket, FrameParseTable)
 {
     static crm_ws_frame frame;
-    std::string text = masked(1, "{\"cmd\":\"hangup\"}");
+    std::string text = ws_client_frame(1, "{\"cmd\":\"hangup\"}");
     ASSERT_EQ(parse(text, &frame), (int32_t)text.size());
     EXPECT_EQ(frame.opcode, 1);
     EXPECT_EQ(std::string((char *)frame.payload), "{\"cmd\":\"hangup\"}");
 
-    std::string two = text + masked(9, "hi");
+    std::string two = text + ws_client_frame(9, "hi");
     EXPECT_EQ(parse(two, &frame), (int32_t)text.size()) << "the first of two frames";
-    std::string largest = masked(1, repeat("p", 2047));
+    std::string largest = ws_client_frame(1, repeat("p", 2047));
     EXPECT_EQ(parse(largest, &frame), 2047 + 8);
     EXPECT_EQ(frame.length, 2047);
 
@@ -476,16 +459,16 @@ TEST(CrmWebSocket, FrameParseTable)
         {text.substr(0, 5), 0, "no whole mask key"},
         {text.substr(0, text.size() - 1), 0, "payload short"},
         {largest.substr(0, 3), 0, "extended length not whole"},
-        {masked(1, "x", true, false), -1, "unmasked"},
-        {masked(1, repeat("p", 2048)), -1, "payload above 2047"},
+        {ws_client_frame(1, "x", true, false), -1, "unmasked"},
+        {ws_client_frame(1, repeat("p", 2048)), -1, "payload above 2047"},
         {std::string("\x81\xFF") + std::string(12, '\0'), -1, "64-bit length"},
-        {masked(3, "x"), -1, "reserved data opcode"},
-        {masked(0xB, "x"), -1, "reserved control opcode"},
-        {std::string(1, (char)0xC1) + masked(1, "x").substr(1), -1, "reserved bit"},
-        {masked(9, repeat("p", 126)), -1, "control frame above 125"},
-        {masked(9, "x", false), -1, "fragmented control frame"},
-        {masked(1, "x", false), 7, "fragmented text is taken as it is"},
-        {masked(2, ""), 6, "empty binary"},
+        {ws_client_frame(3, "x"), -1, "reserved data opcode"},
+        {ws_client_frame(0xB, "x"), -1, "reserved control opcode"},
+        {std::string(1, (char)0xC1) + ws_client_frame(1, "x").substr(1), -1, "reserved bit"},
+        {ws_client_frame(9, repeat("p", 126)), -1, "control frame above 125"},
+        {ws_client_frame(9, "x", false), -1, "fragmented control frame"},
+        {ws_client_frame(1, "x", false), 7, "fragmented text is taken as it is"},
+        {ws_client_frame(2, ""), 6, "empty binary"},
     };
     for (const row &r : rows) EXPECT_EQ(parse(r.data, &frame), r.expected) << r.why;
 }
