@@ -454,17 +454,17 @@ static int32_t bridge_upgrade(SOCKET conn, const crm_request *request)
                        "Sec-WebSocket-Accept: %s\r\nAccess-Control-Allow-Origin: %s\r\n"
                        "Access-Control-Allow-Private-Network: true\r\n\r\n",
                        accept, origin);
-    send_all(conn, head, len);
-
     // From here on only whole frames sent without waiting reach the client, and each at
-    // once: the events of a call come in quick bursts.
+    // once: the events of a call come in quick bursts. The reply and the listing happen
+    // under one lock, so a page that has its reply gets every event pushed after it.
     u_long nonblocking = 1;
     ioctlsocket(conn, FIONBIO, &nonblocking);
     BOOL nodelay = TRUE;
     setsockopt(conn, IPPROTO_TCP, TCP_NODELAY, (const char *)&nodelay, sizeof nodelay);
     int32_t listed = 0;
     bridge_lock();
-    if (bridge.client_count < BRIDGE_CLIENTS_MAX) {
+    int32_t sent = send(conn, head, len, 0);
+    if (sent == len && bridge.client_count < BRIDGE_CLIENTS_MAX) {
         bridge_client *client = &bridge.clients[bridge.client_count++];
         client->sock = conn;
         client->dead = 0;
