@@ -31,14 +31,14 @@ sip_listening() {
 # sip_wait_listening pid seconds proto:port...: waits until every listed port listens;
 # false when the process ends first or the time runs out.
 sip_wait_listening() {
-  local pid=$1 secs=$2 spec all
+  local pid=$1 secs=$2 want all
   shift 2
   local end=$(( $(date +%s%N) / 1000000 + secs * 1000 ))
   while [ $(( $(date +%s%N) / 1000000 )) -lt $end ]; do
     sip_alive "$pid" || return 1
     all=1
-    for spec in "$@"; do
-      sip_listening "${spec%%:*}" "${spec#*:}" || { all=0; break; }
+    for want in "$@"; do
+      sip_listening "${want%%:*}" "${want#*:}" || { all=0; break; }
     done
     [ $all = 1 ] && return 0
     sleep 0.05
