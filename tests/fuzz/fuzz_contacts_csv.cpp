@@ -4,6 +4,7 @@
 
 #include "numbers/contacts_csv.h"
 #include "numbers/phone_number.h"
+#include "fuzz_utf8_check.h"
 
 #include <stdlib.h>
 #include <string.h>
@@ -12,23 +13,6 @@ struct fuzz_rows {
     int32_t calls;
     bool input_utf8;
 };
-
-// Whether every lead byte of `text` is followed by as many continuation bytes as it
-// announces, and no continuation byte stands alone.
-static bool fuzz_utf8_whole(const unsigned char* text, size_t length)
-{
-    size_t i = 0;
-    while (i < length) {
-        unsigned char c = text[i];
-        size_t n = c < 0x80 ? 1 : (c & 0xE0) == 0xC0 ? 2 : (c & 0xF0) == 0xE0 ? 3 : (c & 0xF8) == 0xF0 ? 4 : 0;
-        if (n == 0 || i + n > length) return false;
-        for (size_t k = 1; k < n; ++k) {
-            if ((text[i + k] & 0xC0) != 0x80) return false;
-        }
-        i += n;
-    }
-    return true;
-}
 
 static void fuzz_row_check(const char* name, const char* number, void* context)
 {
@@ -41,7 +25,7 @@ static void fuzz_row_check(const char* name, const char* number, void* context)
     }
     if (name[name_length - 1] == ' ' || name[name_length - 1] == '\t') abort();
     // Cutting a name never leaves half a character behind, as long as the file was UTF-8.
-    if (rows->input_utf8 && !fuzz_utf8_whole((const unsigned char*)name, name_length)) abort();
+    if (rows->input_utf8 && !fuzz_utf8_valid_n(name, name_length)) abort();
 
     char again[PHONE_NUMBER_SIZE];
     int32_t length = phone_number_normalize(number, again, sizeof again);
@@ -58,7 +42,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     int32_t lines = 1;
     for (size_t i = 0; i < size; ++i) lines += data[i] == '\n';
 
-    bool input_utf8 = fuzz_utf8_whole(data, size);
+    bool input_utf8 = fuzz_utf8_valid_n((const char*)data, size);
     fuzz_rows counted = {0, input_utf8};
     int32_t skipped = -1;
     int32_t handed = contacts_csv_parse(text, (int32_t)size, 5000, fuzz_row_check, &counted, &skipped);

@@ -3,18 +3,18 @@
 
 #include "numbers/phone_number.h"
 #include "fuzz_canonical.h"
+#include "fuzz_sized_input.h"
 
 #include <stdlib.h>
 #include <string.h>
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    if (size < 1) return 0;
-    int32_t out_size = data[0] % 82;
-    char* link = (char*)malloc(size);
-    memcpy(link, data + 1, size - 1);
-    link[size - 1] = '\0';
-    char* out = (char*)malloc(out_size > 0 ? (size_t)out_size : 1);
+    fuzz_sized_input in;
+    if (!fuzz_sized_split(data, size, 82, &in)) return 0;
+    const char* link = in.text;
+    char* out = in.out;
+    int32_t out_size = in.out_size;
 
     int32_t length = phone_link_parse(link, out, out_size);
     if (out_size <= 1) {
@@ -25,7 +25,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         if (!fuzz_is_canonical(out, length) || length > out_size - 1) abort();
         if (strlen(link) > PHONE_LINK_MAX) abort();
     }
-    free(out);
-    free(link);
+    fuzz_sized_free(&in);
     return 0;
 }

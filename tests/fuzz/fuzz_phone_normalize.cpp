@@ -4,18 +4,18 @@
 
 #include "numbers/phone_number.h"
 #include "fuzz_canonical.h"
+#include "fuzz_sized_input.h"
 
 #include <stdlib.h>
 #include <string.h>
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    if (size < 1) return 0;
-    int32_t out_size = data[0] % 82;
-    char* text = (char*)malloc(size);
-    memcpy(text, data + 1, size - 1);
-    text[size - 1] = '\0';
-    char* out = (char*)malloc(out_size > 0 ? (size_t)out_size : 1);
+    fuzz_sized_input in;
+    if (!fuzz_sized_split(data, size, 82, &in)) return 0;
+    const char* text = in.text;
+    char* out = in.out;
+    int32_t out_size = in.out_size;
 
     int32_t length = phone_number_normalize(text, out, out_size);
     if (out_size <= 1) {
@@ -27,7 +27,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         char again[PHONE_NUMBER_SIZE];
         if (phone_number_normalize(out, again, sizeof again) != length || strcmp(again, out) != 0) abort();
     }
-    free(out);
-    free(text);
+    fuzz_sized_free(&in);
     return 0;
 }

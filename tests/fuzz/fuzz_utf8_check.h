@@ -1,13 +1,15 @@
-// A strict UTF-8 check for the bridge's fuzz targets, written apart from the code under test.
+// A strict UTF-8 check for the fuzz targets, written apart from the code under test.
 #pragma once
 
 #include <stdlib.h>
 #include <string.h>
 
-static inline bool fuzz_utf8_valid(const char *text)
+// Whether the `length` bytes at `text` are valid UTF-8 (a NUL byte counts as a character).
+static inline bool fuzz_utf8_valid_n(const char *text, size_t length)
 {
     const unsigned char *p = (const unsigned char *)text;
-    while (*p) {
+    const unsigned char *end = p + length;
+    while (p < end) {
         unsigned cp;
         int extra;
         if (*p < 0x80) {
@@ -22,6 +24,7 @@ static inline bool fuzz_utf8_valid(const char *text)
         } else {
             return false;
         }
+        if (end - p <= extra) return false;
         const unsigned char *start = p++;
         for (int i = 0; i < extra; i++, p++) {
             if ((*p & 0xC0) != 0x80) return false;
@@ -31,6 +34,11 @@ static inline bool fuzz_utf8_valid(const char *text)
         if (cp < min_for[p - start - 1] || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return false;
     }
     return true;
+}
+
+static inline bool fuzz_utf8_valid(const char *text)
+{
+    return fuzz_utf8_valid_n(text, strlen(text));
 }
 
 // The text is a JSON string's inside: valid UTF-8, no control byte, no bare quote, and
