@@ -4,11 +4,11 @@
 # Also the start-up benchmark (tools/bench-app-start.sh).
 nuv_add_test(test_app_startup SOURCES test_app_startup.cpp LIBS nuv_app_startup shell32 TIMEOUT 60)
 
-nuv_add_test(test_app_resources SOURCES test_app_resources.cpp ${CMAKE_SOURCE_DIR}/app/ui_scale.cpp
+nuv_add_test(test_app_resources SOURCES test_app_resources.cpp app/app_process.cpp support/test_paths.cpp ${CMAKE_SOURCE_DIR}/app/ui_scale.cpp
   LIBS nuv_app_startup gdiplus version TIMEOUT 60)
 add_dependencies(test_app_resources nuvphone)
 
-add_executable(test_app_window app/app_driver.cpp app/app_process.cpp)
+add_executable(test_app_window app/app_driver.cpp app/app_process.cpp support/test_paths.cpp)
 target_include_directories(test_app_window PRIVATE "${CMAKE_SOURCE_DIR}" "${CMAKE_CURRENT_SOURCE_DIR}")
 target_link_libraries(test_app_window PRIVATE nuv_gtest shell32)
 add_dependencies(test_app_window nuvphone)
@@ -24,7 +24,7 @@ foreach(dpi 96 120 144)
     ENVIRONMENT "WINEPREFIX=${NUV_WINEPREFIX};NUV_SOURCE_DIR=${CMAKE_SOURCE_DIR};NUV_BINARY_DIR=${CMAKE_BINARY_DIR}")
 endforeach()
 
-add_executable(bench_app_start bench/bench_app_start.cpp app/app_process.cpp)
-target_include_directories(bench_app_start PRIVATE "${CMAKE_CURRENT_SOURCE_DIR}/app")
+add_executable(bench_app_start bench/bench_app_start.cpp app/app_process.cpp support/test_paths.cpp)
+target_include_directories(bench_app_start PRIVATE "${CMAKE_CURRENT_SOURCE_DIR}/app" "${CMAKE_CURRENT_SOURCE_DIR}")
 target_link_libraries(bench_app_start PRIVATE psapi)
 add_dependencies(bench_app_start nuvphone)

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "app/settings.h"
+#include "support/test_paths.h"
 
 class DataFolderTest : public ::testing::Test {
 protected:
@@ -20,12 +21,12 @@ protected:
         GetTempPathW(MAX_PATH, temp);
         folder = std::wstring(temp) + L"nuvtest-" + std::to_wstring(GetCurrentProcessId()) + L"-"
                  + std::to_wstring(++serial);
-        remove_tree(folder);
+        test_remove_tree(folder);
         ASSERT_TRUE(CreateDirectoryW(folder.c_str(), NULL));
         ASSERT_EQ(0, data_dir_set(folder.c_str()));
     }
 
-    void TearDown() override { remove_tree(folder); }
+    void TearDown() override { test_remove_tree(folder); }
 
     std::wstring path(const wchar_t* name) const { return folder + L"\\" + name; }
 
@@ -56,26 +57,6 @@ protected:
     bool exists(const wchar_t* name) const
     {
         return GetFileAttributesW(path(name).c_str()) != INVALID_FILE_ATTRIBUTES;
-    }
-
-    static void remove_tree(const std::wstring& dir)
-    {
-        WIN32_FIND_DATAW found;
-        HANDLE h = FindFirstFileW((dir + L"\\*").c_str(), &found);
-        if (h != INVALID_HANDLE_VALUE) {
-            do {
-                std::wstring name = found.cFileName;
-                if (name == L"." || name == L"..")
-                    continue;
-                std::wstring full = dir + L"\\" + name;
-                if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
-                    remove_tree(full);
-                else
-                    DeleteFileW(full.c_str());
-            } while (FindNextFileW(h, &found));
-            FindClose(h);
-        }
-        RemoveDirectoryW(dir.c_str());
     }
 };
 

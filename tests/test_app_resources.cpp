@@ -6,19 +6,9 @@
 #include <string>
 
 #include "app/ui_scale.h"
+#include "app/app_process.h"
 
 namespace {
-
-std::wstring exe_path()
-{
-    wchar_t build[MAX_PATH] = L"";
-    GetEnvironmentVariableW(L"NUV_BINARY_DIR", build, MAX_PATH);
-    std::wstring path = std::wstring(L"Z:") + build + L"/app/nuvphone.exe";
-    for (wchar_t& c : path)
-        if (c == L'/')
-            c = L'\\';
-    return path;
-}
 
 class AppResources : public ::testing::Test {
 protected:
@@ -26,7 +16,7 @@ protected:
 
     static void SetUpTestSuite()
     {
-        module = LoadLibraryExW(exe_path().c_str(), NULL, LOAD_LIBRARY_AS_DATAFILE);
+        module = LoadLibraryExW(app_exe_path().c_str(), NULL, LOAD_LIBRARY_AS_DATAFILE);
     }
 
     std::string resource(LPCWSTR type, int id)
@@ -93,7 +83,7 @@ TEST_F(AppResources, ManifestAndVersion)
                              ">true</dpiAware>", "level=\"asInvoker\""})
         EXPECT_NE(std::string::npos, manifest.find(part)) << part;
 
-    std::wstring path = exe_path();
+    std::wstring path = app_exe_path();
     DWORD size = GetFileVersionInfoSizeW(path.c_str(), NULL);
     ASSERT_GT(size, 0u);
     std::string block(size, 0);

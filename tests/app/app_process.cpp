@@ -1,5 +1,6 @@
 // Starting and watching the real nuvphone.exe from a Windows test program.
 #include "app_process.h"
+#include "support/test_paths.h"
 
 #include <vector>
 
@@ -29,16 +30,7 @@ std::wstring app_data_folder_new(const wchar_t* tag)
 
 void app_data_folder_remove(const std::wstring& folder)
 {
-    WIN32_FIND_DATAW found;
-    HANDLE find = FindFirstFileW((folder + L"\\*").c_str(), &found);
-    if (find != INVALID_HANDLE_VALUE) {
-        do {
-            if (!(found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY))
-                DeleteFileW((folder + L"\\" + found.cFileName).c_str());
-        } while (FindNextFileW(find, &found));
-        FindClose(find);
-    }
-    RemoveDirectoryW(folder.c_str());
+    test_remove_tree(folder);
 }
 
 bool app_start(const std::wstring& arguments, app_process* out)

@@ -11,7 +11,7 @@
 std::wstring app_exe_path(void);
 // A fresh, empty folder under the temporary folder.
 std::wstring app_data_folder_new(const wchar_t* tag);
-// Removes a folder with the files in it (one level).
+// Removes a folder with everything in it.
 void app_data_folder_remove(const std::wstring& folder);
 
 struct app_process {

@@ -22,7 +22,7 @@ static std::string narrow(const std::wstring &w)
     return s;
 }
 
-static void remove_tree(const std::wstring &dir)
+void test_remove_tree(const std::wstring &dir)
 {
     WIN32_FIND_DATAW fd;
     HANDLE h = FindFirstFileW((dir + L"\\*").c_str(), &fd);
@@ -33,7 +33,7 @@ static void remove_tree(const std::wstring &dir)
                 continue;
             std::wstring path = dir + L"\\" + name;
             if (fd.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
-                remove_tree(path);
+                test_remove_tree(path);
             else
                 DeleteFileW(path.c_str());
         } while (FindNextFileW(h, &fd));
@@ -48,7 +48,7 @@ std::string test_temp_dir(const char *tag)
     GetTempPathW(MAX_PATH, base);
     std::wstring dir = std::wstring(base) + L"nuv-" + test_widen(tag) + L"-" +
                        std::to_wstring(GetCurrentProcessId());
-    remove_tree(dir);
+    test_remove_tree(dir);
     CreateDirectoryW(dir.c_str(), nullptr);
     return narrow(dir);
 }

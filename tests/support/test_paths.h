@@ -11,3 +11,5 @@ std::string test_read_file(const std::string &path);
 // Writes bytes to a UTF-8 path, replacing it. 0 or -1.
 int test_write_file(const std::string &path, const std::string &bytes);
 std::wstring test_widen(const std::string &utf8);
+// Removes a folder with everything in it.
+void test_remove_tree(const std::wstring &dir);
