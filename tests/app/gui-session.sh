@@ -26,13 +26,19 @@ session_end() {
 trap session_end EXIT
 
 # The system files of the ready prefix are only read, so they are linked; what Wine writes
-# (the registry and the user folders) is copied.
-cp -al "$base" "$prefix"
+# (the registry and the user folders) is copied. Other tests run beside this one and come
+# and go in the users' temporary folders, which are left out.
+mkdir -p "$prefix/drive_c"
+for e in "$base"/* "$base"/.[!.]* "$base"/drive_c/*; do
+  [ -e "$e" ] || continue
+  case $e in "$base"/drive_c|"$base"/drive_c/users) continue ;; esac
+  cp -al "$e" "$prefix/${e#"$base"/}"
+done
 for f in "$prefix"/*.reg "$prefix"/.update-timestamp; do
   [ -f "$f" ] && cp --remove-destination "$base/${f##*/}" "$f"
 done
-rm -rf "$prefix/drive_c/users"
-cp -a "$base/drive_c/users" "$prefix/drive_c/users"
+{ tar -C "$base/drive_c" --exclude='users/*/Temp/*' --ignore-failed-read -cf - users 2>/dev/null || true; } |
+  tar -C "$prefix/drive_c" -xf -
 
 # The display comes first: Wine's desktop process, started with the first Wine program,
 # stays on the display it found.
