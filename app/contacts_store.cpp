@@ -4,6 +4,7 @@
 #include <string.h>
 #include <wchar.h>
 
+#include "app/data_folder.h"
 #include "app/settings.h"
 #include "app/text_file.h"
 #include "app/text_utf.h"
@@ -16,13 +17,11 @@ static struct {
     int32_t count;
 } contacts;
 
-// Copies a field into the table, keeping the one-record-a-line invariant of the file.
+// Copies a field into the table, keeping the one-record-a-line rule of the file.
 static void field_store(wchar_t* out, const wchar_t* text)
 {
     text_copy(text, -1, out, CONTACT_TEXT_UNITS);
-    for (wchar_t* p = out; *p; p++)
-        if (*p == L'|' || *p < 0x20)
-            *p = L' ';
+    text_field_clean(out);
 }
 
 static void entry_fill(contact_entry* e, const wchar_t* name, const wchar_t* number,
@@ -76,7 +75,7 @@ int32_t contact_delete(int32_t index)
 int32_t contacts_save(void)
 {
     wchar_t path[APP_PATH_UNITS];
-    if (data_file_path(L"contacts.txt", path, APP_PATH_UNITS) != 0)
+    if (data_file_path(data_file_contacts, path, APP_PATH_UNITS) != 0)
         return TEXT_FILE_ERR_OPEN;
     text_file_writer writer;
     if (text_file_begin(&writer, path) != 0)
@@ -92,10 +91,8 @@ int32_t contacts_save(void)
     return text_file_commit(&writer);
 }
 
-static int32_t contacts_line_read(void* context, const wchar_t* text)
+static int32_t contacts_line_read(void* context, wchar_t* line)
 {
-    wchar_t line[TEXT_LINE_MAX + 1];
-    text_copy(text, -1, line, TEXT_LINE_MAX + 1);
     wchar_t* fields[CONTACT_FIELDS];
     int32_t n = text_fields_split(line, fields, CONTACT_FIELDS);
     if (n < 2)
@@ -116,7 +113,7 @@ void contacts_load(void)
 {
     contacts.count = 0;
     wchar_t path[APP_PATH_UNITS];
-    if (data_file_path(L"contacts.txt", path, APP_PATH_UNITS) != 0)
+    if (data_file_path(data_file_contacts, path, APP_PATH_UNITS) != 0)
         return;
     text_file_read_lines(path, contacts_line_read, NULL);
 }

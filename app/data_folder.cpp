@@ -4,8 +4,8 @@
 #include <string.h>
 #include <wchar.h>
 
-static const wchar_t* const data_file_names[] = {L"nuvphone.ini", L"contacts.txt",
-                                                 L"history.txt", L"nuvphone.log"};
+static const wchar_t* const data_file_names[] = {data_file_settings, data_file_contacts,
+                                                 data_file_history, data_file_log};
 
 int32_t data_folder_fits(const wchar_t* folder)
 {

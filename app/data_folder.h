@@ -7,12 +7,13 @@
 #include <stdint.h>
 
 enum {
-    DATA_FOLDER_UNITS = 260,   // every path of the data folder, NUL included
-    DATA_FOLDER_NAME_MAX = 13  // the longest "\<file>" formed in the folder
+    DATA_FOLDER_UNITS = 260  // every path of the data folder, NUL included
 };
 
 inline constexpr wchar_t data_folder_app_name[] = L"Nuv Phone";
 inline constexpr wchar_t data_file_settings[] = L"nuvphone.ini";
+inline constexpr wchar_t data_file_contacts[] = L"contacts.txt";
+inline constexpr wchar_t data_file_history[] = L"history.txt";
 inline constexpr wchar_t data_file_log[] = L"nuvphone.log";
 
 enum data_folder_source {

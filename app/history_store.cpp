@@ -4,6 +4,7 @@
 #include <string.h>
 #include <wchar.h>
 
+#include "app/data_folder.h"
 #include "app/settings.h"
 #include "app/text_file.h"
 #include "app/text_utf.h"
@@ -15,12 +16,11 @@ static struct {
     int32_t count;
 } history;
 
+// Copies a field into the table, keeping the one-record-a-line rule of the file.
 static void field_store(wchar_t* out, const wchar_t* text)
 {
     text_copy(text, -1, out, HISTORY_TEXT_UNITS);
-    for (wchar_t* p = out; *p; p++)
-        if (*p == L'|' || *p < 0x20)
-            *p = L' ';
+    text_field_clean(out);
 }
 
 int32_t history_count(void)
@@ -60,7 +60,7 @@ void history_clear(void)
 int32_t history_save(void)
 {
     wchar_t path[APP_PATH_UNITS];
-    if (data_file_path(L"history.txt", path, APP_PATH_UNITS) != 0)
+    if (data_file_path(data_file_history, path, APP_PATH_UNITS) != 0)
         return TEXT_FILE_ERR_OPEN;
     text_file_writer writer;
     if (text_file_begin(&writer, path) != 0)
@@ -76,10 +76,8 @@ int32_t history_save(void)
     return text_file_commit(&writer);
 }
 
-static int32_t history_line_read(void* context, const wchar_t* text)
+static int32_t history_line_read(void* context, wchar_t* line)
 {
-    wchar_t line[TEXT_LINE_MAX + 1];
-    text_copy(text, -1, line, TEXT_LINE_MAX + 1);
     wchar_t* fields[HISTORY_FIELDS];
     int32_t n = text_fields_split(line, fields, HISTORY_FIELDS);
     if (n < 3)
@@ -103,7 +101,7 @@ void history_load(void)
 {
     history.count = 0;
     wchar_t path[APP_PATH_UNITS];
-    if (data_file_path(L"history.txt", path, APP_PATH_UNITS) != 0)
+    if (data_file_path(data_file_history, path, APP_PATH_UNITS) != 0)
         return;
     text_file_read_lines(path, history_line_read, NULL);
 }

@@ -173,8 +173,7 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int show)
     char log_path_utf8[LOG_PATH_BYTES];
     log_path_form(options.log, log_path_utf8);
 
-    if (ini_read_int(L"Settings", L"ConfigVersion", 0) < SETTINGS_CONFIG_VERSION)
-        settings_migrate();
+    settings_migrate();
 
     ui_dpi_read();
     gdiplus_start();
@@ -184,8 +183,6 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int show)
 
     main_window_register(instance);
     HWND window = main_window_create(instance);
-    if (data_folder_refused)
-        MessageBoxW(window, text_data_folder_too_long, main_window_title, MB_ICONWARNING);
     // TODO: every control of every view, hidden, and the dial keys' subclass, once the
     // layout exists.
     toast_window_create(instance);
@@ -215,6 +212,10 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int show)
         ShowWindow(window, show);
         UpdateWindow(window);
     }
+    // Told once the program is whole: the box's own message loop may already deliver a
+    // second start's link.
+    if (data_folder_refused)
+        MessageBoxW(window, text_data_folder_too_long, main_window_title, MB_ICONWARNING);
     // TODO: link_open(options.link) when a link was given; it brings the window forward
     // even after --tray.
     LocalFree(argv);

@@ -5,11 +5,11 @@ enable_language(RC)
 
 add_library(nuv_app_startup STATIC
   ${CMAKE_CURRENT_LIST_DIR}/command_line.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/data_folder.cpp
   ${CMAKE_CURRENT_LIST_DIR}/handover.cpp
   ${CMAKE_CURRENT_LIST_DIR}/keyboard_rules.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ui_metrics.cpp)
 target_include_directories(nuv_app_startup PUBLIC "${CMAKE_SOURCE_DIR}")
+target_link_libraries(nuv_app_startup PUBLIC nuv_app_core)
 
 # The icon and the logo bitmaps are drawn at build time from resources/emblem.mvg.
 set(NUV_RESOURCE_OUT "${CMAKE_BINARY_DIR}/resources")

@@ -7,7 +7,9 @@
 #include <wchar.h>
 #include <wctype.h>
 
+#include "app/data_folder.h"
 #include "app/secrets.h"
+#include "app/text_file.h"
 #include "app/text_utf.h"
 
 static struct {
@@ -48,12 +50,11 @@ int32_t data_file_path(const wchar_t* name, wchar_t* out, int32_t units)
 {
     if (!out || units < 1)
         return -1;
-    int n = _snwprintf(out, units, L"%ls\\%ls", settings.data_dir, name);
-    if (n < 0 || n >= units || !settings.data_dir[0]) {
+    if (!settings.data_dir[0]) {
         out[0] = 0;
         return -1;
     }
-    return 0;
+    return data_folder_path(settings.data_dir, name, out, units);
 }
 
 int32_t settings_file_prepare(void)
@@ -125,9 +126,7 @@ void field_clean(wchar_t* text)
     if (!text)
         return;
     trim_spaces(text);
-    for (wchar_t* p = text; *p; p++)
-        if (*p == L'|' || *p < 0x20)
-            *p = L' ';
+    text_field_clean(text);
 }
 
 void domain_field_clean(wchar_t* text, int32_t capacity)

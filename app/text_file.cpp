@@ -145,6 +145,13 @@ int64_t text_field_int(const wchar_t* field)
     return (int64_t)value;
 }
 
+void text_field_clean(wchar_t* text)
+{
+    for (wchar_t* p = text; *p; p++)
+        if (*p == L'|' || *p < 0x20)
+            *p = L' ';
+}
+
 static void writer_put(text_file_writer* w, const char* bytes, int32_t count)
 {
     while (count > 0 && !w->failed) {
@@ -172,9 +179,14 @@ int32_t text_file_begin(text_file_writer* w, const wchar_t* path)
     w->handle = INVALID_HANDLE_VALUE;
     w->failed = 1;
     w->used = 0;
-    int n = _snwprintf(w->temp_path, 264, L"%ls.tmp", path);
-    if (n < 0 || n >= 264 || wcslen(path) >= 260)
+    size_t length = wcslen(path);
+    if (length >= 260)
         return TEXT_FILE_ERR_OPEN;
+    const wchar_t* slash = wcsrchr(path, L'\\');
+    const wchar_t* dot = wcsrchr(path, L'.');
+    size_t stem = dot && (!slash || dot > slash) ? (size_t)(dot - path) : length;
+    memcpy(w->temp_path, path, stem * sizeof(wchar_t));
+    wcscpy(w->temp_path + stem, L".tmp");
     wcscpy(w->path, path);
     HANDLE file = CreateFileW(w->temp_path, GENERIC_WRITE, 0, NULL, CREATE_ALWAYS,
                               FILE_ATTRIBUTE_NORMAL, NULL);

@@ -12,8 +12,9 @@ enum {
     TEXT_FILE_ERR_REPLACE = -3     // the finished file could not take the old one's place
 };
 
-// Called with each line, without its line end (CR LF or LF). Returns non-zero to stop.
-typedef int32_t (*text_line_callback)(void* context, const wchar_t* line);
+// Called with each line, without its line end (CR LF or LF), in the reader's own buffer,
+// which the callback may change (split into fields). Returns non-zero to stop.
+typedef int32_t (*text_line_callback)(void* context, wchar_t* line);
 
 // Reads the UTF-8 file at path (a leading byte-order mark skipped, invalid bytes and NUL
 // read as U+FFFD) and calls back once per line. A line longer
@@ -28,8 +29,12 @@ int32_t text_fields_split(wchar_t* line, wchar_t** fields, int32_t max_fields);
 // Reads a field as a decimal integer: leading white space and a sign allowed, reading stops
 // at the first other character, no digits give 0, values beyond 64 bits saturate. Any thread.
 int64_t text_field_int(const wchar_t* field);
+// Replaces each '|' and each character below U+0020 by a space, in place, so that a record
+// holding the text stays on one line. Any thread.
+void text_field_clean(wchar_t* text);
 
-// Rewriting a file: text_file_begin opens "<path>.tmp" beside it; lines are added with
+// Rewriting a file: text_file_begin opens a temporary file beside it, named like it with the
+// extension ".tmp" (so its path fits wherever the file's own does); lines are added with
 // text_file_write_line; text_file_commit flushes and closes it and moves it over the old
 // file. On any failure the old file stays as it was and the temporary file is removed.
 struct text_file_writer {
@@ -37,7 +42,7 @@ struct text_file_writer {
     int32_t failed;
     int32_t used;
     wchar_t path[260];
-    wchar_t temp_path[264];
+    wchar_t temp_path[264];  // room for ".tmp" added to a name without an extension
     char buffer[TEXT_WRITER_BUFFER];
 };
 

@@ -62,7 +62,7 @@ int32_t ui_dpi(void)
 
 int32_t ui_scale(int32_t v)
 {
-    return MulDiv(v, ui.dpi, UI_DPI_BASE);
+    return ui_scale_at(v, ui.dpi);
 }
 
 int32_t gdiplus_ok(void)

@@ -46,7 +46,7 @@ TEST_F(Stores, ContactsFileFormatAndRoundTrip)
                   utf8_of(L"Ёлка Ñandú 🎄") + "|+27821230000|0\r\n"
                   "a b c|*100#|9\r\n",
               read_file(L"contacts.txt"));
-    EXPECT_FALSE(exists(L"contacts.txt.tmp"));
+    EXPECT_FALSE(exists(L"contacts.tmp"));
 
     contacts_load();
     ASSERT_EQ(3, contact_count());
@@ -226,10 +226,10 @@ TEST_F(Stores, FailedRewriteKeepsTheOldFile)
     contact_add(L"New", L"2", 0);
 
     // The temporary file cannot be created: a folder holds its name.
-    ASSERT_TRUE(CreateDirectoryW(path(L"contacts.txt.tmp").c_str(), NULL));
+    ASSERT_TRUE(CreateDirectoryW(path(L"contacts.tmp").c_str(), NULL));
     EXPECT_EQ(TEXT_FILE_ERR_OPEN, contacts_save());
     EXPECT_EQ(old, read_file(L"contacts.txt"));
-    RemoveDirectoryW(path(L"contacts.txt.tmp").c_str());
+    RemoveDirectoryW(path(L"contacts.tmp").c_str());
 
     // The old file is held open without sharing: it cannot be replaced.
     HANDLE held = CreateFileW(path(L"contacts.txt").c_str(), GENERIC_READ, 0, NULL, OPEN_EXISTING, 0, NULL);
@@ -237,7 +237,7 @@ TEST_F(Stores, FailedRewriteKeepsTheOldFile)
     EXPECT_EQ(TEXT_FILE_ERR_REPLACE, contacts_save());
     CloseHandle(held);
     EXPECT_EQ(old, read_file(L"contacts.txt"));
-    EXPECT_FALSE(exists(L"contacts.txt.tmp"));
+    EXPECT_FALSE(exists(L"contacts.tmp"));
 
     EXPECT_EQ(2, contact_count()) << "the table keeps the change";
     ASSERT_EQ(0, contacts_save());

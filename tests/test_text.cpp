@@ -118,7 +118,7 @@ protected:
             std::vector<std::wstring> lines;
             int stop_after;
         } ctx = {{}, stop_after};
-        auto cb = [](void* c, const wchar_t* line) -> int32_t {
+        auto cb = [](void* c, wchar_t* line) -> int32_t {
             ctx_t* x = (ctx_t*)c;
             x->lines.push_back(line);
             return x->stop_after && (int)x->lines.size() >= x->stop_after;
@@ -167,7 +167,7 @@ TEST_F(LineReader, SequencesAcrossReadChunksAndStopping)
         ASSERT_EQ(line, l);
     EXPECT_EQ(3u, read(bytes, 3).size());
     EXPECT_EQ(TEXT_FILE_ERR_OPEN, text_file_read_lines(path(L"missing.txt").c_str(),
-                                                       [](void*, const wchar_t*) -> int32_t { return 0; },
+                                                       [](void*, wchar_t*) -> int32_t { return 0; },
                                                        nullptr));
 }
 
@@ -190,7 +190,7 @@ TEST_F(LineReader, WriterReplacesTheFileOnlyOnCommit)
     text_file_write_line(&w, std::wstring(1000, L'\x20AC').c_str());
     EXPECT_EQ(TEXT_FILE_ERR_WRITE, text_file_commit(&w));
     EXPECT_EQ(expect, read_file(L"out.txt"));
-    EXPECT_FALSE(exists(L"out.txt.tmp"));
+    EXPECT_FALSE(exists(L"out.tmp"));
 }
 
 }  // namespace
