@@ -72,12 +72,6 @@ void engine_make_call_uri(const char *dial, char *out, int out_size)
 }
 
 // Removes the test tone and the microphone test before a call takes the sound device.
-static void stop_audio_tests(void)
-{
-    if (engine_is_started())
-        engine_audio_test_stop();
-}
-
 int engine_call_make(const char *dial)
 {
     if (!dial || !dial[0]) {
@@ -98,7 +92,7 @@ int engine_call_make(const char *dial)
     engine_make_call_uri(dial, uri, sizeof uri);
     pjsua_call_setting setting;
     engine_call_setting_audio(&setting);
-    stop_audio_tests();
+    engine_audio_test_stop();
     engine_open_sound_device();
 
     const char *audio = "default devices";
@@ -137,7 +131,7 @@ int engine_call_answer(int call_id, int code)
     pjsua_call_setting setting;
     engine_call_setting_audio(&setting);
     if (code == 0 || code == 200) {
-        stop_audio_tests();
+        engine_audio_test_stop();
         engine_open_sound_device();
         code = 200;
     }

@@ -18,31 +18,29 @@ static struct {
     char version_text[64];
 } eng = {nullptr, 0, 0, {-1, -1, -1}, nullptr, "", "", ""};
 
-void engine_copy_text(char *dst, int size, const char *src)
+void engine_copy_bytes(char *dst, int size, const char *src, size_t n)
 {
     if (!dst || size <= 0)
         return;
-    if (!src)
-        src = "";
-    size_t n = strlen(src);
     if (n > (size_t)(size - 1))
         n = (size_t)(size - 1);
-    memcpy(dst, src, n);
+    if (n)
+        memcpy(dst, src, n);
     dst[n] = 0;
+}
+
+void engine_copy_text(char *dst, int size, const char *src)
+{
+    engine_copy_bytes(dst, size, src, src ? strlen(src) : 0);
 }
 
 void engine_copy_pj_str(char *dst, int size, const pj_str_t *src)
 {
-    if (!dst || size <= 0)
+    if (!src || !src->ptr) {
+        engine_copy_bytes(dst, size, "", 0);
         return;
-    dst[0] = 0;
-    if (!src || !src->ptr)
-        return;
-    size_t n = src->slen < 0 ? strlen(src->ptr) : (size_t)src->slen;
-    if (n > (size_t)(size - 1))
-        n = (size_t)(size - 1);
-    memcpy(dst, src->ptr, n);
-    dst[n] = 0;
+    }
+    engine_copy_bytes(dst, size, src->ptr, src->slen < 0 ? strlen(src->ptr) : (size_t)src->slen);
 }
 
 int engine_is_started(void) { return eng.started; }
@@ -135,7 +133,8 @@ int engine_init(engine_event_sink sink, int null_audio, int log_level, const cha
     eng.event_sink = sink;
     // The log opens before the stack is created, so that the creation's own lines reach it
     // rather than the console; without a file the stack stays as quiet as asked.
-    int log_open = log_path && log_path[0] && engine_log_start(log_path) == 0;
+    int have_path = log_path && log_path[0];
+    int log_open = have_path && engine_log_start(log_path) == 0;
     pj_log_set_level(log_open ? 5 : log_level);
     if (log_open)
         pj_log_set_log_func(engine_log_write);
@@ -157,16 +156,10 @@ int engine_init(engine_event_sink sink, int null_audio, int log_level, const cha
 
     pjsua_logging_config log_cfg;
     pjsua_logging_config_default(&log_cfg);
-    log_cfg.console_level = log_level;
-    if (log_path && log_path[0]) {
-        log_cfg.level = 5;
-        if (log_open) {
-            log_cfg.cb = engine_log_write;
-            log_cfg.console_level = 5;
-        }
-    } else {
-        log_cfg.level = log_level;
-    }
+    log_cfg.level = have_path ? 5 : log_level;
+    log_cfg.console_level = log_open ? 5 : log_level;
+    if (log_open)
+        log_cfg.cb = engine_log_write;
 
     pjsua_media_config media_cfg;
     pjsua_media_config_default(&media_cfg);
@@ -195,13 +188,10 @@ int engine_init(engine_event_sink sink, int null_audio, int log_level, const cha
     }
     engine_sound_read_env();
 
-    static const struct {
-        const char *name;
-        int priority;
-    } priorities[] = {{"PCMA/8000", 250}, {"PCMU/8000", 249}, {"G722/16000", 248}, {"GSM/8000", 200},
-                      {"speex", 0},       {"iLBC", 0},        {"L16", 0}};
-    for (const auto &p : priorities)
-        codec_priority(p.name, p.priority);
+    engine_set_codec_profile(CODEC_PROFILE_ALAW);
+    static const char *const unused[] = {"speex", "iLBC", "L16"};
+    for (const char *name : unused)
+        codec_priority(name, 0);
     return 0;
 }
 
@@ -220,7 +210,7 @@ int engine_shutdown(void)
         id = -1;
     engine_guard_stop();
     engine_sound_reset();
-    // The stack held the clear password; our copy goes too.
+    // Nothing of the account outlives the stack.
     engine_saved_account_reset(1);
     engine_log_close();
     return st;

@@ -12,15 +12,6 @@ static void event_init(engine_event *ev, int kind, int call_id)
     ev->call_id = call_id;
 }
 
-// Copies at most n bytes of src (not NUL-terminated) into dst of the given size.
-static void copy_bytes(char *dst, int size, const char *src, size_t n)
-{
-    if (n > (size_t)(size - 1))
-        n = (size_t)(size - 1);
-    memcpy(dst, src, n);
-    dst[n] = 0;
-}
-
 int engine_parse_name_addr(const char *text, char *name, char *number)
 {
     name[0] = 0;
@@ -32,7 +23,7 @@ int engine_parse_name_addr(const char *text, char *name, char *number)
     if (q1) {
         const char *q2 = strchr(q1 + 1, '"');
         if (q2)
-            copy_bytes(name, 128, q1 + 1, (size_t)(q2 - q1 - 1));
+            engine_copy_bytes(name, 128, q1 + 1, (size_t)(q2 - q1 - 1));
     }
 
     const char *scheme = strstr(text, "sip:");
@@ -42,15 +33,15 @@ int engine_parse_name_addr(const char *text, char *name, char *number)
         skip = 5;
     }
     if (!scheme) {
-        copy_bytes(number, 256, text, strlen(text));
+        engine_copy_bytes(number, 256, text, strlen(text));
         return (int)strlen(number);
     }
     const char *part = scheme + skip;
     size_t user_end = strcspn(part, "@:;>");
     if (part[user_end] == '@')
-        copy_bytes(number, 256, part, user_end);
+        engine_copy_bytes(number, 256, part, user_end);
     else
-        copy_bytes(number, 256, part, strcspn(part, ";>"));
+        engine_copy_bytes(number, 256, part, strcspn(part, ";>"));
     return (int)strlen(number);
 }
 

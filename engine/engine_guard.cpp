@@ -94,16 +94,6 @@ void engine_server_addr_reset(void)
     srv_unlock();
 }
 
-// Copies the first n bytes of p as a host name, cut to the buffer. 1 when not empty.
-static int host_copy(const char *p, size_t n, char *host, size_t size)
-{
-    if (n > size - 1)
-        n = size - 1;
-    memcpy(host, p, n);
-    host[n] = 0;
-    return host[0] != 0;
-}
-
 void engine_server_addr_resolve(const char *server)
 {
     if (!server || !server[0])
@@ -127,7 +117,8 @@ void engine_server_addr_resolve(const char *server)
             return;
         n = strcspn(p, ":/;>");
     }
-    if (!host_copy(p, n, host, sizeof host))
+    engine_copy_bytes(host, sizeof host, p, n);
+    if (!host[0])
         return;
 
     pj_str_t name = pj_str(host);
@@ -161,7 +152,8 @@ static void learn_route_header(pjsip_hdr *hdr)
     if (at && (!gt || at < gt))
         p = at + 1;
     char host[64];
-    if (!host_copy(p, strcspn(p, ":;>"), host, sizeof host))
+    engine_copy_bytes(host, sizeof host, p, strcspn(p, ":;>"));
+    if (!host[0])
         return;
     pj_str_t h = pj_str(host);
     pj_sockaddr a;

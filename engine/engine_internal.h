@@ -9,6 +9,8 @@
 #define ENGINE_MAX_CALLS 4
 #define ENGINE_TEXT_SIZE 300
 
+// Copies the first n bytes of src (not NUL-terminated) into dst (size bytes), cut to fit.
+void engine_copy_bytes(char *dst, int size, const char *src, size_t n);
 // Copies src into dst (size bytes) cut at a byte boundary; src may be null.
 void engine_copy_text(char *dst, int size, const char *src);
 // Same, from a stack string; a negative length reads up to the NUL.
@@ -86,7 +88,6 @@ void engine_tls_failure_text(pj_status_t status, const pjsip_transport_state_inf
 // ---- engine_log.cpp: the log file (any thread)
 // Opens the log at path (UTF-8). 0 open; -1 not opened (too long, or cannot be opened).
 int engine_log_start(const char *path);
-void engine_log_open(void);
 void engine_log_write(int level, const char *data, int len);
 void engine_log_close(void);
 int engine_log_is_open(void);

@@ -65,14 +65,6 @@ int engine_log_start(const char *path)
     return ok ? 0 : -1;
 }
 
-void engine_log_open(void)
-{
-    AcquireSRWLockExclusive(&log_lock);
-    if (!lg.file)
-        log_open_locked();
-    ReleaseSRWLockExclusive(&log_lock);
-}
-
 void engine_log_write(int level, const char *data, int len)
 {
     if (!data || len <= 0)
