@@ -127,20 +127,27 @@ static void send_all(SOCKET sock, const char *data, int32_t len)
     }
 }
 
-// One complete reply; an empty origin leaves the allowed-origin header out. A small reply
-// goes out in one send: every call into the sockets layer is costly under emulation.
+// One complete reply; an empty origin leaves the allowed-origin header out. Header and body
+// go out in one call: a body sent on its own could wait for the peer's delayed acknowledgement.
 static void crm_bridge_send_json(SOCKET sock, int32_t status, const char *origin, const char *body)
 {
-    char reply[CRM_REPLY_HEADER_SIZE + BRIDGE_COMMAND_REPLY];
+    char head[CRM_REPLY_HEADER_SIZE];
     int32_t body_len = (int32_t)strlen(body);
-    int32_t len = crm_bridge_reply_header(status, origin, body_len, reply, CRM_REPLY_HEADER_SIZE);
-    if (body_len < BRIDGE_COMMAND_REPLY) {
-        memcpy(reply + len, body, body_len);
-        send_all(sock, reply, len + body_len);
+    int32_t len = crm_bridge_reply_header(status, origin, body_len, head, sizeof head);
+    WSABUF parts[2];
+    parts[0].len = (ULONG)len;
+    parts[0].buf = head;
+    parts[1].len = (ULONG)body_len;
+    parts[1].buf = (char *)body;
+    DWORD sent = 0;
+    if (WSASend(sock, parts, 2, &sent, 0, NULL, NULL) != 0)
         return;
+    if (sent < (DWORD)len) {
+        send_all(sock, head + sent, len - (int32_t)sent);
+        send_all(sock, body, body_len);
+    } else {
+        send_all(sock, body + (sent - len), body_len - (int32_t)(sent - len));
     }
-    send_all(sock, reply, len);
-    send_all(sock, body, body_len);
 }
 
 // Sends one frame to a listed client without waiting (lock held). A client that cannot take
@@ -192,14 +199,9 @@ static void bridge_client_read(SOCKET sock)
 {
     bridge_lock();
     int32_t i = bridge_client_find(sock);
-    int32_t dead = i >= 0 ? bridge.clients[i].dead : 1;
     bridge_unlock();
     if (i < 0)
         return;
-    if (dead) {
-        bridge_client_drop(sock);
-        return;
-    }
     // Only this thread moves list entries, so the record stays put while it is read.
     bridge_client *client = &bridge.clients[i];
     int n = recv(sock, (char *)client->rx + client->rx_len, (int)sizeof client->rx - client->rx_len, 0);
