@@ -113,22 +113,9 @@ prefix=$(sed -n 's/^NUV_DEPS_PREFIX:[A-Z]*=//p' "$build/CMakeCache.txt")
 pjsua=$prefix/bin/pjsua.exe
 [ -f "$pjsua" ] || { echo "no $pjsua: tools/build-deps.sh builds it" >&2; exit 1; }
 
-# Wine's sockets live in wineserver: start this prefix's server inside the namespace.
-WINEPREFIX=$build/wineprefix wineserver -k 2>/dev/null || true
 export NUV_ROOT=$root NUV_SOURCE_DIR=$root NUV_BUILD=$build NUV_ENGINE_EXE=$exe NUV_PJSUA=$pjsua
-unshare --net bash -c '
-  set -e
-  ip link set lo up
-  ip route add default dev lo
-  bash "$NUV_ROOT/tools/wine-prefix.sh" "$NUV_BUILD/wineprefix" >/dev/null
-  export WINEPREFIX=$NUV_BUILD/wineprefix
-  wineserver -p
-  WINEDEBUG=-all wine cmd /c exit >/dev/null 2>&1 </dev/null || true
-  rc=0
-  "$NUV_ROOT/tests/sip/with-kamailio.sh" bash "$NUV_ROOT/tests/bench/bench-calls.sh" --inside "$1" "$2" || rc=$?
-  wineserver -k 2>/dev/null || true
-  exit $rc
-' bash "$runs" "$calls" | awk '
+WINEPREFIX=$build/wineprefix bash "$root/tools/wine-loopback.sh" \
+  "$root/tests/sip/with-kamailio.sh" bash "$root/tests/bench/bench-calls.sh" --inside "$runs" "$calls" | awk '
   { v[$1, $2, ++n[$1, $2]] = $3 }
   function median(who, what, c, i, j, t, a) {
     c = n[who, what]; for (i = 1; i <= c; i++) a[i] = v[who, what, i]

@@ -12,22 +12,8 @@ rounds=${2:-15}
 exe=$build/tests/bench_engine_register.exe
 [ -f "$exe" ] || { echo "no $exe: build the engine_sip tests first" >&2; exit 1; }
 
-# Wine's sockets live in wineserver: start this prefix's server inside the namespace.
-WINEPREFIX=$build/wineprefix wineserver -k 2>/dev/null || true
-export NUV_ROOT=$root NUV_BUILD=$build NUV_EXE=$exe NUV_ROUNDS=$rounds
-unshare --net bash -c '
-  set -e
-  ip link set lo up
-  ip route add default dev lo
-  bash "$NUV_ROOT/tools/wine-prefix.sh" "$NUV_BUILD/wineprefix" >/dev/null
-  export WINEPREFIX=$NUV_BUILD/wineprefix NUV_SOURCE_DIR=$NUV_ROOT
-  wineserver -p
-  WINEDEBUG=-all wine cmd /c exit >/dev/null 2>&1 </dev/null || true
-  rc=0
-  "$NUV_ROOT/tests/sip/with-kamailio.sh" "$NUV_ROOT/tools/wine-run.sh" "$NUV_EXE" "$NUV_ROUNDS" || rc=$?
-  wineserver -k 2>/dev/null || true
-  exit $rc
-' | awk '
+WINEPREFIX=$build/wineprefix NUV_SOURCE_DIR=$root bash "$root/tools/wine-loopback.sh" \
+  "$root/tests/sip/with-kamailio.sh" "$root/tools/wine-run.sh" "$exe" "$rounds" | awk '
   { v[$1, ++n[$1]] = $2 + 0 }
   function sorted(t, c, i, j, x) {
     c = n[t]; for (i = 1; i <= c; i++) a[i] = v[t, i]

@@ -1,0 +1,28 @@
+#!/usr/bin/env bash
+# Runs a command in a network namespace of its own with only loopback up (and the default
+# route on it), so that everything it starts publishes 127.0.0.1 and no traffic leaves
+# 127.0.0.0/8. Wine creates its sockets in wineserver, so the prefix's server is started
+# inside the namespace, once for the whole command. Exits with the command's status.
+#   WINEPREFIX=<prefix> tools/wine-loopback.sh <command...>
+set -euo pipefail
+: "${WINEPREFIX:?names the Wine prefix}"
+here=$(cd "$(dirname "$0")/.." && pwd)
+# A server left from an earlier run of this prefix serves another namespace: stop it.
+wineserver -k 2>/dev/null || true
+exec unshare --net bash -c '
+  set -e
+  here=$1
+  shift
+  ip link set lo up
+  ip route add default dev lo
+  bash "$here/tools/wine-prefix.sh" "$WINEPREFIX" >&2
+  # One server for the whole command: each program then starts in a fraction of a second.
+  wineserver -p
+  # The first program starts Wine'"'"'s services, which keep its output open: start them here,
+  # away from the pipes the command is read through.
+  WINEDEBUG=-all wine cmd /c exit >/dev/null 2>&1 </dev/null || true
+  rc=0
+  "$@" || rc=$?
+  wineserver -k 2>/dev/null || true
+  exit $rc
+' bash "$here" "$@"
