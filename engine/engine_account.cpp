@@ -138,16 +138,6 @@ static int build_acc_config(const account_config *cfg, pjsua_acc_config *ac, cha
     return result;
 }
 
-// Sends the account's REGISTER. When it cannot be sent at all (a TCP or TLS connection
-// refused at once), the stack reports nothing of it: report it here. A REGISTER still in
-// progress (busy) reports its own outcome.
-static void account_register(pjsua_acc_id id)
-{
-    pj_status_t st = pjsua_acc_set_registration(id, PJ_TRUE);
-    if (st != PJ_SUCCESS && st != PJSIP_EBUSY)
-        engine_emit_registration_unsent(st);
-}
-
 static void account_delete(void)
 {
     if (acc.account_id != -1) {
@@ -193,7 +183,7 @@ int engine_account_apply(const account_config *cfg_in)
     if (acc.account_id != -1 && pjsua_acc_is_valid(acc.account_id)) {
         pj_status_t st = pjsua_acc_modify(acc.account_id, &ac);
         if (st == PJ_SUCCESS) {
-            account_register(acc.account_id);
+            pjsua_acc_set_registration(acc.account_id, PJ_TRUE);
             pj_bzero(&cfg, sizeof cfg);
             return result;
         }
@@ -201,7 +191,6 @@ int engine_account_apply(const account_config *cfg_in)
         account_delete();
     }
     pjsua_acc_id new_id = -1;
-    ac.register_on_acc_add = PJ_FALSE;
     pj_status_t st = pjsua_acc_add(&ac, PJ_TRUE, &new_id);
     // The stack keeps its own copy of the credentials: ours goes now.
     pj_bzero(&cfg, sizeof cfg);
@@ -211,7 +200,6 @@ int engine_account_apply(const account_config *cfg_in)
         return -3;
     }
     acc.account_id = new_id;
-    account_register(new_id);
     return result;
 }
 

@@ -77,15 +77,6 @@ void engine_on_reg_state(pjsua_acc_id acc_id, pjsua_reg_info *info)
     engine_emit(&ev);
 }
 
-void engine_emit_registration_unsent(pj_status_t status)
-{
-    engine_event ev;
-    event_init(&ev, EV_REGISTRATION, 0);
-    ev.code = PJSIP_SC_SERVICE_UNAVAILABLE;
-    pj_strerror(status, ev.text, sizeof ev.text);
-    engine_emit(&ev);
-}
-
 void engine_on_incoming_call(pjsua_acc_id acc_id, pjsua_call_id call_id, pjsip_rx_data *rdata)
 {
     if (call_id < 0 || call_id >= ENGINE_MAX_CALLS)

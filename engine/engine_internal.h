@@ -24,9 +24,6 @@ int engine_transport_id(int transport);
 pj_pool_t *engine_pool(void);
 // Hands a record to the application's sink. Any thread.
 void engine_emit(const engine_event *ev);
-// Reports a REGISTER that could not even be sent (the stack then calls back nothing) as a
-// failed registration: code 503 and the stack's reason for status.
-void engine_emit_registration_unsent(pj_status_t status);
 // Plain sentences of the engine's own refusals (not logged).
 void engine_set_error_text(const char *text);
 void engine_clear_error(void);
