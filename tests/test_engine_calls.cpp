@@ -321,6 +321,8 @@ TEST(Calls, CallToBobIsConfirmedWithMedia)
 
     int incoming = sip_ua_event_count(bob, "CALL_INCOMING") + 1;
     ASSERT_EQ(0, sip_ua_wait_event(bob, "CALL_INCOMING", incoming, 5000, nullptr)) << ua_dump(bob);
+    // The server forwards with two workers: an answer sent at once could overtake the 180.
+    ASSERT_GE(wait_event(mark, EV_CALL_STATE, id, 3), 0) << events();
     ASSERT_EQ(0, sip_ua_answer(bob));
     engine_event ev;
     ASSERT_GE(wait_event(mark, EV_CALL_STATE, id, 5, &ev), 0) << events();

@@ -189,9 +189,12 @@ TEST(Registration, TlsServerThatRefusesTheConnection)
     EXPECT_NE(171173, ev.code);
     EXPECT_EQ(0, strncmp(ev.text, "TLS connection failed: ", 23)) << ev.text;
     EXPECT_GT(strlen(ev.text), 23u) << "the stack's reason follows";
-    ASSERT_GE(recorder_wait_after(mark, EV_REGISTRATION, kWaitMs, &ev), 0) << events_dump();
+    // The failed connection fails the REGISTER waiting on it with 503. When the connection
+    // fails before the REGISTER is queued on it, the stack leaves the request queued until its
+    // transaction times out (408, about 32 s): rare, but seen under load.
+    ASSERT_GE(recorder_wait_after(mark, EV_REGISTRATION, 40000, &ev), 0) << events_dump();
     EXPECT_EQ(0, ev.value);
-    EXPECT_EQ(503, ev.code);
+    EXPECT_TRUE(ev.code == 503 || ev.code == 408) << ev.code << " " << ev.text;
     engine_account_remove();
 }
 
