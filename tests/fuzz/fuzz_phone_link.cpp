@@ -17,12 +17,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     int32_t out_size = in.out_size;
 
     int32_t length = phone_link_parse(link, out, out_size);
-    if (out_size <= 1) {
-        if (length != -1) abort();
-    } else if (length == -1) {
-        if (out[0] != '\0') abort();
-    } else {
-        if (!fuzz_is_canonical(out, length) || length > out_size - 1) abort();
+    if (!fuzz_number_result_ok(out, out_size, length)) abort();
+    if (length > 0) {
         if (strlen(link) > PHONE_LINK_MAX) abort();
     }
     fuzz_sized_free(&in);
