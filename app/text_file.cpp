@@ -185,6 +185,8 @@ int32_t text_file_begin(text_file_writer* w, const wchar_t* path)
     const wchar_t* slash = wcsrchr(path, L'\\');
     const wchar_t* dot = wcsrchr(path, L'.');
     size_t stem = dot && (!slash || dot > slash) ? (size_t)(dot - path) : length;
+    if (_wcsicmp(path + stem, L".tmp") == 0)
+        stem = length;  // never the file itself
     memcpy(w->temp_path, path, stem * sizeof(wchar_t));
     wcscpy(w->temp_path + stem, L".tmp");
     wcscpy(w->path, path);

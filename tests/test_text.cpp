@@ -3,6 +3,7 @@
 #include <windows.h>
 
 #include <gtest/gtest.h>
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -191,6 +192,18 @@ TEST_F(LineReader, WriterReplacesTheFileOnlyOnCommit)
     EXPECT_EQ(TEXT_FILE_ERR_WRITE, text_file_commit(&w));
     EXPECT_EQ(expect, read_file(L"out.txt"));
     EXPECT_FALSE(exists(L"out.tmp"));
+
+    // The temporary file is named after the file with its extension swapped, never the file
+    // itself.
+    for (const wchar_t* name : {L"plain", L"a.TMP"}) {
+        write_file(name, "old\r\n");
+        ASSERT_EQ(0, text_file_begin(&w, path(name).c_str()));
+        text_file_write_line(&w, L"new");
+        EXPECT_EQ("old\r\n", read_file(name));
+        ASSERT_EQ(0, text_file_commit(&w));
+        EXPECT_EQ("\xEF\xBB\xBFnew\r\n", read_file(name));
+        EXPECT_FALSE(exists((std::wstring(name) + L".tmp").c_str()));
+    }
 }
 
 }  // namespace
