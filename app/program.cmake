@@ -1,15 +1,6 @@
-# The program nuvphone.exe. nuv_app_startup holds its window-free decisions (command line,
-# data folder, hand-over check, scaling and fonts, keyboard rules), which the tests link
-# without a window; the resources (icon, logos, manifest, version) come from resources/.
+# The program nuvphone.exe: the start-up and shut-down order (main.cpp) over the two halves of
+# app/; the resources (icon, logos, manifest, version) come from resources/.
 enable_language(RC)
-
-add_library(nuv_app_startup STATIC
-  ${CMAKE_CURRENT_LIST_DIR}/command_line.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/handover.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/keyboard_rules.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/ui_metrics.cpp)
-target_include_directories(nuv_app_startup PUBLIC "${CMAKE_SOURCE_DIR}")
-target_link_libraries(nuv_app_startup PUBLIC nuv_app_core)
 
 # The icon and the logo bitmaps are drawn at build time from resources/emblem.mvg.
 set(NUV_RESOURCE_OUT "${CMAKE_BINARY_DIR}/resources")
@@ -33,12 +24,7 @@ set_source_files_properties("${CMAKE_SOURCE_DIR}/resources/nuvphone.rc" PROPERTI
 
 add_executable(nuvphone WIN32
   ${CMAKE_CURRENT_LIST_DIR}/main.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/main_window.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/message_loop.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/single_instance.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/toast_window.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/ui_scale.cpp
   $<TARGET_OBJECTS:nuv_resources>)
-target_link_libraries(nuvphone PRIVATE nuv_app_startup nuv_app_core nuv_engine nuv_crm_bridge
+target_link_libraries(nuvphone PRIVATE nuv_app_ui nuv_app_core nuv_engine nuv_crm_bridge
   comctl32 shell32 gdiplus gdi32 user32)
 target_link_options(nuvphone PRIVATE -municode)

@@ -2,10 +2,10 @@
 # built program; the real program under Wine and Xvfb at 96, 120 and 144 DPI, driven by a
 # Windows test driver (tests/app/), with screenshots kept in artifacts/app/<dpi>dpi/ of the build tree.
 # Also the start-up benchmark (tools/bench-app-start.sh).
-nuv_add_test(test_app_startup SOURCES test_app_startup.cpp LIBS nuv_app_startup shell32 TIMEOUT 60)
+nuv_add_test(test_app_startup SOURCES test_app_startup.cpp LIBS nuv_app_core shell32 TIMEOUT 60)
 
-nuv_add_test(test_app_resources SOURCES test_app_resources.cpp app/app_process.cpp support/test_paths.cpp ${CMAKE_SOURCE_DIR}/app/ui_scale.cpp
-  LIBS nuv_app_startup gdiplus version TIMEOUT 60)
+nuv_add_test(test_app_resources SOURCES test_app_resources.cpp app/app_process.cpp support/test_paths.cpp ${CMAKE_SOURCE_DIR}/app/ui/ui_scale.cpp
+  LIBS nuv_app_core gdiplus version TIMEOUT 60)
 add_dependencies(test_app_resources nuvphone)
 
 add_executable(test_app_window app/app_driver.cpp app/app_process.cpp support/test_paths.cpp)

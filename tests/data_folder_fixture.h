@@ -7,7 +7,7 @@
 #include <gtest/gtest.h>
 #include <string>
 
-#include "app/settings.h"
+#include "app/core/settings.h"
 #include "support/test_paths.h"
 
 class DataFolderTest : public ::testing::Test {

@@ -5,7 +5,7 @@
 #include <gtest/gtest.h>
 #include <string>
 
-#include "app/ui_scale.h"
+#include "app/ui/ui_scale.h"
 #include "app/app_process.h"
 
 namespace {

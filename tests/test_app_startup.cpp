@@ -8,12 +8,12 @@
 #include <string>
 #include <vector>
 
-#include "app/app_names.h"
-#include "app/command_line.h"
-#include "app/data_folder.h"
-#include "app/handover.h"
-#include "app/keyboard_rules.h"
-#include "app/ui_metrics.h"
+#include "app/core/app_names.h"
+#include "app/core/command_line.h"
+#include "app/core/data_folder.h"
+#include "app/core/handover.h"
+#include "app/core/keyboard_rules.h"
+#include "app/core/ui_metrics.h"
 
 namespace {
 

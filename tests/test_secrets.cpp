@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "app/secrets.h"
-#include "app/settings.h"
+#include "app/core/secrets.h"
+#include "app/core/settings.h"
 #include "data_folder_fixture.h"
 
 namespace {

@@ -5,8 +5,8 @@
 #include <gtest/gtest.h>
 #include <string>
 
-#include "app/secrets.h"
-#include "app/settings.h"
+#include "app/core/secrets.h"
+#include "app/core/settings.h"
 #include "data_folder_fixture.h"
 
 namespace {

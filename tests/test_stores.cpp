@@ -5,9 +5,9 @@
 #include <gtest/gtest.h>
 #include <string>
 
-#include "app/contacts_store.h"
-#include "app/history_store.h"
-#include "app/text_file.h"
+#include "app/core/contacts_store.h"
+#include "app/core/history_store.h"
+#include "app/core/text_file.h"
 #include "data_folder_fixture.h"
 
 namespace {

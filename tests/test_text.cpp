@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "app/text_file.h"
-#include "app/text_utf.h"
+#include "app/core/text_file.h"
+#include "app/core/text_utf.h"
 #include "data_folder_fixture.h"
 
 namespace {

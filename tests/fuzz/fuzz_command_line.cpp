@@ -3,8 +3,8 @@
 // folder then meets the choice with a fixed program and roaming folder. The scan's texts must
 // stay within their buffers and a chosen folder must fit.
 
-#include "app/command_line.h"
-#include "app/data_folder.h"
+#include "app/core/command_line.h"
+#include "app/core/data_folder.h"
 
 #include <stdlib.h>
 #include <string.h>

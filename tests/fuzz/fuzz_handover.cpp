@@ -3,8 +3,8 @@
 // to the data's real length, as the system does when it copies a record across processes.
 // An accepted record must have an even size within bounds and a NUL last unit in the copy.
 
-#include "app/app_names.h"
-#include "app/handover.h"
+#include "app/core/app_names.h"
+#include "app/core/handover.h"
 
 #include <stdlib.h>
 #include <string.h>

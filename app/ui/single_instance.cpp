@@ -1,10 +1,10 @@
 // The single-instance mutex and the WM_COPYDATA hand-over between two starts.
-#include "app/single_instance.h"
+#include "app/ui/single_instance.h"
 
 #include <wchar.h>
 
-#include "app/app_names.h"
-#include "app/handover.h"
+#include "app/core/app_names.h"
+#include "app/core/handover.h"
 
 enum {
     HANDOVER_LOOKS = 50,         // looks for the first window, HANDOVER_LOOK_MS apart

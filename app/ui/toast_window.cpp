@@ -1,8 +1,8 @@
 // The incoming-call pop-up's window, made at start-up and hidden until a call rings.
-#include "app/toast_window.h"
+#include "app/ui/toast_window.h"
 
-#include "app/app_names.h"
-#include "app/ui_scale.h"
+#include "app/core/app_names.h"
+#include "app/ui/ui_scale.h"
 
 enum { TOAST_WIDTH = 300, TOAST_HEIGHT = 118 };  // at 96 DPI
 

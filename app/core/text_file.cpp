@@ -1,6 +1,6 @@
 // Line reader and whole-file replacement for the contact and history files. The old file is
 // replaced only by a complete new one, so a failed write never leaves a shortened file.
-#include "app/text_file.h"
+#include "app/core/text_file.h"
 
 #include <windows.h>
 #include <stdio.h>
@@ -8,7 +8,7 @@
 #include <wchar.h>
 #include <wctype.h>
 
-#include "app/text_utf.h"
+#include "app/core/text_utf.h"
 
 enum { READ_CHUNK = 4096, LINE_UTF8_MAX = 1024 };
 

@@ -1,6 +1,6 @@
 // The "dpapi:" form of the SIP password and the CRM token: CryptProtectData without entropy
 // or prompt, the blob as lower-case hex. A value that cannot be recovered reads as absent.
-#include "app/secrets.h"
+#include "app/core/secrets.h"
 
 #include <windows.h>
 #include <wincrypt.h>
@@ -8,8 +8,8 @@
 #include <string.h>
 #include <wchar.h>
 
-#include "app/settings.h"
-#include "app/text_utf.h"
+#include "app/core/settings.h"
+#include "app/core/text_utf.h"
 
 static const wchar_t dpapi_prefix[] = L"dpapi:";
 static const int32_t DPAPI_PREFIX_LEN = 6;

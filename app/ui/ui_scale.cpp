@@ -1,5 +1,5 @@
 // The screen DPI, GDI+, the twelve fonts and the logo bitmaps, made once at start-up.
-#include "app/ui_scale.h"
+#include "app/ui/ui_scale.h"
 
 // GDI+ needs the COM declarations that WIN32_LEAN_AND_MEAN leaves out.
 #include <objidl.h>

@@ -1,12 +1,12 @@
 // The message loop: keyboard rules first, then the dialog navigation, then dispatch.
-#include "app/message_loop.h"
+#include "app/ui/message_loop.h"
 
 #include <windows.h>
 
-#include "app/app_names.h"
-#include "app/keyboard_rules.h"
-#include "app/main_window.h"
-#include "app/toast_window.h"
+#include "app/core/app_names.h"
+#include "app/core/keyboard_rules.h"
+#include "app/ui/main_window.h"
+#include "app/ui/toast_window.h"
 
 static_assert(KEY_CODE_RETURN == VK_RETURN && KEY_CODE_ESCAPE == VK_ESCAPE,
               "the keyboard rules name the virtual keys");

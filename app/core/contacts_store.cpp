@@ -1,13 +1,13 @@
 // The contact table, its file and the lookup of a contact by phone number.
-#include "app/contacts_store.h"
+#include "app/core/contacts_store.h"
 
 #include <string.h>
 #include <wchar.h>
 
-#include "app/data_folder.h"
-#include "app/settings.h"
-#include "app/text_file.h"
-#include "app/text_utf.h"
+#include "app/core/data_folder.h"
+#include "app/core/settings.h"
+#include "app/core/text_file.h"
+#include "app/core/text_utf.h"
 #include "numbers/phone_number.h"
 
 enum { CONTACT_FIELDS = 3, NUMBER_UTF8_SIZE = 128 };

@@ -1,5 +1,5 @@
 // The data folder's choice and the rule that a path which does not fit is never formed.
-#include "app/data_folder.h"
+#include "app/core/data_folder.h"
 
 #include <string.h>
 #include <wchar.h>

@@ -1,7 +1,7 @@
 // The keyboard rules' decision; the message loop applies it.
-#include "app/keyboard_rules.h"
+#include "app/core/keyboard_rules.h"
 
-#include "app/app_names.h"
+#include "app/core/app_names.h"
 
 int32_t key_is_dial_character(uint32_t character)
 {

@@ -1,9 +1,9 @@
 // The receiving side's check of a hand-over record.
-#include "app/handover.h"
+#include "app/core/handover.h"
 
 #include <string.h>
 
-#include "app/app_names.h"
+#include "app/core/app_names.h"
 
 int32_t handover_check(const handover_record* record, unsigned char* copy)
 {

@@ -1,16 +1,16 @@
 // The settings file and its migration, typed-field cleaning and the user-registry helpers.
 // There is no settings object: every reader goes to the file, every change is written at once.
-#include "app/settings.h"
+#include "app/core/settings.h"
 
 #include <windows.h>
 #include <stdio.h>
 #include <wchar.h>
 #include <wctype.h>
 
-#include "app/data_folder.h"
-#include "app/secrets.h"
-#include "app/text_file.h"
-#include "app/text_utf.h"
+#include "app/core/data_folder.h"
+#include "app/core/secrets.h"
+#include "app/core/text_file.h"
+#include "app/core/text_utf.h"
 
 static struct {
     wchar_t data_dir[APP_PATH_UNITS];

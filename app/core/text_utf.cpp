@@ -1,6 +1,6 @@
 // UTF-16 <-> UTF-8 into fixed buffers. Written out by hand because WideCharToMultiByte
 // refuses a buffer that is too small instead of cutting at a character boundary.
-#include "app/text_utf.h"
+#include "app/core/text_utf.h"
 
 static_assert(sizeof(wchar_t) == 2, "texts are UTF-16");
 

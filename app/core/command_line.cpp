@@ -1,5 +1,5 @@
 // The command-line scan: options compared exactly and case-sensitively, --url last.
-#include "app/command_line.h"
+#include "app/core/command_line.h"
 
 #include <string.h>
 #include <wchar.h>

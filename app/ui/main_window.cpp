@@ -1,10 +1,10 @@
 // The main window: class, creation and a procedure that only dispatches.
-#include "app/main_window.h"
+#include "app/ui/main_window.h"
 
-#include "app/app_names.h"
-#include "app/single_instance.h"
+#include "app/core/app_names.h"
+#include "app/ui/single_instance.h"
 #include "app/startup.h"
-#include "app/ui_scale.h"
+#include "app/ui/ui_scale.h"
 
 enum { MAIN_WINDOW_STYLE = WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX };
 

@@ -1,7 +1,7 @@
 // The scaling rule, the font table and the logo of each DPI step.
-#include "app/ui_metrics.h"
+#include "app/core/ui_metrics.h"
 
-#include "app/app_names.h"
+#include "app/core/app_names.h"
 
 static const ui_font_info ui_fonts[FONT_COUNT] = {
     {"font_text", 13, 400},        {"font_bold", 13, 700},

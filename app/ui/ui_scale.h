@@ -6,7 +6,7 @@
 #include <windows.h>
 #include <stdint.h>
 
-#include "app/ui_metrics.h"
+#include "app/core/ui_metrics.h"
 
 // Start-up, in this order: the screen DPI, GDI+, the fonts, the logos of the DPI step.
 void ui_dpi_read(void);

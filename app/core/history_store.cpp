@@ -1,13 +1,13 @@
 // The call-history table and its file.
-#include "app/history_store.h"
+#include "app/core/history_store.h"
 
 #include <string.h>
 #include <wchar.h>
 
-#include "app/data_folder.h"
-#include "app/settings.h"
-#include "app/text_file.h"
-#include "app/text_utf.h"
+#include "app/core/data_folder.h"
+#include "app/core/settings.h"
+#include "app/core/text_file.h"
+#include "app/core/text_utf.h"
 
 enum { HISTORY_FIELDS = 5 };
 
