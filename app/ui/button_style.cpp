@@ -16,5 +16,7 @@ uint32_t button_style_get(int32_t id)
     if (id < 0 || id >= BUTTON_STYLE_IDS)
         return STYLE_PLAIN;
     uint32_t style = button_styles.style[id];
-    return style > BUTTON_STYLE_LAST ? STYLE_PLAIN : style;
+    if (style > BUTTON_STYLE_LAST)
+        return STYLE_PLAIN;
+    return style;
 }
