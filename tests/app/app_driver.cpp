@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "app/core/app_names.h"
 #include "app/core/settings.h"
 #include "app_process.h"
 
@@ -270,6 +271,49 @@ TEST_F(AppWindow, CloseHidesOrShutsDown)
     ASSERT_TRUE(app_exit_wait(app, END_TIMEOUT_MS, &code)) << "the shut-down did not end the program";
     EXPECT_EQ(0u, code);
     EXPECT_FALSE(IsWindow(window));
+}
+
+struct visible_search {
+    DWORD pid;
+    int count;
+};
+
+BOOL CALLBACK visible_search_step(HWND window, LPARAM context)
+{
+    visible_search* s = (visible_search*)context;
+    DWORD pid = 0;
+    GetWindowThreadProcessId(window, &pid);
+    if (pid == s->pid && IsWindowVisible(window))
+        s->count++;
+    return TRUE;
+}
+
+// The first instance is still starting: it holds the mutex (here the driver does) and has
+// no window yet. A second start with a link looks for the window for about 5 s, then ends
+// without a window, a box or a settings file of its own: its link goes nowhere.
+TEST_F(AppWindow, SecondStartWhileTheFirstHasNoWindowEndsWithinSixSeconds)
+{
+    HANDLE mutex = CreateMutexW(NULL, TRUE, single_instance_mutex_name);
+    ASSERT_NE(nullptr, mutex);
+    ASSERT_NE((DWORD)ERROR_ALREADY_EXISTS, GetLastError()) << "an instance already runs";
+    std::wstring other = folder_new(L"waiting");
+    DWORD started = GetTickCount();
+    app_process second = start(L"--data \"" + other + L"\" --url tel:+15550100");
+    visible_search shown = {second.pid, 0};
+    while (WaitForSingleObject(second.process, 50) == WAIT_TIMEOUT && GetTickCount() - started < 10000)
+        EnumWindows(visible_search_step, (LPARAM)&shown);
+    DWORD took = GetTickCount() - started;
+    DWORD code = 1;
+    bool ended = app_exit_wait(second, 0, &code);
+    CloseHandle(mutex);
+    ASSERT_TRUE(ended) << "still waiting after 10 s";
+    EXPECT_EQ(0u, code);
+    EXPECT_GE(took, 4500u) << "it looks for the first window for about 5 s";
+    EXPECT_LE(took, 6000u);
+    EXPECT_EQ(0, shown.count) << "no window and no box";
+    EXPECT_EQ(0, app_main_window_count());
+    EXPECT_EQ(INVALID_FILE_ATTRIBUTES, GetFileAttributesW((other + L"\\nuvphone.ini").c_str()));
+    printf("the second start ended after %lu ms\n", (unsigned long)took);
 }
 
 struct dialog_search {
