@@ -647,7 +647,6 @@ static void bridge_connections_expire(ULONGLONG now)
 static DWORD WINAPI bridge_thread_main(LPVOID unused)
 {
     SOCKET clients[BRIDGE_CLIENTS_MAX];
-    SOCKET connections[BRIDGE_CONNECTIONS_MAX];
     while (bridge.running) {
         fd_set readable;
         FD_ZERO(&readable);
@@ -673,7 +672,6 @@ static DWORD WINAPI bridge_thread_main(LPVOID unused)
         ULONGLONG wait_ms = BRIDGE_WAIT_MS;
         for (int32_t i = 0; i < BRIDGE_CONNECTIONS_MAX; i++) {
             const bridge_connection *c = &bridge.connections[i];
-            connections[i] = c->state == CONNECTION_FREE ? INVALID_SOCKET : c->sock;
             if (c->state == CONNECTION_FREE)
                 continue;
             FD_SET(c->sock, &readable);
@@ -690,10 +688,11 @@ static DWORD WINAPI bridge_thread_main(LPVOID unused)
                 char scratch[16];
                 recv(bridge.wake, scratch, sizeof scratch, 0);
             }
-            // Connections are looked at before the accept, which may reuse a place.
+            // Connections are looked at before the accept, which fills places anew: every
+            // place in use here is the one that was waited on.
             for (int32_t i = 0; i < BRIDGE_CONNECTIONS_MAX; i++) {
                 bridge_connection *c = &bridge.connections[i];
-                if (c->state != CONNECTION_FREE && c->sock == connections[i] && FD_ISSET(c->sock, &readable))
+                if (c->state != CONNECTION_FREE && FD_ISSET(c->sock, &readable))
                     bridge_connection_read(c);
             }
             // The whole backlog at once: a connection left waiting in it costs a page its
