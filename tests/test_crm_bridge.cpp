@@ -74,6 +74,15 @@ bool wait_commands(size_t count, int ms = 3000)
     return commands().size() >= count;
 }
 
+// The commands seen once count have come and a moment more has passed for any that should
+// not come.
+std::vector<crm_command> commands_settled(size_t count)
+{
+    EXPECT_TRUE(wait_commands(count));
+    Sleep(100);
+    return commands();
+}
+
 void recorder_clear()
 {
     EnterCriticalSection(&rec.lock);
@@ -369,9 +378,7 @@ TEST_F(Bridge, CommandFieldsThatDoNotFitAreRefused)
         ws_send("long", ws_client_frame(1, body));
     }
     ws_send("long", ws_client_frame(1, "{\"cmd\":\"hangup\"}"));
-    ASSERT_TRUE(wait_commands(1));
-    Sleep(100);
-    std::vector<crm_command> seen = commands();
+    std::vector<crm_command> seen = commands_settled(1);
     ASSERT_EQ(seen.size(), 1u) << "only the command that fits";
     EXPECT_STREQ(seen[0].cmd, "hangup");
     EXPECT_TRUE(ws_recv("long", 100).timeout) << "the page stays connected and gets no reply";
@@ -657,9 +664,7 @@ TEST_F(Bridge, ClientFrames)
     ws_send("f", ws_client_frame(1, big));
     ws_send("f", ws_client_frame(2, "{\"cmd\":\"binary\"}") + ws_client_frame(10, "") + ws_client_frame(0, "{\"cmd\":\"cont\"}"));
     ws_send("f", ws_client_frame(1, "{\"number\":\"no cmd\"}"));
-    ASSERT_TRUE(wait_commands(4));
-    Sleep(100);
-    std::vector<crm_command> seen = commands();
+    std::vector<crm_command> seen = commands_settled(4);
     ASSERT_EQ(seen.size(), 4u) << "binary, pong, continuation and cmd-less frames do nothing";
     EXPECT_STREQ(seen[0].cmd, "hangup");
     EXPECT_STREQ(seen[1].cmd, "mute");
@@ -691,8 +696,7 @@ TEST_F(Bridge, FragmentedTextClosesTheClientWith1003)
     EXPECT_EQ(close.data, std::string("\x03\xeb", 2)) << "status 1003";
     EXPECT_TRUE(ws_closed("frag"));
     ws_drop("frag");
-    Sleep(100);
-    EXPECT_TRUE(commands().empty());
+    EXPECT_TRUE(commands_settled(0).empty());
 }
 
 TEST_F(Bridge, ProtocolErrorsCloseTheClient)

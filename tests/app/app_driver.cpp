@@ -273,8 +273,11 @@ TEST_F(AppWindow, CloseHidesOrShutsDown)
     EXPECT_FALSE(IsWindow(window));
 }
 
+// Visible top-level windows of a process: of one class, or of any when window_class is null.
 struct visible_search {
     DWORD pid;
+    const wchar_t* window_class;
+    HWND found;
     int count;
 };
 
@@ -283,8 +286,13 @@ BOOL CALLBACK visible_search_step(HWND window, LPARAM context)
     visible_search* s = (visible_search*)context;
     DWORD pid = 0;
     GetWindowThreadProcessId(window, &pid);
-    if (pid == s->pid && IsWindowVisible(window))
+    wchar_t name[16];
+    if (pid == s->pid && IsWindowVisible(window)
+        && (!s->window_class
+            || (GetClassNameW(window, name, 16) && wcscmp(name, s->window_class) == 0))) {
+        s->found = window;
         s->count++;
+    }
     return TRUE;
 }
 
@@ -299,7 +307,7 @@ TEST_F(AppWindow, SecondStartWhileTheFirstHasNoWindowEndsWithinSixSeconds)
     std::wstring other = folder_new(L"waiting");
     DWORD started = GetTickCount();
     app_process second = start(L"--data \"" + other + L"\" --url tel:+15550100");
-    visible_search shown = {second.pid, 0};
+    visible_search shown = {second.pid, NULL, NULL, 0};
     while (WaitForSingleObject(second.process, 50) == WAIT_TIMEOUT && GetTickCount() - started < 10000)
         EnumWindows(visible_search_step, (LPARAM)&shown);
     DWORD took = GetTickCount() - started;
@@ -314,25 +322,6 @@ TEST_F(AppWindow, SecondStartWhileTheFirstHasNoWindowEndsWithinSixSeconds)
     EXPECT_EQ(0, app_main_window_count());
     EXPECT_EQ(INVALID_FILE_ATTRIBUTES, GetFileAttributesW((other + L"\\nuvphone.ini").c_str()));
     printf("the second start ended after %lu ms\n", (unsigned long)took);
-}
-
-struct dialog_search {
-    DWORD pid;
-    HWND found;
-};
-
-BOOL CALLBACK dialog_search_step(HWND window, LPARAM context)
-{
-    dialog_search* s = (dialog_search*)context;
-    DWORD pid = 0;
-    GetWindowThreadProcessId(window, &pid);
-    wchar_t name[16];
-    if (pid == s->pid && IsWindowVisible(window) && GetClassNameW(window, name, 16)
-        && wcscmp(name, L"#32770") == 0) {
-        s->found = window;
-        return FALSE;
-    }
-    return TRUE;
 }
 
 BOOL CALLBACK static_text_step(HWND child, LPARAM context)
@@ -361,9 +350,9 @@ TEST_F(AppWindow, DataFolderTooLongIsRefusedWithAWarning)
     folders.push_back(fallback);
 
     app_process app = start(L"--null-audio --data \"" + too_long + L"\"");
-    dialog_search search = {app.pid, NULL};
+    visible_search search = {app.pid, L"#32770", NULL, 0};
     for (int i = 0; i < 1500 && !search.found; i++) {
-        EnumWindows(dialog_search_step, (LPARAM)&search);
+        EnumWindows(visible_search_step, (LPARAM)&search);
         Sleep(20);
     }
     ASSERT_NE(nullptr, search.found) << "no message box";
