@@ -68,7 +68,7 @@ enum serve_result {
     SERVE_CLOSE_NOW,
 };
 
-enum connection_state {
+enum connection_state {     // in the order in which a full table gives places up, last first
     CONNECTION_FREE,
     CONNECTION_READING,     // the request is coming in
     CONNECTION_CLOSING,     // answered; waiting for the client to close its end first
@@ -528,6 +528,8 @@ static int32_t bridge_request_serve(SOCKET conn, const char *text)
     return SERVE_ANSWERED;
 }
 
+static void bridge_connection_read(bridge_connection *c);
+
 static void bridge_connection_free(bridge_connection *c)
 {
     closesocket(c->sock);
@@ -535,9 +537,9 @@ static void bridge_connection_free(bridge_connection *c)
     c->state = CONNECTION_FREE;
 }
 
-// Takes one waiting connection; returns -1 when none was waiting. Past the cap the oldest
-// connection still being read or closed makes room: one local program must not hold the
-// bridge for the others.
+// Takes one waiting connection; returns -1 when none was waiting. Past the cap one makes
+// room, so that one local program cannot hold the bridge for the others: the oldest of
+// those already answered, else the oldest still being read.
 static int32_t bridge_connection_accept(void)
 {
     SOCKET sock = accept(bridge.listener, NULL, NULL);
@@ -550,7 +552,7 @@ static int32_t bridge_connection_accept(void)
             slot = c;
             break;
         }
-        if (!slot || c->serial < slot->serial)
+        if (!slot || c->state > slot->state || (c->state == slot->state && c->serial < slot->serial))
             slot = c;
     }
     if (slot->state != CONNECTION_FREE)
@@ -562,6 +564,9 @@ static int32_t bridge_connection_accept(void)
     slot->serial = ++bridge.accepted;
     slot->deadline = GetTickCount64() + BRIDGE_REQUEST_MS;
     slot->len = 0;
+    // A page's request mostly comes with its connection: read it now rather than after
+    // another wait.
+    bridge_connection_read(slot);
     return 0;
 }
 
