@@ -37,6 +37,7 @@ inline constexpr wchar_t text_no_data_folder[] =
     L"No folder for the settings fits in a Windows path; Nuv Phone cannot start.";
 inline constexpr wchar_t text_engine_failed[] =
     L"The phone engine could not start (network ports busy?).";
+inline constexpr wchar_t text_no_window[] = L"Nuv Phone could not create its window.";
 
 static struct {
     HINSTANCE instance;
@@ -181,8 +182,15 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int show)
     logos_load(instance);
     // TODO: the ring sounds (make_ring_wav, two tones, then one) come with the call flow.
 
-    main_window_register(instance);
-    HWND window = main_window_create(instance);
+    HWND window = main_window_register(instance) == 0 ? main_window_create(instance) : NULL;
+    if (!window) {
+        // Running on without a window would keep the mutex, and every later start would
+        // wait for a window that never comes.
+        MessageBoxW(NULL, text_no_window, main_window_title, MB_ICONERROR);
+        app_shutdown();
+        LocalFree(argv);
+        return message_loop_run();
+    }
     // TODO: every control of every view, hidden, and the dial keys' subclass, once the
     // layout exists.
     toast_window_create(instance);

@@ -283,7 +283,7 @@ crm_route crm_bridge_route(const crm_request *request, const crm_origin_list *or
 }
 
 int32_t crm_bridge_reply_header(int32_t status, const char *origin, int32_t body_len,
-                                char *out, int32_t out_size)
+                                char *out, int32_t out_size, int32_t no_store)
 {
     const char *reason = "Bad Request";
     if (status == 200)
@@ -301,8 +301,8 @@ int32_t crm_bridge_reply_header(int32_t status, const char *origin, int32_t body
                        "HTTP/1.1 %d %s\r\nContent-Type: application/json\r\nContent-Length: %d\r\n"
                        "%sAccess-Control-Allow-Private-Network: true\r\n"
                        "Access-Control-Allow-Headers: Authorization, Content-Type\r\n"
-                       "Access-Control-Allow-Methods: GET, POST, OPTIONS\r\nConnection: close\r\n\r\n",
-                       (int)status, reason, (int)body_len, allow_origin);
+                       "Access-Control-Allow-Methods: GET, POST, OPTIONS\r\n%sConnection: close\r\n\r\n",
+                       (int)status, reason, (int)body_len, allow_origin, no_store ? "Cache-Control: no-store\r\n" : "");
     if (len < 0)
         len = 0;
     return len < out_size ? len : out_size - 1;

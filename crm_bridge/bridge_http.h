@@ -84,6 +84,7 @@ int32_t crm_bridge_origin_allowed(const crm_origin_list *list, const char *origi
 crm_route crm_bridge_route(const crm_request *request, const crm_origin_list *origins);
 
 // The reply's header block for a JSON body of body_len bytes. The allowed-origin header
-// carries origin, and is left out when origin is null or empty. Returns its length.
+// carries origin, and is left out when origin is null or empty; no_store adds
+// "Cache-Control: no-store" (for a body that carries a token). Returns its length.
 int32_t crm_bridge_reply_header(int32_t status, const char *origin, int32_t body_len,
-                                char *out, int32_t out_size);
+                                char *out, int32_t out_size, int32_t no_store = 0);

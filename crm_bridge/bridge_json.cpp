@@ -94,29 +94,30 @@ static int json_value_next(const char **pos)
     return *p;
 }
 
-void crm_bridge_json_get_string(const char *json, const char *key, char *out, int32_t out_size)
+int32_t crm_bridge_json_get_string(const char *json, const char *key, char *out, int32_t out_size)
 {
     if (!out || out_size < 1)
-        return;
+        return 0;
     out[0] = 0;
     if (!json || !key)
-        return;
+        return 0;
     char quoted[64];
     size_t key_len = strlen(key);
     if (key_len + 3 > sizeof quoted)
-        return;
+        return 0;
     quoted[0] = '"';
     memcpy(quoted + 1, key, key_len);
     quoted[key_len + 1] = '"';
     quoted[key_len + 2] = 0;
     const char *at = strstr(json, quoted);
     if (!at)
-        return;
+        return 0;
     const char *open = strchr(at + key_len + 2, '"');
     if (!open)
-        return;
+        return 0;
     const char *pos = open + 1;
     int32_t n = 0;
+    int32_t cut = 0;
     for (;;) {
         // Look at the next character whole (escapes already dropped) before copying it.
         unsigned char seq[4];
@@ -132,8 +133,10 @@ void crm_bridge_json_get_string(const char *json, const char *key, char *out, in
             break;
         int len = crm_bridge_utf8_length(seq, have);
         int width = len ? len : 1;
-        if (n + width > out_size - 1)
+        if (n + width > out_size - 1) {
+            cut = 1;
             break;
+        }
         if (len)
             memcpy(out + n, seq, len);
         else
@@ -143,17 +146,18 @@ void crm_bridge_json_get_string(const char *json, const char *key, char *out, in
             json_value_next(&pos);
     }
     out[n] = 0;
+    return cut;
 }
 
-void crm_bridge_command_parse(const char *json, crm_command *command)
+int32_t crm_bridge_command_parse(const char *json, crm_command *command)
 {
     memset(command, 0, sizeof *command);
     if (!json)
-        return;
+        return 0;
     crm_bridge_json_get_string(json, "cmd", command->cmd, sizeof command->cmd);
-    crm_bridge_json_get_string(json, "number", command->number, sizeof command->number);
-    crm_bridge_json_get_string(json, "crm_ref", command->crm_ref, sizeof command->crm_ref);
-    crm_bridge_json_get_string(json, "digits", command->digits, sizeof command->digits);
+    int32_t cut = crm_bridge_json_get_string(json, "number", command->number, sizeof command->number);
+    cut |= crm_bridge_json_get_string(json, "crm_ref", command->crm_ref, sizeof command->crm_ref);
+    cut |= crm_bridge_json_get_string(json, "digits", command->digits, sizeof command->digits);
     const char *key = strstr(json, "\"on\"");
     const char *colon = key ? strchr(key + 4, ':') : 0;
     if (colon) {
@@ -162,4 +166,5 @@ void crm_bridge_command_parse(const char *json, crm_command *command)
             colon++;
         command->on = (*colon == 't' || *colon == '1') ? 1 : 0;
     }
+    return cut ? -1 : 0;
 }

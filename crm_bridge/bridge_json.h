@@ -20,8 +20,10 @@ void crm_bridge_json_escape(const char *text, char *out, int32_t out_size);
 // the first quoted occurrence of key, up to the next unescaped double quote (a backslash
 // is dropped and the byte after it kept as it is). Cut to whole UTF-8 characters within
 // out_size - 1 bytes, with each invalid UTF-8 byte replaced by "?". "" when not found.
-void crm_bridge_json_get_string(const char *json, const char *key, char *out, int32_t out_size);
+// Returns 1 when the value was cut to fit, else 0.
+int32_t crm_bridge_json_get_string(const char *json, const char *key, char *out, int32_t out_size);
 
 // Zero-fills command and fills it from the JSON text: "cmd", "number", "crm_ref", "digits"
-// as strings and "on" as 1 when the byte after its colon (spaces skipped) is t or 1.
-void crm_bridge_command_parse(const char *json, crm_command *command);
+// as strings and "on" as 1 when the byte after its colon (spaces skipped) is t or 1. A cmd
+// longer than its field is cut. Returns 0, or -1 when number, crm_ref or digits did not fit.
+int32_t crm_bridge_command_parse(const char *json, crm_command *command);

@@ -13,6 +13,7 @@ enum {
     CRM_WS_OP_CLOSE = 8,
     CRM_WS_OP_PING = 9,
     CRM_WS_OP_PONG = 10,
+    CRM_WS_CLOSE_UNSUPPORTED = 1003,   // close status: a kind of data the bridge does not take
 };
 
 struct crm_ws_frame {

@@ -10,13 +10,17 @@
 //   GET  /status         {"ok":true,"port":N,"registration":"online|connecting|offline"}
 //   GET  /events?after=N {"events":[crm_event,...],"last":N}, oldest first
 //   POST /command        body {"cmd","number","crm_ref","digits","on"}: {"ok":true} or
-//                        {"ok":false,"error":"missing cmd"}
+//                        {"ok":false,"error":"missing cmd"}; 400 {"error":"too-long"} when
+//                        number (79 bytes), crm_ref (79) or digits (31) does not fit
 //   Upgrade: websocket   101, then each crm_event as a text frame; the page sends commands
-//                        as masked text frames (no replies); ping gets pong, close gets close.
+//                        as masked text frames (no replies); ping gets pong, close gets close,
+//                        a fragmented message gets close 1003.
 // Errors: 403 {"error":"origin"} without an allowed Origin (no allow-origin header), 401
 // {"error":"token"} without "Authorization: Bearer <token>" (the upgrade also takes
 // "token=" on its request line; its refusals read {"error":"upgrade"} or {"error":"key"}),
-// 404 {"error":"not found"}.
+// 404 {"error":"not found"}. Replies carrying a token say "Cache-Control: no-store".
+// A request has 500 ms from its accept and at most 8191 bytes; after the reply the client
+// closes first.
 #include "crm_bridge/crm_bridge.h"
 
 #include <winsock2.h>
@@ -37,7 +41,11 @@ enum {
     BRIDGE_CLIENT_BUFFER = 4096,   // room for the largest frame a page may send, and more
     BRIDGE_BACKLOG = 8,
     BRIDGE_WAIT_MS = 200,
-    BRIDGE_REQUEST_MS = 500,
+    BRIDGE_REQUEST_MS = 500,       // for a whole request, counted from its accept
+    BRIDGE_CONNECTIONS_MAX = 16,   // connections being read or closing; past it the oldest goes
+    BRIDGE_SEND_MS = 500,          // for a reply to find room in the socket
+    BRIDGE_CLOSE_MS = 500,         // for the client to close first after its reply
+    BRIDGE_DRAIN_BUFFER = 4096,
     BRIDGE_STOP_WAIT_MS = 2000,
     BRIDGE_BIND_RETRY_MS = 1000,
     BRIDGE_COMMAND_REPLY = 400,
@@ -52,6 +60,29 @@ struct bridge_client {
     int32_t dead;       // shut down after a send that could not go out whole; no more frames
     int32_t rx_len;     // the receive buffer is the server thread's alone
     unsigned char rx[BRIDGE_CLIENT_BUFFER];
+};
+
+enum serve_result {
+    SERVE_ANSWERED,     // replied; the client is to close first
+    SERVE_LISTED,       // the connection is a listed WebSocket client now
+    SERVE_CLOSE_NOW,
+};
+
+enum connection_state {     // in the order in which a full table gives places up, last first
+    CONNECTION_FREE,
+    CONNECTION_READING,     // the request is coming in
+    CONNECTION_CLOSING,     // answered; waiting for the client to close its end first
+};
+
+// An accepted HTTP connection until it is closed or becomes a WebSocket client. The server
+// thread's alone.
+struct bridge_connection {
+    int32_t state;
+    SOCKET sock;
+    uint64_t serial;        // order of acceptance: the lowest is the oldest
+    ULONGLONG deadline;
+    int32_t len;
+    char request[CRM_REQUEST_MAX + 1];
 };
 
 static struct {
@@ -82,8 +113,8 @@ static struct {
     crm_event_ring ring;
 
     // The server thread's alone.
-    char request[CRM_REQUEST_MAX + 1];
-    int32_t request_cut;           // the request filled the buffer
+    bridge_connection connections[BRIDGE_CONNECTIONS_MAX];
+    uint64_t accepted;
     crm_request parsed;
     crm_ws_frame frame;
 } bridge;
@@ -116,37 +147,62 @@ static void text_copy(char *out, size_t out_size, const char *text)
     snprintf(out, out_size, "%s", text ? text : "");
 }
 
-static void send_all(SOCKET sock, const char *data, int32_t len)
+static timeval timeval_ms(ULONGLONG ms)
+{
+    timeval t = {(long)(ms / 1000), (long)(ms % 1000) * 1000};
+    return t;
+}
+
+// Sends on a non-blocking connection, waiting for room until the deadline at the latest.
+// Returns 0 when all is out, -1 when a send failed or the time ran out.
+static int32_t send_all(SOCKET sock, const char *data, int32_t len, ULONGLONG deadline)
 {
     while (len > 0) {
         int n = send(sock, data, len, 0);
-        if (n <= 0)
-            return;
-        data += n;
-        len -= n;
+        if (n > 0) {
+            data += n;
+            len -= n;
+            continue;
+        }
+        ULONGLONG now = GetTickCount64();
+        if (n == 0 || WSAGetLastError() != WSAEWOULDBLOCK || now >= deadline)
+            return -1;
+        fd_set writable;
+        FD_ZERO(&writable);
+        FD_SET(sock, &writable);
+        timeval wait = timeval_ms(deadline - now);
+        if (select(0, NULL, &writable, NULL, &wait) <= 0)
+            return -1;
     }
+    return 0;
 }
 
-// One complete reply; an empty origin leaves the allowed-origin header out. Header and body
-// go out in one call: a body sent on its own could wait for the peer's delayed acknowledgement.
-static void crm_bridge_send_json(SOCKET sock, int32_t status, const char *origin, const char *body)
+// One complete reply; an empty origin leaves the allowed-origin header out, no_store marks a
+// body that carries a token. Header and body go out in one call: a body sent on its own
+// could wait for the peer's delayed acknowledgement.
+static void crm_bridge_send_json(SOCKET sock, int32_t status, const char *origin, const char *body,
+                                 int32_t no_store = 0)
 {
     char head[CRM_REPLY_HEADER_SIZE];
     int32_t body_len = (int32_t)strlen(body);
-    int32_t len = crm_bridge_reply_header(status, origin, body_len, head, sizeof head);
+    int32_t len = crm_bridge_reply_header(status, origin, body_len, head, sizeof head, no_store);
     WSABUF parts[2];
     parts[0].len = (ULONG)len;
     parts[0].buf = head;
     parts[1].len = (ULONG)body_len;
     parts[1].buf = (char *)body;
     DWORD sent = 0;
-    if (WSASend(sock, parts, 2, &sent, 0, NULL, NULL) != 0)
-        return;
+    if (WSASend(sock, parts, 2, &sent, 0, NULL, NULL) != 0) {
+        if (WSAGetLastError() != WSAEWOULDBLOCK)
+            return;
+        sent = 0;
+    }
+    ULONGLONG deadline = GetTickCount64() + BRIDGE_SEND_MS;
     if (sent < (DWORD)len) {
-        send_all(sock, head + sent, len - (int32_t)sent);
-        send_all(sock, body, body_len);
+        if (send_all(sock, head + sent, len - (int32_t)sent, deadline) == 0)
+            send_all(sock, body, body_len, deadline);
     } else {
-        send_all(sock, body + (sent - len), body_len - (int32_t)(sent - len));
+        send_all(sock, body + (sent - len), body_len - (int32_t)(sent - len), deadline);
     }
 }
 
@@ -223,6 +279,17 @@ static void bridge_client_read(SOCKET sock)
             return;
         }
         used += taken;
+        if (!frame->fin && (frame->opcode == CRM_WS_OP_TEXT || frame->opcode == CRM_WS_OP_BINARY)) {
+            // No fragmented messages: a first fragment must not run as a whole command.
+            static const char unsupported[2] = {(char)(CRM_WS_CLOSE_UNSUPPORTED >> 8), (char)(CRM_WS_CLOSE_UNSUPPORTED & 255)};
+            unsigned char out[4 + sizeof unsupported];
+            int32_t out_len = crm_bridge_ws_frame_build(CRM_WS_OP_CLOSE, unsupported, sizeof unsupported, out, sizeof out);
+            bridge_lock();
+            bridge_client_send(client, out, out_len);
+            bridge_unlock();
+            bridge_client_drop(sock);
+            return;
+        }
         if (frame->opcode == CRM_WS_OP_TEXT) {
             char reply[BRIDGE_FRAME_REPLY];
             crm_bridge_command_handle((const char *)frame->payload, reply, sizeof reply);
@@ -245,67 +312,6 @@ static void bridge_client_read(SOCKET sock)
     }
     memmove(client->rx, client->rx + used, client->rx_len - used);
     client->rx_len -= used;
-}
-
-// Closes a served connection. When the request did not fit the buffer, the bytes beyond it
-// would turn the close into a reset that can destroy the reply before the peer reads it, so
-// what has already arrived is read away first.
-static void bridge_connection_close(SOCKET conn)
-{
-    if (bridge.request_cut) {
-        shutdown(conn, SD_SEND);
-        u_long nonblocking = 1;
-        ioctlsocket(conn, FIONBIO, &nonblocking);
-        char scratch[1024];
-        for (int i = 0; i < 64 && recv(conn, scratch, sizeof scratch, 0) > 0; i++) {
-        }
-    }
-    closesocket(conn);
-}
-
-// Reads one request into bridge.request: its header block and Content-Length body, at most
-// 8191 bytes, within 500 ms for the whole request. Returns its length, or -1 when there is
-// nothing to answer (no complete header block in time, the peer failed).
-static int32_t bridge_request_read(SOCKET conn)
-{
-    int32_t len = 0;
-    ULONGLONG deadline = GetTickCount64() + BRIDGE_REQUEST_MS;
-    for (;;) {
-        ULONGLONG now = GetTickCount64();
-        if (now >= deadline)
-            break;
-        ULONGLONG left = deadline - now;
-        fd_set readable;
-        FD_ZERO(&readable);
-        FD_SET(conn, &readable);
-        timeval wait = {(long)(left / 1000), (long)(left % 1000) * 1000};
-        if (select(0, &readable, NULL, NULL, &wait) <= 0)
-            break;
-        int n = recv(conn, bridge.request + len, CRM_REQUEST_MAX - len, 0);
-        if (n < 0)
-            return -1;
-        if (n == 0)
-            break;
-        len += n;
-        int32_t need = crm_bridge_request_length(bridge.request, len);
-        if ((need > 0 && len >= need) || len == CRM_REQUEST_MAX)
-            break;
-    }
-    bridge.request[len] = 0;
-    bridge.request_cut = len == CRM_REQUEST_MAX;
-    if (crm_bridge_request_length(bridge.request, len) > 0)
-        return len;
-    if (len < CRM_REQUEST_MAX)
-        return -1;
-    // A header block larger than the buffer is read as far as its last whole line, so
-    // that no header value is taken cut.
-    char *line_end = NULL;
-    for (char *p = strstr(bridge.request, "\r\n"); p; p = strstr(p + 2, "\r\n"))
-        line_end = p;
-    if (!line_end)
-        return -1;
-    line_end[2] = 0;
-    return (int32_t)(line_end + 2 - bridge.request);
 }
 
 static int32_t bridge_bearer_ok(const char *authorization)
@@ -340,6 +346,7 @@ static void bridge_pair_post(SOCKET conn, const char *origin)
 
     char body[200];
     snprintf(body, sizeof body, "{\"code\":\"%s\",\"status\":\"pending\"}", code);
+    int32_t with_token = 0;
     if (bridge.pair_sink && bridge.pair_sink(code, origin) != 0) {
         char token[33];
         int32_t made = crm_bridge_token_generate(token) == 0;
@@ -355,8 +362,9 @@ static void bridge_pair_post(SOCKET conn, const char *origin)
         if (made)
             snprintf(body, sizeof body, "{\"code\":\"%s\",\"status\":\"paired\",\"token\":\"%s\"}", code, token);
         SecureZeroMemory(token, sizeof token);
+        with_token = made;
     }
-    crm_bridge_send_json(conn, 200, origin, body);
+    crm_bridge_send_json(conn, 200, origin, body, with_token);
     SecureZeroMemory(body, sizeof body);
 }
 
@@ -366,16 +374,19 @@ static void bridge_pair_get(SOCKET conn, const crm_request *request)
     crm_bridge_query_get(request->target, "code", code, sizeof code);
     char body[200];
     snprintf(body, sizeof body, "{\"status\":\"pending\"}");
+    int32_t with_token = 0;
     bridge_lock();
     if (code[0] && strcmp(code, bridge.pending_code) == 0 &&
         strcmp(request->origin, bridge.pairing_origin) == 0) {
-        if (bridge.pairing == PAIRING_PAIRED)
+        if (bridge.pairing == PAIRING_PAIRED) {
             snprintf(body, sizeof body, "{\"status\":\"paired\",\"token\":\"%s\"}", bridge.reply_token);
-        else if (bridge.pairing == PAIRING_DENIED)
+            with_token = 1;
+        } else if (bridge.pairing == PAIRING_DENIED) {
             snprintf(body, sizeof body, "{\"status\":\"denied\"}");
+        }
     }
     bridge_unlock();
-    crm_bridge_send_json(conn, 200, request->origin, body);
+    crm_bridge_send_json(conn, 200, request->origin, body, with_token);
     SecureZeroMemory(body, sizeof body);
 }
 
@@ -418,17 +429,18 @@ static int32_t bridge_accept_value(const char *key, char *out, int32_t out_size)
     return crm_bridge_base64_encode(digest, sizeof digest, out, out_size) < 0 ? -1 : 0;
 }
 
-// Answers a WebSocket upgrade. Returns 1 when the connection became a listed client, 0 when
-// it is to be closed.
-static int32_t bridge_upgrade(SOCKET conn, const crm_request *request)
+// Answers a WebSocket upgrade. Returns SERVE_LISTED when the connection became a listed
+// client, SERVE_ANSWERED after a refusal, SERVE_CLOSE_NOW when no place was free (a page
+// with its 101 reply would not close on its own).
+static int32_t bridge_upgrade(SOCKET conn, const char *text, const crm_request *request)
 {
     const char *origin = request->origin;
     if (!crm_bridge_origin_allowed(&bridge.origins, origin)) {
         crm_bridge_send_json(conn, 403, "", "{\"error\":\"upgrade\"}");
-        return 0;
+        return SERVE_ANSWERED;
     }
     char query_token[CRM_TOKEN_MAX + 1];
-    crm_bridge_upgrade_token(bridge.request, query_token, sizeof query_token);
+    crm_bridge_upgrade_token(text, query_token, sizeof query_token);
     const char *bearer = crm_bridge_bearer_token(request->authorization);
     bridge_lock();
     int32_t ok = (bearer && crm_bridge_token_equal(bearer, bridge.token)) ||
@@ -437,18 +449,18 @@ static int32_t bridge_upgrade(SOCKET conn, const crm_request *request)
     SecureZeroMemory(query_token, sizeof query_token);
     if (!ok) {
         crm_bridge_send_json(conn, 401, origin, "{\"error\":\"upgrade\"}");
-        return 0;
+        return SERVE_ANSWERED;
     }
     char key[80];
-    crm_bridge_header_get(bridge.request, "Sec-WebSocket-Key", key, sizeof key);
+    crm_bridge_header_get(text, "Sec-WebSocket-Key", key, sizeof key);
     if (!key[0]) {
         crm_bridge_send_json(conn, 400, origin, "{\"error\":\"key\"}");
-        return 0;
+        return SERVE_ANSWERED;
     }
     char accept[40];
     if (bridge_accept_value(key, accept, sizeof accept) != 0) {
         crm_bridge_send_json(conn, 400, origin, "{\"error\":\"upgrade\"}");
-        return 0;
+        return SERVE_ANSWERED;
     }
     char head[CRM_REPLY_HEADER_SIZE];
     int len = snprintf(head, sizeof head,
@@ -459,11 +471,9 @@ static int32_t bridge_upgrade(SOCKET conn, const crm_request *request)
     // From here on only whole frames sent without waiting reach the client, and each at
     // once: the events of a call come in quick bursts. The reply and the listing happen
     // under one lock, so a page that has its reply gets every event pushed after it.
-    u_long nonblocking = 1;
-    ioctlsocket(conn, FIONBIO, &nonblocking);
     BOOL nodelay = TRUE;
     setsockopt(conn, IPPROTO_TCP, TCP_NODELAY, (const char *)&nodelay, sizeof nodelay);
-    int32_t listed = 0;
+    int32_t result = SERVE_CLOSE_NOW;
     bridge_lock();
     int32_t sent = send(conn, head, len, 0);
     if (sent == len && bridge.client_count < BRIDGE_CLIENTS_MAX) {
@@ -471,23 +481,22 @@ static int32_t bridge_upgrade(SOCKET conn, const crm_request *request)
         client->sock = conn;
         client->dead = 0;
         client->rx_len = 0;
-        listed = 1;
+        result = SERVE_LISTED;
     }
     bridge_unlock();
-    return listed;
+    return result;
 }
 
-static void bridge_request_serve(SOCKET conn)
+// Answers the request text read from conn. Returns a SERVE_* result.
+static int32_t bridge_request_serve(SOCKET conn, const char *text)
 {
     crm_request *request = &bridge.parsed;
-    crm_bridge_request_parse(bridge.request, request);
+    crm_bridge_request_parse(text, request);
     crm_route route = crm_bridge_route(request, &bridge.origins);
     const char *origin = request->origin;
     switch (route) {
     case CRM_ROUTE_UPGRADE:
-        if (bridge_upgrade(conn, request))
-            return;
-        break;
+        return bridge_upgrade(conn, text, request);
     case CRM_ROUTE_PREFLIGHT:
         crm_bridge_send_json(conn, 200, crm_bridge_origin_allowed(&bridge.origins, origin) ? origin : "", "");
         break;
@@ -509,28 +518,140 @@ static void bridge_request_serve(SOCKET conn)
             bridge_events_send(conn, request);
         } else if (route == CRM_ROUTE_COMMAND) {
             char reply[BRIDGE_COMMAND_REPLY];
-            crm_bridge_command_handle(request->body, reply, sizeof reply);
-            crm_bridge_send_json(conn, 200, origin, reply);
+            int32_t status = crm_bridge_command_handle(request->body, reply, sizeof reply) == CRM_COMMAND_TOO_LONG ? 400 : 200;
+            crm_bridge_send_json(conn, status, origin, reply);
         } else {
             crm_bridge_send_json(conn, 404, origin, "{\"error\":\"not found\"}");
         }
         break;
     }
-    bridge_connection_close(conn);
+    return SERVE_ANSWERED;
 }
 
-static void bridge_connection_serve(SOCKET conn)
+static void bridge_connection_read(bridge_connection *c);
+
+static void bridge_connection_free(bridge_connection *c)
 {
-    if (bridge_request_read(conn) < 0) {
-        closesocket(conn);
+    closesocket(c->sock);
+    c->sock = INVALID_SOCKET;
+    c->state = CONNECTION_FREE;
+}
+
+// Takes one waiting connection; returns -1 when none was waiting. Past the cap one makes
+// room, so that one local program cannot hold the bridge for the others: the oldest of
+// those already answered, else the oldest still being read.
+static int32_t bridge_connection_accept(void)
+{
+    SOCKET sock = accept(bridge.listener, NULL, NULL);
+    if (sock == INVALID_SOCKET)
+        return -1;
+    bridge_connection *slot = NULL;
+    for (int32_t i = 0; i < BRIDGE_CONNECTIONS_MAX; i++) {
+        bridge_connection *c = &bridge.connections[i];
+        if (c->state == CONNECTION_FREE) {
+            slot = c;
+            break;
+        }
+        if (!slot || c->state > slot->state || (c->state == slot->state && c->serial < slot->serial))
+            slot = c;
+    }
+    if (slot->state != CONNECTION_FREE)
+        bridge_connection_free(slot);
+    u_long nonblocking = 1;
+    ioctlsocket(sock, FIONBIO, &nonblocking);
+    slot->state = CONNECTION_READING;
+    slot->sock = sock;
+    slot->serial = ++bridge.accepted;
+    slot->deadline = GetTickCount64() + BRIDGE_REQUEST_MS;
+    slot->len = 0;
+    // A page's request mostly comes with its connection: read it now rather than after
+    // another wait.
+    bridge_connection_read(slot);
+    return 0;
+}
+
+// Ends the reading of a request: answers what came when it holds a whole header block
+// (otherwise the connection is closed without a reply), then leaves the close to the
+// client: the side that closes first keeps the port's TIME_WAIT entry, and Windows refuses
+// to bind a port of which such entries remain while the bridge restarts.
+static void bridge_connection_answer(bridge_connection *c, int32_t client_done)
+{
+    c->request[c->len] = 0;
+    int32_t answerable = crm_bridge_request_length(c->request, c->len) > 0;
+    if (!answerable && c->len == CRM_REQUEST_MAX) {
+        // A header block larger than the buffer is read as far as its last whole line, so
+        // that no header value is taken cut.
+        char *line_end = NULL;
+        for (char *p = strstr(c->request, "\r\n"); p; p = strstr(p + 2, "\r\n"))
+            line_end = p;
+        if (line_end) {
+            line_end[2] = 0;
+            answerable = 1;
+        }
+    }
+    if (!answerable) {
+        bridge_connection_free(c);
         return;
     }
-    bridge_request_serve(conn);
+    int32_t served = bridge_request_serve(c->sock, c->request);
+    if (served == SERVE_LISTED) {
+        c->sock = INVALID_SOCKET;
+        c->state = CONNECTION_FREE;
+        return;
+    }
+    if (served == SERVE_CLOSE_NOW || client_done) {
+        bridge_connection_free(c);
+        return;
+    }
+    c->state = CONNECTION_CLOSING;
+    c->deadline = GetTickCount64() + BRIDGE_CLOSE_MS;
+}
+
+// Reads what a connection sent: more of its request, or, once answered, whatever comes
+// before the client's end (a body beyond the request buffer, for one).
+static void bridge_connection_read(bridge_connection *c)
+{
+    if (c->state == CONNECTION_CLOSING) {
+        char scratch[BRIDGE_DRAIN_BUFFER];
+        int n = recv(c->sock, scratch, sizeof scratch, 0);
+        if (n == 0 || (n < 0 && WSAGetLastError() != WSAEWOULDBLOCK))
+            bridge_connection_free(c);
+        return;
+    }
+    int n = recv(c->sock, c->request + c->len, CRM_REQUEST_MAX - c->len, 0);
+    if (n < 0) {
+        if (WSAGetLastError() != WSAEWOULDBLOCK)
+            bridge_connection_free(c);
+        return;
+    }
+    if (n == 0) {
+        bridge_connection_answer(c, 1);
+        return;
+    }
+    c->len += n;
+    int32_t need = crm_bridge_request_length(c->request, c->len);
+    if ((need > 0 && c->len >= need) || c->len == CRM_REQUEST_MAX)
+        bridge_connection_answer(c, 0);
+}
+
+// A request not complete at its deadline is answered as far as it came; a client that has
+// not closed in its time after the reply is closed.
+static void bridge_connections_expire(ULONGLONG now)
+{
+    for (int32_t i = 0; i < BRIDGE_CONNECTIONS_MAX; i++) {
+        bridge_connection *c = &bridge.connections[i];
+        if (c->state == CONNECTION_FREE || now < c->deadline)
+            continue;
+        if (c->state == CONNECTION_READING)
+            bridge_connection_answer(c, 0);
+        else
+            bridge_connection_free(c);
+    }
 }
 
 static DWORD WINAPI bridge_thread_main(LPVOID unused)
 {
-    SOCKET snapshot[BRIDGE_CLIENTS_MAX];
+    SOCKET clients[BRIDGE_CLIENTS_MAX];
     while (bridge.running) {
         fd_set readable;
         FD_ZERO(&readable);
@@ -547,35 +668,57 @@ static DWORD WINAPI bridge_thread_main(LPVOID unused)
         }
         int32_t count = bridge.client_count;
         for (int32_t i = 0; i < count; i++) {
-            snapshot[i] = bridge.clients[i].sock;
-            FD_SET(snapshot[i], &readable);
+            clients[i] = bridge.clients[i].sock;
+            FD_SET(clients[i], &readable);
         }
         bridge_unlock();
-        timeval wait = {0, BRIDGE_WAIT_MS * 1000};
+        // The wait ends at the nearest deadline of a connection.
+        ULONGLONG now = GetTickCount64();
+        ULONGLONG wait_ms = BRIDGE_WAIT_MS;
+        for (int32_t i = 0; i < BRIDGE_CONNECTIONS_MAX; i++) {
+            const bridge_connection *c = &bridge.connections[i];
+            if (c->state == CONNECTION_FREE)
+                continue;
+            FD_SET(c->sock, &readable);
+            ULONGLONG left = c->deadline > now ? c->deadline - now : 0;
+            if (left < wait_ms)
+                wait_ms = left;
+        }
+        timeval wait = timeval_ms(wait_ms);
         int ready = select(0, &readable, NULL, NULL, &wait);
         if (!bridge.running)
             break;
-        if (ready <= 0)
-            continue;
-        if (FD_ISSET(bridge.wake, &readable)) {
-            char scratch[16];
-            recv(bridge.wake, scratch, sizeof scratch, 0);
+        if (ready > 0) {
+            if (FD_ISSET(bridge.wake, &readable)) {
+                char scratch[16];
+                recv(bridge.wake, scratch, sizeof scratch, 0);
+            }
+            // Connections are looked at before the accept, which fills places anew: every
+            // place in use here is the one that was waited on.
+            for (int32_t i = 0; i < BRIDGE_CONNECTIONS_MAX; i++) {
+                bridge_connection *c = &bridge.connections[i];
+                if (c->state != CONNECTION_FREE && FD_ISSET(c->sock, &readable))
+                    bridge_connection_read(c);
+            }
+            // The whole backlog at once: a connection left waiting in it costs a page its
+            // retry of the handshake when the backlog overflows.
+            if (FD_ISSET(bridge.listener, &readable))
+                for (int32_t i = 0; i < BRIDGE_BACKLOG && bridge_connection_accept() == 0; i++) {
+                }
+            for (int32_t i = 0; i < count; i++)
+                if (FD_ISSET(clients[i], &readable))
+                    bridge_client_read(clients[i]);
         }
-        if (FD_ISSET(bridge.listener, &readable)) {
-            SOCKET conn = accept(bridge.listener, NULL, NULL);
-            if (conn == INVALID_SOCKET)
-                continue;
-            bridge_connection_serve(conn);
-        }
-        for (int32_t i = 0; i < count; i++)
-            if (FD_ISSET(snapshot[i], &readable))
-                bridge_client_read(snapshot[i]);
+        bridge_connections_expire(GetTickCount64());
     }
 
     // Stopping revokes every page's connection; the sockets are closed here, where nothing
     // can be waiting on them any more.
     closesocket(bridge.listener);
     closesocket(bridge.wake);
+    for (int32_t i = 0; i < BRIDGE_CONNECTIONS_MAX; i++)
+        if (bridge.connections[i].state != CONNECTION_FREE)
+            bridge_connection_free(&bridge.connections[i]);
     bridge_lock();
     for (int32_t i = 0; i < bridge.client_count; i++) {
         closesocket(bridge.clients[i].sock);
@@ -609,7 +752,10 @@ static int32_t bridge_listener_open(SOCKET sock, int32_t port)
             return -1;
         Sleep(50);
     }
-    return listen(sock, BRIDGE_BACKLOG) == 0 ? 0 : -1;
+    u_long nonblocking = 1;
+    if (listen(sock, BRIDGE_BACKLOG) != 0 || ioctlsocket(sock, FIONBIO, &nonblocking) != 0)
+        return -1;
+    return 0;
 }
 
 static SOCKET bridge_wake_open(sockaddr_in *addr)
@@ -817,16 +963,22 @@ void crm_bridge_push_outgoing_event(const char *event, const char *crm_ref,
     crm_bridge_push_event(event, crm_ref, number, "", "out", duration, sip_code, status);
 }
 
-void crm_bridge_command_handle(const char *json, char *reply, int32_t reply_size)
+int32_t crm_bridge_command_handle(const char *json, char *reply, int32_t reply_size)
 {
     crm_command command;
-    crm_bridge_command_parse(json, &command);
+    int32_t result = CRM_COMMAND_MISSING;
     const char *text = "{\"ok\":false,\"error\":\"missing cmd\"}";
-    if (command.cmd[0]) {
+    if (crm_bridge_command_parse(json, &command) != 0) {
+        result = CRM_COMMAND_TOO_LONG;
+        text = "{\"error\":\"too-long\"}";
+    } else if (command.cmd[0]) {
         if (bridge.command_sink)
             bridge.command_sink(&command);
+        result = CRM_COMMAND_DONE;
         text = "{\"ok\":true}";
     }
+    SecureZeroMemory(&command, sizeof command);
     if (reply && reply_size > 0)
         text_copy(reply, (size_t)reply_size, text);
+    return result;
 }

@@ -82,7 +82,15 @@ void crm_bridge_push_outgoing_event(const char *event, const char *crm_ref,
                                     const char *number, int32_t duration, int32_t sip_code,
                                     const char *status);
 
-// Fills a crm_command from the JSON text, hands it to the command sink when its cmd is not
-// empty and writes the reply {"ok":true} or {"ok":false,"error":"missing cmd"}, cut to
-// reply_size - 1. Server thread (POST /command and WebSocket text frames).
-void crm_bridge_command_handle(const char *json, char *reply, int32_t reply_size);
+enum crm_command_result {
+    CRM_COMMAND_DONE = 0,       // handed to the sink: {"ok":true}
+    CRM_COMMAND_MISSING = -1,   // no cmd: {"ok":false,"error":"missing cmd"}
+    CRM_COMMAND_TOO_LONG = -2,  // number, crm_ref or digits does not fit: {"error":"too-long"}
+};
+
+// Fills a crm_command from the JSON text and hands it to the command sink when its cmd is
+// not empty and every field fits whole; writes the reply text of the result (cut to
+// reply_size - 1) and returns the result. A cut number could dial another number, so a
+// field that does not fit refuses the whole command. Server thread (POST /command and
+// WebSocket text frames).
+int32_t crm_bridge_command_handle(const char *json, char *reply, int32_t reply_size);

@@ -74,6 +74,15 @@ bool wait_commands(size_t count, int ms = 3000)
     return commands().size() >= count;
 }
 
+// The commands seen once count have come and a moment more has passed for any that should
+// not come.
+std::vector<crm_command> commands_settled(size_t count)
+{
+    EXPECT_TRUE(wait_commands(count));
+    Sleep(100);
+    return commands();
+}
+
 void recorder_clear()
 {
     EnterCriticalSection(&rec.lock);
@@ -350,6 +359,32 @@ TEST_F(Bridge, CommandFieldsReachTheSink)
     EXPECT_STREQ(seen[2].crm_ref, "Zo\xC3\xAB?") << "invalid UTF-8 never reaches the application";
 }
 
+// A number padded with blanks past its field would dial the number cut short: refused on
+// both routes, and nothing reaches the application.
+TEST_F(Bridge, CommandFieldsThatDoNotFitAreRefused)
+{
+    std::string auth = bearer();
+    const std::string bodies[] = {
+        "{\"cmd\":\"dial\",\"number\":\"+4930" + repeat(" ", 75) + "1\"}",
+        "{\"cmd\":\"dial\",\"number\":\"+4930\",\"crm_ref\":\"" + repeat("r", 80) + "\"}",
+        "{\"cmd\":\"dtmf\",\"digits\":\"" + repeat("1", 32) + "\"}",
+    };
+    ASSERT_EQ(ws_open_ok("long", port).status, 101);
+    for (const std::string &body : bodies) {
+        http_reply reply = curl_request(port, "POST", "/command", kOrigin, &auth, body);
+        EXPECT_EQ(reply.status, 400) << body;
+        EXPECT_EQ(reply.body, "{\"error\":\"too-long\"}") << body;
+        EXPECT_EQ(reply.header("Access-Control-Allow-Origin"), kOrigin) << body;
+        ws_send("long", ws_client_frame(1, body));
+    }
+    ws_send("long", ws_client_frame(1, "{\"cmd\":\"hangup\"}"));
+    std::vector<crm_command> seen = commands_settled(1);
+    ASSERT_EQ(seen.size(), 1u) << "only the command that fits";
+    EXPECT_STREQ(seen[0].cmd, "hangup");
+    EXPECT_TRUE(ws_recv("long", 100).timeout) << "the page stays connected and gets no reply";
+    ws_drop("long");
+}
+
 TEST_F(Bridge, HostileRequestsTable)
 {
     std::string head = "GET /status HTTP/1.1\r\nHost: 127.0.0.1\r\nOrigin: https://crm.example\r\nAuthorization: Bearer " +
@@ -452,7 +487,10 @@ TEST_F(Bridge, PairingFlow)
     char token[80];
     ASSERT_EQ(crm_bridge_pairing_approve(code.c_str(), token, sizeof token), 0);
     std::string paired = "{\"status\":\"paired\",\"token\":\"" + std::string(token) + "\"}";
-    EXPECT_EQ(get(port, "/pair?code=" + code + "&x=1", kOrigin, "").body, paired);
+    http_reply with_token = get(port, "/pair?code=" + code + "&x=1", kOrigin, "");
+    EXPECT_EQ(with_token.body, paired);
+    EXPECT_EQ(with_token.header("Cache-Control"), "no-store") << "a reply with a token is never cached";
+    EXPECT_FALSE(first.has_header("Cache-Control"));
     EXPECT_EQ(get(port, "/pair?code=" + code, kOrigin, "").body, paired) << "again on every later poll";
     EXPECT_EQ(get(port, "/pair?code=" + code, kDevOrigin, "").body, pending) << "only to the requesting origin";
     EXPECT_EQ(get(port, "/status", kOrigin, bearer(token)).status, 200);
@@ -496,6 +534,7 @@ TEST_F(Bridge, PairSinkThatPairsAtOnce)
     http_reply reply = curl_request(port, "POST", "/pair", kOrigin, nullptr);
     std::string token = json_str(reply.body, "token");
     ASSERT_EQ(token.size(), 32u);
+    EXPECT_EQ(reply.header("Cache-Control"), "no-store");
     EXPECT_EQ(reply.body, "{\"code\":\"" + json_str(reply.body, "code") + "\",\"status\":\"paired\",\"token\":\"" + token + "\"}");
     EXPECT_EQ(get(port, "/status", kOrigin, bearer(token)).status, 200);
     EXPECT_EQ(get(port, "/pair?code=" + json_str(reply.body, "code"), kOrigin, "").body,
@@ -625,9 +664,7 @@ TEST_F(Bridge, ClientFrames)
     ws_send("f", ws_client_frame(1, big));
     ws_send("f", ws_client_frame(2, "{\"cmd\":\"binary\"}") + ws_client_frame(10, "") + ws_client_frame(0, "{\"cmd\":\"cont\"}"));
     ws_send("f", ws_client_frame(1, "{\"number\":\"no cmd\"}"));
-    ASSERT_TRUE(wait_commands(4));
-    Sleep(100);
-    std::vector<crm_command> seen = commands();
+    std::vector<crm_command> seen = commands_settled(4);
     ASSERT_EQ(seen.size(), 4u) << "binary, pong, continuation and cmd-less frames do nothing";
     EXPECT_STREQ(seen[0].cmd, "hangup");
     EXPECT_STREQ(seen[1].cmd, "mute");
@@ -647,6 +684,19 @@ TEST_F(Bridge, ClientFrames)
     EXPECT_EQ(close.data, std::string("\x03\xe8", 2));
     EXPECT_TRUE(ws_closed("f"));
     ws_drop("f");
+}
+
+// The bridge takes no fragmented messages: a first fragment must not run as a command.
+TEST_F(Bridge, FragmentedTextClosesTheClientWith1003)
+{
+    ASSERT_EQ(ws_open_ok("frag", port).status, 101);
+    ws_send("frag", ws_client_frame(1, "{\"cmd\":\"dial\",\"number\":\"+4930", false));
+    ws_in close = ws_recv("frag");
+    EXPECT_EQ(close.op, 8);
+    EXPECT_EQ(close.data, std::string("\x03\xeb", 2)) << "status 1003";
+    EXPECT_TRUE(ws_closed("frag"));
+    ws_drop("frag");
+    EXPECT_TRUE(commands_settled(0).empty());
 }
 
 TEST_F(Bridge, ProtocolErrorsCloseTheClient)
@@ -720,6 +770,58 @@ TEST_F(Bridge, StalledClientIsDroppedAndPushesNeverWait)
     for (const char *id : {"slow", "fast", "fill1", "fill2", "probe"}) ws_drop(id);
 }
 
+std::vector<int> ms_list(const std::string &text)
+{
+    std::vector<int> out;
+    for (size_t at = 0; at < text.size() && text != "-";) {
+        size_t comma = text.find(',', at);
+        if (comma == std::string::npos) comma = text.size();
+        out.push_back(atoi(text.substr(at, comma - at).c_str()));
+        at = comma + 1;
+    }
+    return out;
+}
+
+// Eight local connections that send nothing and eight that send one byte every 100 ms,
+// each opened again as soon as the bridge has closed it: a page is served all the same.
+TEST_F(Bridge, SilentAndSlowConnectionsCostThePageNothing)
+{
+    ASSERT_EQ(agent_call("hold id=h port=" + std::to_string(port) + " idle=8 slow=8 gap=100").number("connected"), 16);
+    // Their first round, with nothing else asked: each is closed at the deadline counted from
+    // its accept, the slow ones too although they keep sending.
+    agent_reply first = agent_call("holdwait id=h wait=10000");
+    std::vector<int> idle = ms_list(first.text("idle")), slow = ms_list(first.text("slow"));
+    EXPECT_EQ(idle.size(), 8u);
+    EXPECT_EQ(slow.size(), 8u);
+    for (const std::vector<int> *kind : {&idle, &slow})
+        for (int ms : *kind) {
+            EXPECT_GE(ms, 450) << "closed before its deadline";
+            EXPECT_LE(ms, 1500) << "held past its deadline";
+        }
+
+    double t = now_ms();
+    EXPECT_EQ(get(port, "/status").status, 200);
+    double status_ms = now_ms() - t;
+    t = now_ms();
+    EXPECT_EQ(json_str(curl_request(port, "POST", "/pair", kOrigin, nullptr).body, "status"), "pending");
+    double pair_ms = now_ms() - t;
+    t = now_ms();
+    ASSERT_EQ(ws_open_ok("busy", port).status, 101);
+    double upgrade_ms = now_ms() - t;
+    t = now_ms();
+    ws_send("busy", ws_client_frame(1, "{\"cmd\":\"hangup\"}"));
+    EXPECT_TRUE(wait_commands(1, 5000));
+    double command_ms = now_ms() - t;
+    agent_call("release id=h");
+    ws_drop("busy");
+    EXPECT_LT(status_ms, 1000.0) << "GET /status";
+    EXPECT_LT(pair_ms, 1000.0) << "POST /pair";
+    EXPECT_LT(upgrade_ms, 1000.0) << "WebSocket upgrade";
+    EXPECT_LT(command_ms, 1000.0) << "WebSocket command";
+    printf("under 16 held connections: status %.0f ms, pair %.0f ms, upgrade %.0f ms, command %.0f ms\n", status_ms,
+           pair_ms, upgrade_ms, command_ms);
+}
+
 TEST_F(Bridge, StopRevokesClientsAndRestartCarriesStateOver)
 {
     crm_bridge_set_registration("connecting");
@@ -754,7 +856,7 @@ TEST_F(Bridge, StopRevokesClientsAndRestartCarriesStateOver)
     }
 }
 
-TEST_F(Bridge, SecondStartKeepsTheFirstAndThePortIsExclusive)
+TEST_F(Bridge, SecondStartKeepsTheFirst)
 {
     int other = test_free_port();
     EXPECT_EQ(crm_bridge_start(other, "https://x.example", "other", NULL, NULL), 0);
@@ -763,19 +865,21 @@ TEST_F(Bridge, SecondStartKeepsTheFirstAndThePortIsExclusive)
     std::string auth = bearer();
     EXPECT_EQ(curl_request(port, "POST", "/command", kOrigin, &auth, "{\"cmd\":\"x\"}").body, "{\"ok\":true}");
     EXPECT_EQ(commands().size(), 1u) << "the first sinks stay";
+}
 
-    WSADATA wsa;
-    WSAStartup(MAKEWORD(2, 2), &wsa);
-    SOCKET s = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
-    BOOL on = TRUE;
-    setsockopt(s, SOL_SOCKET, SO_REUSEADDR, (const char *)&on, sizeof on);
-    sockaddr_in addr = {};
-    addr.sin_family = AF_INET;
-    addr.sin_port = htons((u_short)port);
-    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    EXPECT_NE(bind(s, (sockaddr *)&addr, sizeof addr), 0) << "no one else binds the bridge's port";
-    closesocket(s);
-    WSACleanup();
+// The side that closes a connection first keeps its TIME_WAIT entry; with exclusive use of
+// the port Windows refuses to bind it again while such entries remain. Sockets under Wine
+// are the host's, so the host's list shows whose they are.
+TEST_F(Bridge, ClientsCloseFirstSoARestartFindsThePortFree)
+{
+    for (int i = 0; i < 20; i++) ASSERT_EQ(get(port, "/status").status, 200) << i;
+    agent_reply waits = agent_call("timewait port=" + std::to_string(port));
+    ASSERT_TRUE(waits.ok) << waits.bytes("msg");
+    EXPECT_EQ(waits.number("local"), 0) << "TIME_WAIT entries on the bridge's port";
+    EXPECT_GE(waits.number("total"), 20) << "the clients' own entries";
+    crm_bridge_stop();
+    EXPECT_EQ(crm_bridge_start(port, kOrigins, kToken, record_command, record_pair), 0);
+    EXPECT_EQ(get(port, "/status").status, 200);
 }
 
 TEST_F(Bridge, StartFailsOnATakenPort)

@@ -265,6 +265,8 @@ TEST(CrmHttp, ReplyHeader)
                  "Access-Control-Allow-Origin: https://crm.example\r\nAccess-Control-Allow-Private-Network: true\r\n"
                  "Access-Control-Allow-Headers: Authorization, Content-Type\r\n"
                  "Access-Control-Allow-Methods: GET, POST, OPTIONS\r\nConnection: close\r\n\r\n");
+    crm_bridge_reply_header(200, "https://crm.example", 60, out, sizeof out, 1);
+    EXPECT_NE(strstr(out, "\r\nCache-Control: no-store\r\nConnection: close\r\n\r\n"), nullptr) << "a body with a token";
     crm_bridge_reply_header(403, "", 0, out, sizeof out);
     EXPECT_EQ(strstr(out, "Allow-Origin"), nullptr);
     EXPECT_EQ(strncmp(out, "HTTP/1.1 403 Forbidden\r\n", 24), 0);
@@ -369,6 +371,29 @@ TEST(CrmJson, CommandParse)
     }
     crm_bridge_command_parse(NULL, &c);
     EXPECT_STREQ(c.cmd, "");
+}
+
+// A number, reference or digits that would be cut refuse the command: a cut number dials
+// another number. The command word may be cut.
+TEST(CrmJson, CommandFieldsThatDoNotFit)
+{
+    std::string e_acute = "\xC3\xA9";
+    struct row {
+        std::string json;
+        int32_t result;
+        const char *why;
+    } rows[] = {
+        {"{\"cmd\":\"dial\",\"number\":\"" + repeat("1", 79) + "\"}", 0, "79 bytes fit"},
+        {"{\"cmd\":\"dial\",\"number\":\"+4930" + repeat(" ", 75) + "1\"}", -1, "padded with blanks: 81 bytes"},
+        {"{\"cmd\":\"dial\",\"number\":\"" + repeat("\\\"", 79) + "\"}", 0, "escapes count once"},
+        {"{\"cmd\":\"dial\",\"number\":\"" + repeat("1", 78) + e_acute + "\"}", -1, "a character that does not fit whole"},
+        {"{\"cmd\":\"dial\",\"crm_ref\":\"" + repeat("r", 80) + "\"}", -1, "crm_ref of 80 bytes"},
+        {"{\"cmd\":\"dtmf\",\"digits\":\"" + repeat("1", 31) + "\"}", 0, "31 digits fit"},
+        {"{\"cmd\":\"dtmf\",\"digits\":\"" + repeat("1", 32) + "\"}", -1, "32 digits"},
+        {"{\"cmd\":\"" + repeat("w", 20) + "\"}", 0, "a long command word is cut, not refused"},
+    };
+    crm_command c;
+    for (const row &r : rows) EXPECT_EQ(crm_bridge_command_parse(r.json.c_str(), &c), r.result) << r.why;
 }
 
 TEST(CrmEvents, FormatTable)

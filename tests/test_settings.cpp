@@ -69,16 +69,55 @@ TEST_F(SettingsFile, TextValuesRoundTripIncludingNonAsciiInANewFile)
     EXPECT_EQ("\xFF\xFE", raw.substr(0, 2)) << "a new file is created as UTF-16LE";
 }
 
-TEST_F(SettingsFile, AnExistingAnsiFileKeepsWorking)
+// Files the program did not create itself: each becomes UTF-16LE at start-up, whatever its
+// version, with every value as it read before; a Cyrillic value written afterwards then
+// survives a restart (an ANSI file turned it into "?").
+TEST_F(SettingsFile, FilesWithoutTheMarkAreRewrittenAsUnicodeAtStartUp)
 {
-    write_file(L"nuvphone.ini", "[Settings]\r\nLog=1\r\nConfigVersion=3\r\n");
+    const std::string latin1 = "[Account]\r\nDisplayName=Caf\xE9 Zo\xEB M\xFCller\r\n"
+                               "[Settings]\r\nConfigVersion=3\r\nLog=1\r\n";
+    const std::string utf8 = "\xEF\xBB\xBF[Account]\r\nDisplayName=" + utf8_of(L"Café Zoë Müller")
+                             + "\r\n[Settings]\r\nConfigVersion=3\r\nLog=1\r\n";
+    struct {
+        std::string bytes;
+        const wchar_t* name;    // the DisplayName that reads back, before and after
+        const char* why;
+    } rows[] = {
+        {latin1, L"Café Zoë Müller", "ANSI with accented Latin-1 at version 3, as older versions wrote"},
+        {utf8, L"Café Zoë Müller", "UTF-8 with its mark"},
+        {"", ABSENT, "0 bytes, put beside the program for portable use"},
+    };
+    for (const auto& r : rows) {
+        write_file(L"nuvphone.ini", r.bytes);
+        EXPECT_EQ(r.name, read_text(L"Account", L"DisplayName")) << r.why;
+        settings_migrate();
+        std::string raw = read_file(L"nuvphone.ini");
+        EXPECT_EQ("\xFF\xFE", raw.substr(0, 2)) << r.why;
+        EXPECT_EQ(r.name, read_text(L"Account", L"DisplayName")) << r.why;
+        if (!r.bytes.empty()) {
+            EXPECT_EQ(1, ini_read_int(L"Settings", L"Log", 0)) << r.why;
+            EXPECT_EQ(3, ini_read_int(L"Settings", L"ConfigVersion", 0)) << r.why;
+            EXPECT_EQ(ABSENT, read_text(L"Account", L"Domain")) << r.why << ": no migration at version 3";
+        }
+        ini_write_text(L"Settings", L"MicName", L"Микрофон");
+        ASSERT_EQ(0, data_dir_set(folder.c_str()));  // the next start
+        settings_migrate();
+        EXPECT_EQ(L"Микрофон", read_text(L"Settings", L"MicName")) << r.why;
+        EXPECT_EQ(r.name, read_text(L"Account", L"DisplayName")) << r.why;
+        DeleteFileW(path(L"nuvphone.ini").c_str());
+    }
+    EXPECT_FALSE(exists(L"nuvphone.tmp"));
+}
+
+// A writer meets a file without the mark before any start-up (a file put in place while the
+// program runs): the file is made UTF-16LE before the value goes in.
+TEST_F(SettingsFile, AWriteIntoAFileWithoutTheMarkKeepsEveryCharacter)
+{
+    write_file(L"nuvphone.ini", "[Settings]\r\nLog=1\r\n");
+    ini_write_text(L"Account", L"Username", L"Борис");
+    EXPECT_EQ(L"Борис", read_text(L"Account", L"Username"));
     EXPECT_EQ(1, ini_read_int(L"Settings", L"Log", 0));
-    ini_write_text(L"Account", L"Username", L"bob");
-    EXPECT_EQ(L"bob", read_text(L"Account", L"Username"));
-    EXPECT_EQ(1, ini_read_int(L"Settings", L"Log", 0));
-    std::string raw = read_file(L"nuvphone.ini");
-    EXPECT_NE("\xFF\xFE", raw.substr(0, 2));
-    EXPECT_NE(std::string::npos, raw.find("Username=bob"));
+    EXPECT_EQ("\xFF\xFE", read_file(L"nuvphone.ini").substr(0, 2));
 }
 
 TEST_F(SettingsFile, StoredFormsReadBackByTheRules)

@@ -191,6 +191,38 @@ TEST_F(Stores, DeletingMovesLaterContactsUpAndRewritesTheFileInOrder)
     EXPECT_EQ(expect, read_file(L"contacts.txt"));
 }
 
+TEST_F(Stores, UpdatingAContact)
+{
+    contact_add(L"Anna", L"0821234567", 3);
+    contact_add(L"Ben", L"0831234567", 0);
+    struct {
+        int32_t index;
+        int32_t from;       // the contact whose texts are passed, -1 for the row's own
+        const wchar_t* name;
+        const wchar_t* number;
+        int32_t speed_key;
+        const wchar_t* expect_name;
+        const wchar_t* expect_number;
+        const char* why;
+    } rows[] = {
+        {0, 0, nullptr, nullptr, 0, L"Anna", L"0821234567",
+         "its own texts, as when its speed key goes to another contact (was stored empty)"},
+        {1, 1, nullptr, nullptr, 3, L"Ben", L"0831234567", "its own texts with a new speed key"},
+        {1, -1, L"Ben|Bee", L"083\t123", 3, L"Ben Bee", L"083 123", "new texts, cleaned"},
+        {0, 1, nullptr, nullptr, 0, L"Ben Bee", L"083 123", "another contact's texts"},
+    };
+    for (const auto& r : rows) {
+        const contact_entry* from = r.from < 0 ? nullptr : contact_get(r.from);
+        ASSERT_EQ(0, contact_update(r.index, from ? from->name : r.name, from ? from->number : r.number,
+                                    r.speed_key))
+            << r.why;
+        EXPECT_STREQ(r.expect_name, contact_get(r.index)->name) << r.why;
+        EXPECT_STREQ(r.expect_number, contact_get(r.index)->number) << r.why;
+        EXPECT_EQ(r.speed_key, contact_get(r.index)->speed_key) << r.why;
+    }
+    EXPECT_EQ(-1, contact_update(2, L"x", L"1", 0));
+}
+
 TEST_F(Stores, FindContactByNumber)
 {
     EXPECT_EQ(-1, contact_find_by_number(L"0821234567")) << "empty table";

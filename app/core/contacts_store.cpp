@@ -24,13 +24,17 @@ static void field_store(wchar_t* out, const wchar_t* text)
     text_field_clean(out);
 }
 
+// The texts may be the entry's own (a contact updated with its own name and number), so
+// the new entry is made apart and then put in place.
 static void entry_fill(contact_entry* e, const wchar_t* name, const wchar_t* number,
                        int32_t speed_key)
 {
-    memset(e, 0, sizeof *e);
-    field_store(e->name, name);
-    field_store(e->number, number);
-    e->speed_key = speed_key;
+    contact_entry made;
+    memset(&made, 0, sizeof made);
+    field_store(made.name, name);
+    field_store(made.number, number);
+    made.speed_key = speed_key;
+    *e = made;
 }
 
 int32_t contact_count(void)

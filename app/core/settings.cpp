@@ -4,6 +4,7 @@
 
 #include <windows.h>
 #include <stdio.h>
+#include <stdlib.h>
 #include <wchar.h>
 #include <wctype.h>
 
@@ -11,6 +12,8 @@
 #include "app/core/secrets.h"
 #include "app/core/text_file.h"
 #include "app/core/text_utf.h"
+
+enum { SETTINGS_FILE_MAX = 1 << 20 };   // a larger settings file is no file of this program
 
 static struct {
     wchar_t data_dir[APP_PATH_UNITS];
@@ -57,25 +60,72 @@ int32_t data_file_path(const wchar_t* name, wchar_t* out, int32_t units)
     return data_folder_path(settings.data_dir, name, out, units);
 }
 
+// The text of a settings file as the profile functions read it: UTF-8 or UTF-16BE after
+// their marks, otherwise the ANSI code page. Returns the units written to out (room for
+// len units), or -1.
+static int32_t settings_text_decode(const unsigned char* bytes, int32_t len, wchar_t* out)
+{
+    if (len >= 2 && bytes[0] == 0xFE && bytes[1] == 0xFF) {
+        int32_t units = (len - 2) / 2;
+        for (int32_t i = 0; i < units; i++)
+            out[i] = (wchar_t)((bytes[2 + 2 * i] << 8) | bytes[3 + 2 * i]);
+        return units;
+    }
+    UINT code_page = CP_ACP;
+    if (len >= 3 && bytes[0] == 0xEF && bytes[1] == 0xBB && bytes[2] == 0xBF) {
+        code_page = CP_UTF8;
+        bytes += 3;
+        len -= 3;
+    }
+    if (len == 0)
+        return 0;
+    int units = MultiByteToWideChar(code_page, 0, (const char*)bytes, len, out, len);
+    return units > 0 ? units : -1;
+}
+
 int32_t settings_file_prepare(void)
 {
     if (!settings.ini_path[0])
         return -1;
-    HANDLE file = CreateFileW(settings.ini_path, GENERIC_WRITE, 0, NULL, CREATE_NEW,
-                              FILE_ATTRIBUTE_NORMAL, NULL);
-    if (file == INVALID_HANDLE_VALUE)
-        return GetLastError() == ERROR_FILE_EXISTS ? 0 : -1;
-    static const unsigned char bom[2] = {0xFF, 0xFE};
-    DWORD written = 0;
-    BOOL ok = WriteFile(file, bom, sizeof bom, &written, NULL) && written == sizeof bom;
-    if (!CloseHandle(file))
-        ok = FALSE;
-    if (!ok) {
-        // A file left empty would be taken for ANSI by the profile functions.
-        DeleteFileW(settings.ini_path);
+    unsigned char* bytes = NULL;
+    DWORD len = 0;
+    HANDLE file = CreateFileW(settings.ini_path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                              NULL, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, NULL);
+    if (file != INVALID_HANDLE_VALUE) {
+        LARGE_INTEGER size;
+        BOOL ok = GetFileSizeEx(file, &size) && size.QuadPart <= SETTINGS_FILE_MAX;
+        if (ok && size.QuadPart > 0) {
+            bytes = (unsigned char*)malloc((size_t)size.QuadPart);
+            ok = bytes && ReadFile(file, bytes, (DWORD)size.QuadPart, &len, NULL)
+                 && len == (DWORD)size.QuadPart;
+        }
+        CloseHandle(file);
+        if (!ok) {
+            free(bytes);
+            return -1;
+        }
+        if (len >= 2 && bytes[0] == 0xFF && bytes[1] == 0xFE) {
+            free(bytes);
+            return 0;
+        }
+    } else if (GetLastError() != ERROR_FILE_NOT_FOUND) {
         return -1;
     }
-    return 0;
+
+    // Each byte gives at most one UTF-16 unit in every encoding above.
+    wchar_t* text = (wchar_t*)malloc((len + 1) * sizeof(wchar_t));
+    int32_t units = text ? settings_text_decode(bytes, (int32_t)len, text) : -1;
+    free(bytes);
+    int32_t result = -1;
+    text_file_writer writer;
+    if (units >= 0 && text_file_begin_bytes(&writer, settings.ini_path) == 0) {
+        static const unsigned char bom[2] = {0xFF, 0xFE};
+        text_file_write_bytes(&writer, bom, sizeof bom);
+        text_file_write_bytes(&writer, text, units * (int32_t)sizeof(wchar_t));
+        result = text_file_commit(&writer) == 0 ? 0 : -1;
+    }
+    free(text);
+    return result;
 }
 
 int32_t ini_read_text(const wchar_t* section, const wchar_t* key, const wchar_t* fallback,
@@ -169,9 +219,9 @@ static void migrate_plain_secret(const wchar_t* section, const wchar_t* key,
 
 int32_t settings_migrate(void)
 {
+    settings_file_prepare();
     if (ini_read_int(L"Settings", L"ConfigVersion", 0) >= SETTINGS_CONFIG_VERSION)
         return 0;
-    settings_file_prepare();
 
     wchar_t domain[256];
     ini_read_text(L"Account", L"Domain", L"", domain, 256);

@@ -40,10 +40,13 @@ const wchar_t* ini_path(void);
 // emptied when the path does not fit: a file path is never cut.
 int32_t data_file_path(const wchar_t* name, wchar_t* out, int32_t units);
 
-// Creates nuvphone.ini holding only a UTF-16LE byte-order mark when it does not exist yet,
-// so that the profile functions store Unicode rather than the ANSI code page. An existing
-// file (ANSI or Unicode) is left alone. Returns 0 when the file exists afterwards, -1 when
-// it could not be created. Every writer below calls it first.
+// Makes nuvphone.ini a UTF-16LE file with its byte-order mark, so that the profile
+// functions store every character rather than only those of the ANSI code page: an absent
+// or empty file gets the mark alone; a file without it (ANSI, or UTF-8 or UTF-16BE with
+// their marks) is rewritten as UTF-16LE with every line as the profile functions read it.
+// The old file is replaced only by a complete new one. Returns 0 when the file is UTF-16LE
+// afterwards, -1 when it could not be made so (then it is left as it was). Every writer
+// below calls it first, and the start-up through settings_migrate.
 int32_t settings_file_prepare(void);
 
 // Reads a text value; `fallback` applies only when the key or the file is absent (a key
@@ -73,7 +76,8 @@ void domain_field_clean(wchar_t* text, int32_t capacity);
 // cut at the first ';', '/' or space; an empty result becomes default_sip_domain. Any thread.
 void domain_migrate_text(wchar_t* text, int32_t capacity);
 
-// Brings a file below ConfigVersion 3 up to date: Domain made bare and never empty,
+// Brings the file up to date at start-up: whatever its version it becomes UTF-16LE
+// (settings_file_prepare); below ConfigVersion 3 also Domain made bare and never empty,
 // Remember "1" when absent or negative, a plain Password and CRM Token converted to the
 // protected form (left plain when protection fails), then ConfigVersion "3". A file at
 // version 3 or above is not touched. Returns 1 when it migrated, 0 when nothing was due.

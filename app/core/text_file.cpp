@@ -176,6 +176,19 @@ static void writer_put(text_file_writer* w, const char* bytes, int32_t count)
 
 int32_t text_file_begin(text_file_writer* w, const wchar_t* path)
 {
+    int32_t result = text_file_begin_bytes(w, path);
+    if (result == 0)
+        writer_put(w, "\xEF\xBB\xBF", 3);
+    return result;
+}
+
+void text_file_write_bytes(text_file_writer* w, const void* bytes, int32_t count)
+{
+    writer_put(w, (const char*)bytes, count);
+}
+
+int32_t text_file_begin_bytes(text_file_writer* w, const wchar_t* path)
+{
     w->handle = INVALID_HANDLE_VALUE;
     w->failed = 1;
     w->used = 0;
@@ -196,7 +209,6 @@ int32_t text_file_begin(text_file_writer* w, const wchar_t* path)
         return TEXT_FILE_ERR_OPEN;
     w->handle = file;
     w->failed = 0;
-    writer_put(w, "\xEF\xBB\xBF", 3);
     return 0;
 }
 

@@ -49,6 +49,11 @@ struct text_file_writer {
 // Starts the file with a UTF-8 byte-order mark. Returns 0 or TEXT_FILE_ERR_OPEN (also when
 // the path is too long).
 int32_t text_file_begin(text_file_writer* writer, const wchar_t* path);
+// Starts the file empty, for a file of another encoding written with text_file_write_bytes.
+// Returns as text_file_begin.
+int32_t text_file_begin_bytes(text_file_writer* writer, const wchar_t* path);
+// Adds bytes as they stand. A failure is remembered for commit.
+void text_file_write_bytes(text_file_writer* writer, const void* bytes, int32_t count);
 // Adds one line (UTF-16, written as UTF-8 and CR LF). A failure is remembered for commit.
 void text_file_write_line(text_file_writer* writer, const wchar_t* line);
 // Returns 0 when the new file is in place, else TEXT_FILE_ERR_WRITE or TEXT_FILE_ERR_REPLACE.

@@ -9,6 +9,7 @@
 enum {
     HANDOVER_LOOKS = 50,         // looks for the first window, HANDOVER_LOOK_MS apart
     HANDOVER_LOOK_MS = 100,
+    HANDOVER_WAIT_MS = 5000,     // and no longer in all, however late the sleeps end
     HANDOVER_SEND_TIMEOUT_MS = 3000
 };
 
@@ -21,9 +22,10 @@ int32_t single_instance_claim(void)
 
 static HWND first_window_find(void)
 {
+    ULONGLONG deadline = GetTickCount64() + HANDOVER_WAIT_MS;
     for (int32_t failed = 0;;) {
         HWND window = FindWindowW(main_window_class, NULL);
-        if (window || ++failed == HANDOVER_LOOKS)
+        if (window || ++failed == HANDOVER_LOOKS || GetTickCount64() >= deadline)
             return window;
         Sleep(HANDOVER_LOOK_MS);
     }

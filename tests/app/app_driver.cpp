@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "app/core/app_names.h"
 #include "app/core/settings.h"
 #include "app_process.h"
 
@@ -272,23 +273,55 @@ TEST_F(AppWindow, CloseHidesOrShutsDown)
     EXPECT_FALSE(IsWindow(window));
 }
 
-struct dialog_search {
+// Visible top-level windows of a process: of one class, or of any when window_class is null.
+struct visible_search {
     DWORD pid;
+    const wchar_t* window_class;
     HWND found;
+    int count;
 };
 
-BOOL CALLBACK dialog_search_step(HWND window, LPARAM context)
+BOOL CALLBACK visible_search_step(HWND window, LPARAM context)
 {
-    dialog_search* s = (dialog_search*)context;
+    visible_search* s = (visible_search*)context;
     DWORD pid = 0;
     GetWindowThreadProcessId(window, &pid);
     wchar_t name[16];
-    if (pid == s->pid && IsWindowVisible(window) && GetClassNameW(window, name, 16)
-        && wcscmp(name, L"#32770") == 0) {
+    if (pid == s->pid && IsWindowVisible(window)
+        && (!s->window_class
+            || (GetClassNameW(window, name, 16) && wcscmp(name, s->window_class) == 0))) {
         s->found = window;
-        return FALSE;
+        s->count++;
     }
     return TRUE;
+}
+
+// The first instance is still starting: it holds the mutex (here the driver does) and has
+// no window yet. A second start with a link looks for the window for about 5 s, then ends
+// without a window, a box or a settings file of its own: its link goes nowhere.
+TEST_F(AppWindow, SecondStartWhileTheFirstHasNoWindowEndsWithinSixSeconds)
+{
+    HANDLE mutex = CreateMutexW(NULL, TRUE, single_instance_mutex_name);
+    ASSERT_NE(nullptr, mutex);
+    ASSERT_NE((DWORD)ERROR_ALREADY_EXISTS, GetLastError()) << "an instance already runs";
+    std::wstring other = folder_new(L"waiting");
+    DWORD started = GetTickCount();
+    app_process second = start(L"--data \"" + other + L"\" --url tel:+15550100");
+    visible_search shown = {second.pid, NULL, NULL, 0};
+    while (WaitForSingleObject(second.process, 50) == WAIT_TIMEOUT && GetTickCount() - started < 10000)
+        EnumWindows(visible_search_step, (LPARAM)&shown);
+    DWORD took = GetTickCount() - started;
+    DWORD code = 1;
+    bool ended = app_exit_wait(second, 0, &code);
+    CloseHandle(mutex);
+    ASSERT_TRUE(ended) << "still waiting after 10 s";
+    EXPECT_EQ(0u, code);
+    EXPECT_GE(took, 4500u) << "it looks for the first window for about 5 s";
+    EXPECT_LE(took, 6000u);
+    EXPECT_EQ(0, shown.count) << "no window and no box";
+    EXPECT_EQ(0, app_main_window_count());
+    EXPECT_EQ(INVALID_FILE_ATTRIBUTES, GetFileAttributesW((other + L"\\nuvphone.ini").c_str()));
+    printf("the second start ended after %lu ms\n", (unsigned long)took);
 }
 
 BOOL CALLBACK static_text_step(HWND child, LPARAM context)
@@ -317,9 +350,9 @@ TEST_F(AppWindow, DataFolderTooLongIsRefusedWithAWarning)
     folders.push_back(fallback);
 
     app_process app = start(L"--null-audio --data \"" + too_long + L"\"");
-    dialog_search search = {app.pid, NULL};
+    visible_search search = {app.pid, L"#32770", NULL, 0};
     for (int i = 0; i < 1500 && !search.found; i++) {
-        EnumWindows(dialog_search_step, (LPARAM)&search);
+        EnumWindows(visible_search_step, (LPARAM)&search);
         Sleep(20);
     }
     ASSERT_NE(nullptr, search.found) << "no message box";

@@ -37,15 +37,27 @@ function connect(port) {
   });
 }
 
+// True when data holds a whole HTTP reply: its header block and Content-Length body.
+function replyComplete(data) {
+  const end = data.indexOf('\r\n\r\n');
+  if (end < 0) return false;
+  const m = /\r\ncontent-length: *(\d+)/i.exec(data.subarray(0, end).toString('latin1'));
+  return data.length >= end + 4 + (m ? +m[1] : 0);
+}
+
 // Sends bytes (optionally in two parts with a pause between) and collects the answer
-// until the bridge closes the connection or the wait ends.
+// until the connection ends or the wait ends. As a browser does, the client closes its end
+// once it has a whole reply; closed tells whether the bridge's end closed too.
 async function opRaw(a) {
   const started = Date.now();
   const sock = await connect(a.port);
   if (!sock) return reply({ connected: 0 });
   const chunks = [];
   let closed = false, reset = false;
-  sock.on('data', (d) => chunks.push(d));
+  sock.on('data', (d) => {
+    chunks.push(d);
+    if (replyComplete(Buffer.concat(chunks))) sock.end();
+  });
   sock.on('error', (e) => { if (e.code === 'ECONNRESET') reset = true; });
   const done = new Promise((r) => sock.on('close', () => { closed = true; r(); }));
   const data = unb64(a.data);
@@ -184,6 +196,85 @@ async function opWs(a) {
   throw new Error('unknown op ' + a.op);
 }
 
+// Holders: connections that send nothing (idle) or one byte every 100 ms (slow), each
+// opened again gap ms after the bridge closes it, until released. The lifetime of each
+// holder's first connection, from its connect to the bridge's close, is kept.
+const holders = new Map();
+
+function holdOne(h, kind, index) {
+  if (h.released) return;
+  const sock = net.connect({ port: +h.port, host: '127.0.0.1' });
+  h.socks.add(sock);
+  let started = 0, timer = null;
+  sock.on('connect', () => {
+    started = Date.now();
+    if (!(index in h.first)) { h.first[index] = -1; h.connected++; }
+    if (kind === 'slow') timer = setInterval(() => sock.write('G'), 100);
+  });
+  sock.on('data', () => {});
+  sock.on('error', () => {});
+  sock.on('close', () => {
+    clearInterval(timer);
+    h.socks.delete(sock);
+    if (h.released) return;
+    if (started && h.first[index] === -1) h.first[index] = Date.now() - started;
+    wsNotify(h);
+    setTimeout(() => holdOne(h, kind, index), h.gap);
+  });
+}
+
+async function opHold(a) {
+  const idle = +(a.idle || 0), total = idle + +(a.slow || 0);
+  const h = { port: a.port, gap: +(a.gap || 100), socks: new Set(), connected: 0, released: false,
+              first: {}, idle, total, waiters: [] };
+  holders.set(a.id, h);
+  for (let i = 0; i < total; i++) holdOne(h, i < idle ? 'idle' : 'slow', i);
+  const deadline = Date.now() + 5000;
+  while (h.connected < total && Date.now() < deadline) await sleep(5);
+  return reply({ connected: h.connected });  // how many connected at least once
+}
+
+// Waits until the first connection of every holder has been closed by the bridge, then
+// reports their lifetimes in ms, comma-separated, the idle ones and the slow ones.
+async function opHoldWait(a) {
+  const h = holders.get(a.id);
+  if (!h) throw new Error('no holder ' + a.id);
+  const done = () => Object.values(h.first).filter((ms) => ms >= 0).length === h.total;
+  await wsWait(h, done, +(a.wait || 5000));
+  const list = (from, to) => Object.keys(h.first).filter((i) => i >= from && i < to)
+    .map((i) => h.first[i]).join(',') || '-';
+  return reply({ idle: list(0, h.idle), slow: list(h.idle, h.total) });
+}
+
+function opRelease(a) {
+  const h = holders.get(a.id);
+  if (h) {
+    h.released = true;
+    for (const s of h.socks) s.destroy();
+    holders.delete(a.id);
+  }
+  return reply({});
+}
+
+// TCP connections in TIME-WAIT on the host whose local port is the given one.
+function opTimeWait(a) {
+  return new Promise((resolve) => {
+    const out = [];
+    const child = spawn('ss', ['-Htan', 'state', 'time-wait']);
+    child.stdout.on('data', (d) => out.push(d));
+    child.on('close', () => {
+      const lines = Buffer.concat(out).toString('utf8').split('\n').filter((l) => l.trim());
+      // Columns: Recv-Q Send-Q Local:Port Peer:Port (the state is left out when filtered).
+      const local = lines.filter((l) => {
+        const cols = l.trim().split(/\s+/);
+        return cols.length >= 3 && cols[2].endsWith(':' + a.port);
+      });
+      resolve(reply({ total: lines.length, local: local.length }));
+    });
+    child.on('error', () => resolve('err msg=' + b64('ss missing') + '\n'));
+  });
+}
+
 async function opBrowser(a) {
   const { runBrowser } = require(path.join(__dirname, 'browser.js'));
   const result = await runBrowser(a);
@@ -198,6 +289,10 @@ async function handle(line) {
     if (a.op === 'wsopen') return await opWsOpen(a);
     if (a.op.startsWith('ws')) return await opWs(a);
     if (a.op === 'browser') return await opBrowser(a);
+    if (a.op === 'hold') return await opHold(a);
+    if (a.op === 'holdwait') return await opHoldWait(a);
+    if (a.op === 'release') return opRelease(a);
+    if (a.op === 'timewait') return await opTimeWait(a);
     throw new Error('unknown op ' + a.op);
   } catch (e) {
     return 'err msg=' + b64(String(e && e.stack || e)) + '\n';
@@ -217,7 +312,11 @@ const server = net.createServer((conn) => {
     }
   });
   conn.on('error', () => {});
-  conn.on('close', () => { for (const c of sockets.values()) c.sock.destroy(); sockets.clear(); });
+  conn.on('close', () => {
+    for (const c of sockets.values()) c.sock.destroy();
+    sockets.clear();
+    for (const id of [...holders.keys()]) opRelease({ id });
+  });
 });
 server.listen(0, '127.0.0.1', () => {
   fs.writeFileSync(process.argv[2] + '.tmp', String(server.address().port));
