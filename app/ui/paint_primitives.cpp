@@ -48,22 +48,58 @@ static ARGB argb_of(COLORREF c)
     return 0xFF000000u | (ARGB)GetRValue(c) << 16 | (ARGB)GetGValue(c) << 8 | GetBValue(c);
 }
 
-// The discs at the four corners, then the two crossing rectangles.
+// The discs at the four corners and the two crossing rectangles, filled as one shape: a
+// path of all six, filled where any of them lies (winding), costs one fill instead of six.
 static void gdiplus_round_shape(GpGraphics* graphics, COLORREF colour, int32_t left,
                                 int32_t top, int32_t width, int32_t height, int32_t radius)
 {
-    GpSolidFill* brush = NULL;
-    GdipCreateSolidFill(argb_of(colour), &brush);
+    GpPath* path = NULL;
+    GdipCreatePath(FillModeWinding, &path);
     int32_t d = 2 * radius;
     if (d != 0) {
-        GdipFillEllipseI(graphics, brush, left, top, d, d);
-        GdipFillEllipseI(graphics, brush, left + width - d - 1, top, d, d);
-        GdipFillEllipseI(graphics, brush, left, top + height - d - 1, d, d);
-        GdipFillEllipseI(graphics, brush, left + width - d - 1, top + height - d - 1, d, d);
+        // Discs that fall on one another (an odd side clamps d to one less) are added once.
+        int32_t right = left + width - d - 1, bottom = top + height - d - 1;
+        GdipAddPathEllipseI(path, left, top, d, d);
+        if (right != left)
+            GdipAddPathEllipseI(path, right, top, d, d);
+        if (bottom != top)
+            GdipAddPathEllipseI(path, left, bottom, d, d);
+        if (right != left && bottom != top)
+            GdipAddPathEllipseI(path, right, bottom, d, d);
     }
-    GdipFillRectangleI(graphics, brush, left + radius, top, width - d, height);
-    GdipFillRectangleI(graphics, brush, left, top + radius, width, height - d);
+    GdipAddPathRectangleI(path, left + radius, top, width - d, height);
+    GdipAddPathRectangleI(path, left, top + radius, width, height - d);
+    GpSolidFill* brush = NULL;
+    GdipCreateSolidFill(argb_of(colour), &brush);
+    GdipFillPath(graphics, brush, path);
     GdipDeleteBrush(brush);
+    GdipDeletePath(path);
+}
+
+// The one-pixel outline of the shape, stroked along its outermost pixels. A border made as
+// the shape minus the shape one pixel smaller loses stretches of its arcs wherever the two
+// discs round alike (Wine's GDI+ draws them without antialiasing); a stroke stays whole.
+static void gdiplus_outline(GpGraphics* graphics, COLORREF colour, int32_t left, int32_t top,
+                            int32_t width, int32_t height, int32_t radius)
+{
+    GpPen* pen = NULL;
+    GdipCreatePen1(argb_of(colour), 1.0f, UnitPixel, &pen);
+    GpPath* path = NULL;
+    GdipCreatePath(FillModeAlternate, &path);
+    REAL x = (REAL)left, y = (REAL)top, w = (REAL)(width - 1), h = (REAL)(height - 1);
+    REAL d = (REAL)(2 * radius - 1);
+    if (radius <= 0 || d <= 0) {
+        GdipAddPathRectangle(path, x, y, w, h);
+    } else {
+        GdipAddPathArc(path, x, y, d, d, 180, 90);
+        GdipAddPathArc(path, x + w - d, y, d, d, 270, 90);
+        GdipAddPathArc(path, x + w - d, y + h - d, d, d, 0, 90);
+        GdipAddPathArc(path, x, y + h - d, d, d, 90, 90);
+        GdipClosePathFigure(path);
+    }
+    GdipDrawPath(graphics, pen, path);
+    GdipDeletePath(path);
+    GdipDeletePen(pen);
 }
 
 void fill_round_rect(const paint_kit* kit, HDC dc, int32_t left, int32_t top, int32_t width,
@@ -76,15 +112,9 @@ void fill_round_rect(const paint_kit* kit, HDC dc, int32_t left, int32_t top, in
     GpGraphics* graphics = NULL;
     if (kit->gdiplus_ok && GdipCreateFromHDC(dc, &graphics) == Ok) {
         GdipSetSmoothingMode(graphics, SmoothingModeAntiAlias);
-        if (border != fill) {
-            gdiplus_round_shape(graphics, border, left, top, width, height, radius);
-            left += 1;
-            top += 1;
-            width -= 2;
-            height -= 2;
-            radius = radius > 1 ? radius - 1 : 0;
-        }
         gdiplus_round_shape(graphics, fill, left, top, width, height, radius);
+        if (border != fill)
+            gdiplus_outline(graphics, border, left, top, width, height, radius);
         GdipDeleteGraphics(graphics);
         return;
     }

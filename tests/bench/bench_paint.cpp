@@ -26,14 +26,33 @@ static double now_ms(void)
     return t.QuadPart * 1000.0 / frequency.QuadPart;
 }
 
+// The median of runs repaints; what: 1 the window's own painting, 2 the buttons, 3 both.
+static double repaint_median(const paint_kit* kit, const paint_canvas* canvas,
+                             const main_paint_state* state, const button_app_state* app,
+                             int runs, int what)
+{
+    RECT client = {0, 0, canvas->width, canvas->height};
+    std::vector<double> times;
+    for (int i = 0; i < runs + 10; i++) {
+        double start = now_ms();
+        if (what & 1)
+            main_paint(kit, canvas->dc, &client, state);
+        if (what & 2)
+            layout_buttons_paint(kit, canvas->dc, PAGE_DIAL, app);
+        GdiFlush();
+        if (i >= 10)  // the first runs warm the font cache
+            times.push_back(now_ms() - start);
+    }
+    std::sort(times.begin(), times.end());
+    return times[times.size() / 2];
+}
+
 int main(int argc, char** argv)
 {
     int runs = argc > 1 ? atoi(argv[1]) : 300;
     if (runs < 1)
         runs = 1;
     const int dpi = 144;
-    paint_kit kit;
-    test_kit_make(&kit, dpi, 1);
     main_paint_state state;
     main_paint_state_init(&state);
     wcscpy(state.username, L"anna.berg");
@@ -45,28 +64,23 @@ int main(int argc, char** argv)
     app.speed_keys = 1u << 2;
     app.missed_count = 4;
 
-    paint_canvas canvas;
-    int width = paint_scale(&kit, 340), height = paint_scale(&kit, 588);
-    if (!canvas_open(&canvas, width, height, CLR_WHITE)) {
-        fprintf(stderr, "no memory bitmap\n");
-        return 1;
+    for (int gdiplus = 1; gdiplus >= 0; gdiplus--) {
+        paint_kit kit;
+        test_kit_make(&kit, dpi, gdiplus);
+        paint_canvas canvas;
+        if (!canvas_open(&canvas, paint_scale(&kit, 340), paint_scale(&kit, 588), CLR_WHITE)) {
+            fprintf(stderr, "no memory bitmap\n");
+            return 1;
+        }
+        double whole = repaint_median(&kit, &canvas, &state, &app, runs, 3);
+        double window = repaint_median(&kit, &canvas, &state, &app, runs, 1);
+        double buttons = repaint_median(&kit, &canvas, &state, &app, runs, 2);
+        printf("full repaint at %d dpi (%dx%d), GDI+ %d, median of %d: %.3f ms "
+               "(window %.3f ms, %d buttons %.3f ms)\n",
+               dpi, canvas.width, canvas.height, kit.gdiplus_ok, runs, whole, window,
+               7 + 16, buttons);
+        canvas_close(&canvas);
+        test_kit_free(&kit);
     }
-    RECT client = {0, 0, width, height};
-    std::vector<double> times;
-    for (int i = 0; i < runs + 10; i++) {
-        double start = now_ms();
-        main_paint(&kit, canvas.dc, &client, &state);
-        layout_buttons_paint(&kit, canvas.dc, PAGE_DIAL, &app);
-        GdiFlush();
-        if (i >= 10)  // the first runs warm the font cache
-            times.push_back(now_ms() - start);
-    }
-    std::sort(times.begin(), times.end());
-    printf("full repaint at %d dpi, %dx%d, GDI+ %d, %d runs: median %.3f ms, p90 %.3f ms, "
-           "min %.3f ms\n",
-           dpi, width, height, kit.gdiplus_ok, runs, times[times.size() / 2],
-           times[times.size() * 9 / 10], times[0]);
-    canvas_close(&canvas);
-    test_kit_free(&kit);
     return 0;
 }
