@@ -87,6 +87,35 @@ TEST_F(PaintDraw, RoundRectInteriorAndCorners)
     }
 }
 
+// Every row of a bordered shape meets its border on the left: a border colour must show
+// beside the fill all the way round the arc, however the renderer rounds the discs.
+TEST_F(PaintDraw, RoundRectBorderIsWholeRoundTheArc)
+{
+    const struct {
+        int width, height;
+    } shapes[] = {{138, 39}, {87, 87}, {168, 33}, {30, 20}};
+    for (int gdiplus = 0; gdiplus < 2; gdiplus++) {
+        for (const auto& shape : shapes) {
+            clear();
+            RECT all = {0, 0, 600, 900};
+            fill_solid(canvas.dc, &all, CLR_WHITE);
+            fill_round_rect(&kits[gdiplus][0], canvas.dc, 10, 10, shape.width, shape.height,
+                            shape.height, CLR_WHITE, CLR_RED);
+            int missing = 0;
+            for (int y = 11; y < 10 + shape.height - 1; y++) {
+                int reddish = 0;
+                for (int x = 10; x < 10 + shape.height / 2 && !reddish; x++) {
+                    COLORREF c = canvas_pixel(&canvas, x, y);
+                    reddish = GetRValue(c) - GetGValue(c) > 60;
+                }
+                missing += !reddish;
+            }
+            EXPECT_EQ(0, missing) << "rows without border, GDI+ " << gdiplus << ", "
+                                  << shape.width << "x" << shape.height;
+        }
+    }
+}
+
 TEST_F(PaintDraw, HeaderBandViewAndStatusBarFills)
 {
     for (int gdiplus = 0; gdiplus < 2; gdiplus++) {
@@ -213,6 +242,20 @@ TEST_F(PaintDraw, ActiveTabIsUnderlinedInRed)
             }
         }
     }
+}
+
+TEST_F(PaintDraw, StaticControlsGetTheWhiteBrushAndBodyText)
+{
+    SetBkColor(canvas.dc, CLR_RED);
+    SetTextColor(canvas.dc, CLR_YELLOW);
+    HBRUSH brush = main_paint_static_colours(canvas.dc);
+    EXPECT_EQ(CLR_WHITE, GetBkColor(canvas.dc));
+    EXPECT_EQ(CLR_TEXT, GetTextColor(canvas.dc));
+    LOGBRUSH info = {};
+    ASSERT_EQ((int)sizeof info, GetObjectW(brush, sizeof info, &info));
+    EXPECT_EQ((UINT)BS_SOLID, info.lbStyle);
+    EXPECT_EQ(CLR_WHITE, info.lbColor);
+    EXPECT_EQ(brush, main_paint_static_colours(canvas.dc)) << "one brush, kept";
 }
 
 }  // namespace
