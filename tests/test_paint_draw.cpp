@@ -7,6 +7,7 @@
 #include "app/ui/button_paint.h"
 #include "app/ui/button_style.h"
 #include "app/ui/main_paint.h"
+#include "data_folder_fixture.h"
 #include "test_paint_canvas.h"
 
 namespace {
@@ -256,6 +257,32 @@ TEST_F(PaintDraw, StaticControlsGetTheWhiteBrushAndBodyText)
     EXPECT_EQ((UINT)BS_SOLID, info.lbStyle);
     EXPECT_EQ(CLR_WHITE, info.lbColor);
     EXPECT_EQ(brush, main_paint_static_colours(canvas.dc)) << "one brush, kept";
+}
+
+class PaintGather : public DataFolderTest {};
+
+// The account line follows the settings file at every paint: nothing is kept between two.
+TEST_F(PaintGather, ReadsTheAccountKeysAtEachPaint)
+{
+    main_paint_state state;
+    main_paint_state_init(&state);
+    main_paint_gather(&state);
+    EXPECT_EQ(std::wstring(L""), state.username);
+    EXPECT_EQ(std::wstring(default_sip_domain), state.domain);
+
+    ini_write_text(L"Account", L"DisplayName", L"Anna Berg");
+    ini_write_text(L"Account", L"Username", L"anna");
+    ini_write_text(L"Account", L"Extension", L"101");
+    ini_write_text(L"Account", L"Domain", L"pbx.example");
+    main_paint_gather(&state);
+    EXPECT_EQ(std::wstring(L"Anna Berg"), state.display_name);
+    EXPECT_EQ(std::wstring(L"anna"), state.username);
+    EXPECT_EQ(std::wstring(L"101"), state.extension);
+    EXPECT_EQ(std::wstring(L"pbx.example"), state.domain);
+
+    ini_write_text(L"Account", L"Extension", L"");
+    main_paint_gather(&state);
+    EXPECT_EQ(std::wstring(L""), state.extension);
 }
 
 }  // namespace

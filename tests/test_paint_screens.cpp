@@ -30,10 +30,12 @@ std::wstring artifacts_folder(int dpi)
 
 struct screen {
     const wchar_t* name;
-    void (*setup)(main_paint_state* state, button_app_state* app);
+    int page;
+    bool signed_in;
+    void (*extra)(main_paint_state* state, button_app_state* app);
 };
 
-void signed_in(main_paint_state* s, button_app_state*)
+void signed_in(main_paint_state* s)
 {
     wcscpy(s->display_name, L"Anna Berg");
     wcscpy(s->username, L"anna.berg");
@@ -42,65 +44,46 @@ void signed_in(main_paint_state* s, button_app_state*)
     s->reg_state = REG_ONLINE;
     wcscpy(s->account_status_text, L"Online");
     s->crm_has_token = 1;
-    wcscpy(s->engine_version, L"Nuv Phone 1.0.3 (PJSIP 2.14.1)");
-    wcscpy(s->support_number, L"+44 20 7946 0000");
-    wcscpy(s->website_url, L"https://www.halvoro.example");
 }
 
+void nothing_more(main_paint_state*, button_app_state*) {}
+
 const screen screens[] = {
-    {L"dial", [](main_paint_state* s, button_app_state* a) {
-         signed_in(s, a);
+    {L"dial", PAGE_DIAL, true, [](main_paint_state*, button_app_state* a) {
          a->speed_keys = 1u << 2 | 1u << 5;
          a->missed_count = 3;
      }},
-    {L"dial-dnd", [](main_paint_state* s, button_app_state* a) {
-         signed_in(s, a);
+    {L"dial-dnd", PAGE_DIAL, true, [](main_paint_state* s, button_app_state* a) {
          s->dnd_enabled = a->dnd_enabled = 1;
          a->auto_answer = 1;
          s->dnd_mode = 1;
          wcscpy(s->account_status_text, L"Online \u00b7 DND");
          a->missed_count = 150;
      }},
-    {L"dial-no-microphone", [](main_paint_state* s, button_app_state* a) {
+    {L"dial-no-microphone", PAGE_DIAL, false, [](main_paint_state* s, button_app_state*) {
          s->have_microphone = 0;
          s->reg_state = REG_CONNECTING;
          wcscpy(s->account_status_text, L"Connecting\u2026");
          wcscpy(s->username, L"anna.berg");
          wcscpy(s->status_text, L"Press Call to ring Halvoro support.");
-         (void)a;
      }},
-    {L"history", [](main_paint_state* s, button_app_state* a) {
-         signed_in(s, a);
-         s->page = a->page = PAGE_HISTORY;
+    {L"history", PAGE_HISTORY, true, [](main_paint_state*, button_app_state* a) {
          a->history_filter = 1;
      }},
-    {L"contacts", [](main_paint_state* s, button_app_state* a) {
-         signed_in(s, a);
-         s->page = a->page = PAGE_CONTACTS;
-     }},
-    {L"settings", [](main_paint_state* s, button_app_state* a) {
-         signed_in(s, a);
-         s->page = a->page = PAGE_SETTINGS;
+    {L"contacts", PAGE_CONTACTS, true, nothing_more},
+    {L"settings", PAGE_SETTINGS, true, [](main_paint_state* s, button_app_state*) {
          s->mic_test_running = 1;
          s->mic_level = 90;
          s->have_microphone = 0;
      }},
-    {L"help", [](main_paint_state* s, button_app_state* a) {
-         signed_in(s, a);
-         s->page = a->page = PAGE_HELP;
-     }},
-    {L"advanced", [](main_paint_state* s, button_app_state* a) {
-         signed_in(s, a);
-         s->page = a->page = PAGE_ADVANCED;
-     }},
-    {L"sign-in", [](main_paint_state* s, button_app_state* a) {
-         s->page = a->page = PAGE_SIGN_IN;
+    {L"help", PAGE_HELP, true, nothing_more},
+    {L"advanced", PAGE_ADVANCED, true, nothing_more},
+    {L"sign-in", PAGE_SIGN_IN, false, [](main_paint_state* s, button_app_state*) {
          s->reg_state = REG_ERROR;
          s->last_reg_code = 503;
          wcscpy(s->account_status_text, L"No server reply (503)");
      }},
-    {L"sign-in-error", [](main_paint_state* s, button_app_state* a) {
-         s->page = a->page = PAGE_SIGN_IN;
+    {L"sign-in-error", PAGE_SIGN_IN, false, [](main_paint_state* s, button_app_state*) {
          s->reg_state = REG_ERROR;
          s->last_reg_code = 401;
          wcscpy(s->account_status_text, L"Wrong ID/password (401)");
@@ -120,7 +103,13 @@ TEST(PaintScreens, EveryViewAtThreeDpis)
             main_paint_state_init(&state);
             button_app_state app;
             button_app_state_init(&app);
-            sc.setup(&state, &app);
+            state.page = app.page = sc.page;
+            if (sc.signed_in)
+                signed_in(&state);
+            wcscpy(state.engine_version, L"Nuv Phone 1.0.3 (PJSIP 2.14.1)");
+            wcscpy(state.support_number, L"+44 20 7946 0000");
+            wcscpy(state.website_url, L"https://www.halvoro.example");
+            sc.extra(&state, &app);
             paint_canvas canvas;
             int width = paint_scale(&kit, 340), height = paint_scale(&kit, 588);
             ASSERT_TRUE(canvas_open(&canvas, width, height, RGB(0, 255, 0)));
