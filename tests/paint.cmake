@@ -14,9 +14,14 @@ add_dependencies(test_paint_screens nuvphone)
 set_tests_properties(test_paint_screens PROPERTIES FIXTURES_SETUP paint_screens)
 
 # PNG copies and one contact sheet of every view at the three DPIs.
-add_test(NAME test_paint_contact_sheet COMMAND sh -c
-  "cd '${CMAKE_BINARY_DIR}/artifacts/paint' && for f in */*.bmp; do convert \"$f\" \"\${f%.bmp}.png\" || exit 1; done && montage -label '%d/%t' -font DejaVu-Sans -pointsize 11 -geometry +6+6 -tile 10x -background '#888' 96dpi/*.png 120dpi/*.png 144dpi/*.png contact-sheet.png")
-set_tests_properties(test_paint_contact_sheet PROPERTIES FIXTURES_REQUIRED paint_screens TIMEOUT 120)
+string(CONCAT NUV_PAINT_SHEET
+  "cd '${CMAKE_BINARY_DIR}/artifacts/paint' && "
+  "for f in */*.bmp; do convert \"$f\" \"\${f%.bmp}.png\" || exit 1; done && "
+  "montage -label '%d/%t' -font DejaVu-Sans -pointsize 11 -geometry +6+6 -tile 10x "
+  "-background '#888' 96dpi/*.png 120dpi/*.png 144dpi/*.png contact-sheet.png")
+add_test(NAME test_paint_contact_sheet COMMAND sh -c "${NUV_PAINT_SHEET}")
+set_tests_properties(test_paint_contact_sheet PROPERTIES FIXTURES_REQUIRED paint_screens
+  TIMEOUT 120)
 
 add_executable(bench_paint bench/bench_paint.cpp ${NUV_PAINT_CANVAS})
 target_include_directories(bench_paint PRIVATE "${CMAKE_SOURCE_DIR}" "${CMAKE_CURRENT_SOURCE_DIR}")

@@ -39,11 +39,11 @@ protected:
 
     void clear() { canvas_close(&canvas), canvas_open(&canvas, 600, 900, background); }
 
-    // The main window painted from state; its scaled numbers are at hand through kit.
-    void paint_main(const paint_kit* kit, const main_paint_state& state)
+    // The main window painted from state at dx, dy; its scaled numbers are at hand through kit.
+    void paint_main(const paint_kit* kit, const main_paint_state& state, int dx = 0, int dy = 0)
     {
         clear();
-        RECT client = {0, 0, paint_scale(kit, 340), paint_scale(kit, 588)};
+        RECT client = {dx, dy, dx + paint_scale(kit, 340), dy + paint_scale(kit, 588)};
         main_paint(kit, canvas.dc, &client, &state);
     }
 
@@ -173,11 +173,15 @@ TEST_F(PaintDraw, PillDotByRegistrationState)
             for (const auto& row : rows) {
                 main_paint_state state = idle_state(PAGE_DIAL);
                 state.reg_state = row.reg_state;
-                paint_main(k, state);
-                EXPECT_EQ(row.dot, canvas_pixel(&canvas, dot_x, dot_y))
-                    << row.reg_state << " at " << kit.dpi << " GDI+ " << gdiplus;
-                // The pill around it.
-                EXPECT_EQ(CLR_DARK_RED, canvas_pixel(&canvas, dot_x, paint_scale(k, 17)));
+                // Painted at the DC's origin, and moved by the rectangle's corner.
+                for (int shift : {0, 40}) {
+                    paint_main(k, state, shift, shift / 2);
+                    EXPECT_EQ(row.dot, canvas_pixel(&canvas, dot_x + shift, dot_y + shift / 2))
+                        << row.reg_state << " at " << kit.dpi << " GDI+ " << gdiplus;
+                    // The pill around it.
+                    EXPECT_EQ(CLR_DARK_RED, canvas_pixel(&canvas, dot_x + shift,
+                                                         paint_scale(k, 17) + shift / 2));
+                }
             }
         }
     }

@@ -179,7 +179,7 @@ static void look_toggle(const button_input* in, button_record* out)
     int32_t dnd = in->id == ID_DND_TOGGLE;
     int32_t on = dnd ? in->app->dnd_enabled : in->app->auto_answer;
     const wchar_t* word = dnd ? (on ? L"DND on" : L"DND") : L"Auto answer";
-    format_text(out->caption, 64, L"%ls %ls", on ? L"\u25cf" : L"\u25cb", word);
+    format_text(out->caption, TOGGLE_CAPTION_UNITS, L"%ls %ls", on ? L"\u25cf" : L"\u25cb", word);
     if (!on) {
         look_face(out, toggle_face, CLR_DARK_YELLOW, in->height);
     } else {
