@@ -13,10 +13,10 @@ nuv_add_test(test_paint_screens SOURCES test_paint_screens.cpp ${NUV_PAINT_CANVA
 add_dependencies(test_paint_screens nuvphone)
 set_tests_properties(test_paint_screens PROPERTIES FIXTURES_SETUP paint_screens)
 
-# PNG copies and one contact sheet of every view at the three DPIs.
+# PNG copies, and one contact sheet of every view at the three DPIs.
 string(CONCAT NUV_PAINT_SHEET
   "cd '${CMAKE_BINARY_DIR}/artifacts/paint' && "
-  "for f in */*.bmp; do convert \"$f\" \"\${f%.bmp}.png\" || exit 1; done && "
+  "for f in *.bmp */*.bmp; do convert \"$f\" \"\${f%.bmp}.png\" || exit 1; done && "
   "montage -label '%d/%t' -font DejaVu-Sans -pointsize 11 -geometry +6+6 -tile 10x "
   "-background '#888' 96dpi/*.png 120dpi/*.png 144dpi/*.png contact-sheet.png")
 add_test(NAME test_paint_contact_sheet COMMAND sh -c "${NUV_PAINT_SHEET}")
