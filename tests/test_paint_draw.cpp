@@ -157,6 +157,25 @@ TEST_F(PaintDraw, HeaderBandViewAndStatusBarFills)
     }
 }
 
+// A long account line ends before the status pill, so its ellipsis shows: the columns just
+// left of the pill stay header red.
+TEST_F(PaintDraw, LongAccountLineEndsBeforeThePill)
+{
+    for (const paint_kit& kit : kits[1]) {
+        const paint_kit* k = &kit;
+        main_paint_state state = idle_state(PAGE_DIAL);
+        wcscpy(state.display_name, L"Margaret Montgomery-Smithson of the Accounts Department");
+        wcscpy(state.username, L"margaret");
+        paint_main(k, state);
+        int pill_x = paint_scale(k, 340) - paint_scale(k, 148);
+        int text_pixels = 0;
+        for (int x = pill_x - paint_scale(k, 4); x < pill_x; x++)
+            for (int y = paint_scale(k, 28); y < paint_scale(k, 44); y++)
+                text_pixels += canvas_pixel(&canvas, x, y) != CLR_RED;
+        EXPECT_EQ(0, text_pixels) << kit.dpi;
+    }
+}
+
 TEST_F(PaintDraw, PillDotByRegistrationState)
 {
     const struct {

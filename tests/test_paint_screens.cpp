@@ -74,8 +74,9 @@ const screen screens[] = {
          wcscpy(s->username, L"anna.berg");
          wcscpy(s->status_text, L"Press Call to ring Halvoro support.");
      }},
-    {L"history", PAGE_HISTORY, true, [](main_paint_state*, button_app_state* a) {
+    {L"history", PAGE_HISTORY, true, [](main_paint_state* s, button_app_state* a) {
          a->history_filter = 1;
+         wcscpy(s->display_name, L"Margaret Montgomery-Smithson");
      }},
     {L"contacts", PAGE_CONTACTS, true, nothing_more},
     {L"settings", PAGE_SETTINGS, true, [](main_paint_state* s, button_app_state*) {

@@ -60,12 +60,16 @@ static void header_paint(const paint_kit* kit, HDC dc, const main_paint_state* s
     draw_bitmap(dc, kit->logo_small, paint_scale(kit, 10), (header - s3 - side) / 2);
     text_at(kit, dc, L"Nuv Phone", FONT_TITLE, CLR_WHITE, 60, 8, 140, 20, DT_SINGLELINE);
 
+    // The account line would run 8 pixels under the status pill, which hides its ellipsis:
+    // it ends a little before the pill.
+    int32_t pill_x = paint_scale(kit, UI_CLIENT_WIDTH) - paint_scale(kit, 148);
     wchar_t line[ACCOUNT_LINE_UNITS];
     account_line_text(s->display_name, s->username, s->extension, line, ACCOUNT_LINE_UNITS);
-    text_at(kit, dc, line, FONT_SMALL, CLR_WHITE, 60, 28, 140, 16,
-            DT_SINGLELINE | DT_END_ELLIPSIS);
+    RECT account = paint_rect(kit, 60, 28, 140, 16);
+    if (account.right > pill_x - paint_scale(kit, 6))
+        account.right = pill_x - paint_scale(kit, 6);
+    paint_text(kit, dc, line, FONT_SMALL, CLR_WHITE, &account, DT_SINGLELINE | DT_END_ELLIPSIS);
 
-    int32_t pill_x = paint_scale(kit, UI_CLIENT_WIDTH) - paint_scale(kit, 148);
     int32_t pill_top = paint_scale(kit, 15);
     int32_t pill_height = paint_scale(kit, 24);
     fill_round_rect(kit, dc, pill_x, pill_top, paint_scale(kit, 138), pill_height,
