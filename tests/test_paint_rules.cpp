@@ -96,6 +96,11 @@ TEST(PaintRules, AccountLine)
         account_line_text(row.display, row.user, row.extension, out, ACCOUNT_LINE_UNITS);
         EXPECT_EQ(std::wstring(row.line), out);
     }
+    wchar_t out[ACCOUNT_LINE_UNITS];
+    settings_account_text(L"", L"sip.example", out, ACCOUNT_LINE_UNITS);
+    EXPECT_EQ(std::wstring(L"Signed in as   \u00b7  sip.example"), out) << "drawn unsigned too";
+    help_version_text(L"Nuv Phone 1.0.3 (PJSIP 2.14)", out, ACCOUNT_LINE_UNITS);
+    EXPECT_EQ(std::wstring(L"Nuv Phone 1.0.3 (PJSIP 2.14)  \u00b7  GPLv2+"), out);
     wchar_t small[8];
     account_line_text(L"A very long display name", L"u", L"", small, 8);
     EXPECT_EQ(std::wstring(L"A very "), small);

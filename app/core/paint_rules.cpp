@@ -43,6 +43,17 @@ void account_line_text(const wchar_t* display_name, const wchar_t* username,
                     extension[0] ? extension : username);
 }
 
+void settings_account_text(const wchar_t* username, const wchar_t* domain, wchar_t* out,
+                           int32_t units)
+{
+    format_text(out, units, L"Signed in as %ls  \u00b7  %ls", username, domain);
+}
+
+void help_version_text(const wchar_t* engine_version, wchar_t* out, int32_t units)
+{
+    format_text(out, units, L"%ls  \u00b7  GPLv2+", engine_version);
+}
+
 void pill_text(const wchar_t* account_status, int32_t reg_state, int32_t crm_has_token,
                wchar_t* out, int32_t units)
 {

@@ -26,6 +26,13 @@ enum {
 void account_line_text(const wchar_t* display_name, const wchar_t* username,
                        const wchar_t* extension, wchar_t* out, int32_t units);
 
+// The Settings view's account line: "Signed in as <username>  ·  <domain>". Into out (units).
+void settings_account_text(const wchar_t* username, const wchar_t* domain, wchar_t* out,
+                           int32_t units);
+
+// The Help view's version line: "<engine version>  ·  GPLv2+". Into out (units).
+void help_version_text(const wchar_t* engine_version, wchar_t* out, int32_t units);
+
 // The status pill's text: the account status, with " · Paired" after it while online and
 // paired with a CRM page. Into out (units).
 void pill_text(const wchar_t* account_status, int32_t reg_state, int32_t crm_has_token,

@@ -1,8 +1,6 @@
 // Painting the main window: header, toggle band, views and status bar.
 #include "app/ui/main_paint.h"
 
-#include <stdio.h>
-
 #include "app/core/app_names.h"
 #include "app/core/history_store.h"
 #include "app/core/settings.h"
@@ -174,9 +172,7 @@ static void settings_view_paint(const paint_kit* kit, HDC dc, const main_paint_s
 {
     draw_section_header(kit, dc, L"ACCOUNT", 124);
     wchar_t line[ACCOUNT_LINE_UNITS];
-    _snwprintf(line, ACCOUNT_LINE_UNITS, L"Signed in as %ls  \u00b7  %ls", s->username,
-               s->domain);
-    line[ACCOUNT_LINE_UNITS - 1] = 0;
+    settings_account_text(s->username, s->domain, line, ACCOUNT_LINE_UNITS);
     text_at(kit, dc, line, FONT_TEXT, CLR_TEXT, 12, 142, 316, 18,
             DT_SINGLELINE | DT_END_ELLIPSIS);
     draw_section_header(kit, dc, L"AUDIO", 196);
@@ -228,9 +224,8 @@ static void help_view_paint(const paint_kit* kit, HDC dc, const main_paint_state
             L"\u2022 DND rejects calls; Settings has the mic test.",
             FONT_SMALL, CLR_TEXT, 12, 414, 316, 104, DT_WORDBREAK);
 
-    wchar_t version[ENGINE_VERSION_UNITS + 16];
-    _snwprintf(version, ENGINE_VERSION_UNITS + 16, L"%ls  \u00b7  GPLv2+", s->engine_version);
-    version[ENGINE_VERSION_UNITS + 15] = 0;
+    wchar_t version[ACCOUNT_LINE_UNITS];
+    help_version_text(s->engine_version, version, ACCOUNT_LINE_UNITS);
     RECT line = full_width(kit, 548, 16);
     paint_text(kit, dc, version, FONT_SMALL, CLR_GREY, &line, DT_SINGLELINE | DT_CENTER);
 }
