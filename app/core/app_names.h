@@ -55,14 +55,28 @@ enum {
     PAGE_SIGN_IN = 6
 };
 enum { CALL_IDLE = 0, CALL_RINGING = 1, CALL_ACTIVE = 2 };
+enum { REG_OFFLINE = 0, REG_ONLINE = 1, REG_CONNECTING = 2, REG_ERROR = 3 };
 
 // Control ids (a control's id is its command id).
 enum {
     ID_DIAL_BOX = 1000,
+    ID_BACKSPACE = 1001,
+    ID_SUGGESTION_LINK = 1003,
+    ID_DIAL_KEYS = 1010,          // twelve: "123456789*0#"
+    ID_TABS = 1040,               // five: Dial, History, Contacts, Settings, Help
+    ID_DND_TOGGLE = 1050,
+    ID_AUTO_ANSWER_TOGGLE = 1051,
+    ID_HISTORY_FILTERS = 1101,    // four: All, Missed, Received, Dialled
     ID_CONTACT_NAME_EDIT = 1200,
     ID_CONTACT_NUMBER_EDIT = 1201,
+    ID_MUTE = 1400,
+    ID_HOLD = 1401,
+    ID_KEYPAD = 1402,
+    ID_TRANSFER = 1403,
     ID_TRANSFER_EDIT = 1405,
-    ID_PARK_BUTTON = 1407
+    ID_PARK_BUTTON = 1407,
+    ID_IN_CALL_KEYS = 1410,       // twelve: "123456789*0#"
+    ID_DECLINE = 1451
 };
 
 // The tray icon's id within the main window.

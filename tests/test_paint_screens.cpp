@@ -1,0 +1,237 @@
+// Every view of the main window painted with its buttons at 96, 120 and 144 DPI, saved as
+// BMP under artifacts/paint/<dpi>dpi/ of the build tree for the contact sheet, with exact
+// pixels read from the header, the toggle band and a dial key's face; and a sheet of every
+// button style as it is and pressed (artifacts/paint/buttons-<dpi>dpi).
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "app/core/app_names.h"
+#include "app/ui/button_paint.h"
+#include "app/ui/button_style.h"
+#include "app/ui/button_paint.h"
+#include "app/ui/main_paint.h"
+#include "test_paint_canvas.h"
+
+namespace {
+
+// artifacts/paint of the build tree, or the folder `sub` in it, made when missing.
+std::wstring artifacts_folder(const std::wstring& sub = L"")
+{
+    wchar_t build[MAX_PATH] = L"";
+    GetEnvironmentVariableW(L"NUV_BINARY_DIR", build, MAX_PATH);
+    std::wstring folder = std::wstring(L"Z:") + build;
+    for (wchar_t& c : folder)
+        if (c == L'/')
+            c = L'\\';
+    for (const wchar_t* part : {L"\\artifacts", L"\\paint"}) {
+        folder += part;
+        CreateDirectoryW(folder.c_str(), NULL);
+    }
+    if (!sub.empty()) {
+        folder += L"\\" + sub;
+        CreateDirectoryW(folder.c_str(), NULL);
+    }
+    return folder;
+}
+
+struct screen {
+    const wchar_t* name;
+    int page;
+    bool signed_in;
+    void (*extra)(main_paint_state* state, button_app_state* app);
+};
+
+void signed_in(main_paint_state* s)
+{
+    wcscpy(s->display_name, L"Anna Berg");
+    wcscpy(s->username, L"anna.berg");
+    wcscpy(s->extension, L"101");
+    wcscpy(s->domain, L"sip.halvoro.example");
+    s->reg_state = REG_ONLINE;
+    wcscpy(s->account_status_text, L"Online");
+    s->crm_has_token = 1;
+}
+
+void nothing_more(main_paint_state*, button_app_state*) {}
+
+const screen screens[] = {
+    {L"dial", PAGE_DIAL, true, [](main_paint_state*, button_app_state* a) {
+         a->speed_keys = 1u << 2 | 1u << 5;
+         a->missed_count = 3;
+     }},
+    {L"dial-dnd", PAGE_DIAL, true, [](main_paint_state* s, button_app_state* a) {
+         s->dnd_enabled = a->dnd_enabled = 1;
+         a->auto_answer = 1;
+         s->dnd_mode = 1;
+         wcscpy(s->account_status_text, L"Online \u00b7 DND");
+         a->missed_count = 150;
+     }},
+    {L"dial-no-microphone", PAGE_DIAL, false, [](main_paint_state* s, button_app_state*) {
+         s->have_microphone = 0;
+         s->reg_state = REG_CONNECTING;
+         wcscpy(s->account_status_text, L"Connecting\u2026");
+         wcscpy(s->username, L"anna.berg");
+         wcscpy(s->status_text, L"Press Call to ring Halvoro support.");
+     }},
+    {L"history", PAGE_HISTORY, true, [](main_paint_state* s, button_app_state* a) {
+         a->history_filter = 1;
+         wcscpy(s->display_name, L"Margaret Montgomery-Smithson");
+     }},
+    {L"contacts", PAGE_CONTACTS, true, nothing_more},
+    {L"settings", PAGE_SETTINGS, true, [](main_paint_state* s, button_app_state*) {
+         s->mic_test_running = 1;
+         s->mic_level = 90;
+         s->have_microphone = 0;
+     }},
+    {L"help", PAGE_HELP, true, nothing_more},
+    {L"advanced", PAGE_ADVANCED, true, nothing_more},
+    {L"sign-in", PAGE_SIGN_IN, false, [](main_paint_state* s, button_app_state*) {
+         s->reg_state = REG_ERROR;
+         s->last_reg_code = 503;
+         wcscpy(s->account_status_text, L"No server reply (503)");
+     }},
+    {L"sign-in-error", PAGE_SIGN_IN, false, [](main_paint_state* s, button_app_state*) {
+         s->reg_state = REG_ERROR;
+         s->last_reg_code = 401;
+         wcscpy(s->account_status_text, L"Wrong ID/password (401)");
+         wcscpy(s->signin_error_text, L"Wrong username or password. Please try again.");
+     }},
+};
+
+TEST(PaintScreens, EveryViewAtThreeDpis)
+{
+    for (int dpi : {96, 120, 144}) {
+        paint_kit kit;
+        test_kit_make(&kit, dpi, 1);
+        ASSERT_NE(nullptr, kit.logo_small) << "logos of the built program";
+        std::wstring folder = artifacts_folder(std::to_wstring(dpi) + L"dpi");
+        for (const screen& sc : screens) {
+            main_paint_state state;
+            main_paint_state_init(&state);
+            button_app_state app;
+            button_app_state_init(&app);
+            state.page = app.page = sc.page;
+            if (sc.signed_in)
+                signed_in(&state);
+            wcscpy(state.engine_version, L"Nuv Phone 1.0.3 (PJSIP 2.14.1)");
+            wcscpy(state.support_number, L"+44 20 7946 0000");
+            wcscpy(state.website_url, L"https://www.halvoro.example");
+            sc.extra(&state, &app);
+            paint_canvas canvas;
+            int width = paint_scale(&kit, 340), height = paint_scale(&kit, 588);
+            ASSERT_TRUE(canvas_open(&canvas, width, height, RGB(0, 255, 0)));
+            RECT client = {0, 0, width, height};
+            main_paint(&kit, canvas.dc, &client, &state);
+            layout_buttons_paint(&kit, canvas.dc, state.page, &app);
+
+            EXPECT_EQ(RGB(211, 35, 35), canvas_pixel(&canvas, width - 2, 2)) << dpi;
+            if (state.page != PAGE_SIGN_IN) {
+                EXPECT_EQ(RGB(255, 199, 44), canvas_pixel(&canvas, width - 4,
+                                                          paint_scale(&kit, 70))) << dpi;
+            }
+            if (state.page == PAGE_DIAL) {
+                // Key 4's face, left of its digit: cream, or the wide left rim of the key.
+                RECT key = paint_rect(&kit, 41, 254, 58, 58);
+                EXPECT_EQ(CLR_CREAM, canvas_pixel(&canvas, key.left + paint_scale(&kit, 10),
+                                                  (key.top + key.bottom) / 2)) << dpi;
+            }
+            EXPECT_TRUE(canvas_save_bmp(&canvas, folder + L"\\" + sc.name + L".bmp"));
+            canvas_close(&canvas);
+        }
+        test_kit_free(&kit);
+    }
+}
+
+// One sample of a button for the sheet of every style: its id and style, its 96-DPI size
+// and top in the client area (which sets the call gradient behind it), and what it shows.
+struct button_sample {
+    int id;
+    uint32_t style;
+    const wchar_t* caption;
+    int w, h, top;
+    void (*state)(button_app_state* app);
+};
+
+void idle(button_app_state*) {}
+
+const button_sample samples[] = {
+    {1500, STYLE_PLAIN, L"Plain", 120, 30, 120, idle},
+    {1014, STYLE_DIAL_KEY, L"5", 58, 58, 254,
+     [](button_app_state* a) { a->speed_keys = 1u << 5; }},
+    {1020, STYLE_DIAL_KEY, L"0", 58, 58, 378, idle},
+    {1019, STYLE_DIAL_KEY, L"*", 58, 58, 378, idle},
+    {1002, STYLE_PRIMARY, L"Call", 180, 46, 446, idle},
+    {1404, STYLE_DARK, L"Hang up", 160, 50, 514, idle},
+    {1041, STYLE_TAB, L"History", 68, 34, 86, [](button_app_state* a) { a->missed_count = 150; }},
+    {1043, STYLE_TAB, L"Settings", 68, 34, 86,
+     [](button_app_state* a) { a->page = PAGE_ADVANCED; }},
+    {1050, STYLE_TOGGLE, L"DND", 112, 22, 60, idle},
+    {1050, STYLE_TOGGLE, L"DND", 112, 22, 60,
+     [](button_app_state* a) { a->dnd_enabled = 1; }},
+    {1051, STYLE_TOGGLE, L"Auto answer", 124, 22, 60,
+     [](button_app_state* a) { a->auto_answer = 1; }},
+    {1203, STYLE_RED, L"Add", 90, 26, 189, idle},
+    {1030, STYLE_SECONDARY, L"Voicemail", 92, 26, 502, idle},
+    {1001, STYLE_SECONDARY, L"\u232b", 36, 32, 132, idle},
+    {1400, STYLE_IN_CALL, L"Mute", 72, 48, 252, idle},
+    {1400, STYLE_IN_CALL, L"Mute", 72, 48, 252, [](button_app_state* a) { a->muted = 1; }},
+    {1401, STYLE_IN_CALL, L"Hold", 72, 48, 252, [](button_app_state* a) { a->on_hold = 1; }},
+    {1407, STYLE_IN_CALL, L"Park call (*70)", 292, 28, 364, idle},
+    {1102, STYLE_FILTER, L"Missed", 70, 24, 128,
+     [](button_app_state* a) { a->history_filter = 1; }},
+    {1103, STYLE_FILTER, L"Received", 80, 24, 128, idle},
+    {1406, STYLE_TRANSFER, L"Transfer", 90, 28, 328, idle},
+    {1410, STYLE_IN_CALL_KEY, L"1", 72, 38, 328, idle},
+    {1003, STYLE_LINK, L"Call Anna Berg (102)", 314, 20, 170, idle},
+    {1363, STYLE_SIGN_IN, L"Sign in", 240, 42, 398, idle},
+};
+
+// Every style, as it is and pressed side by side, each on the surface it sits on.
+TEST(PaintScreens, EveryButtonStyleAsItIsAndPressed)
+{
+    for (int dpi : {96, 144}) {
+        paint_kit kit;
+        test_kit_make(&kit, dpi, 1);
+        int row_gap = paint_scale(&kit, 8);
+        int height = row_gap;
+        for (const button_sample& b : samples)
+            height += paint_scale(&kit, b.h) + row_gap;
+        paint_canvas canvas;
+        int width = 2 * paint_scale(&kit, 300) + 3 * row_gap;
+        ASSERT_TRUE(canvas_open(&canvas, width, height, RGB(136, 136, 136)));
+        int y = row_gap;
+        for (const button_sample& b : samples) {
+            button_app_state app;
+            button_app_state_init(&app);
+            b.state(&app);
+            for (int pressed = 0; pressed < 2; pressed++) {
+                button_input in = {};
+                in.id = b.id;
+                in.style = b.style;
+                in.pressed = pressed;
+                in.width = paint_scale(&kit, b.w);
+                in.height = paint_scale(&kit, b.h);
+                in.top = paint_scale(&kit, b.top);
+                in.dpi = dpi;
+                in.caption = b.caption;
+                in.app = &app;
+                button_record look;
+                button_look(&in, &look);
+                int x = row_gap + pressed * (paint_scale(&kit, 300) + row_gap);
+                RECT band = {x, y - row_gap / 2, x + paint_scale(&kit, 300),
+                             y + in.height + row_gap / 2};
+                fill_solid(canvas.dc, &band, look.surface);
+                RECT r = {x + row_gap, y, x + row_gap + in.width, y + in.height};
+                button_paint(&kit, canvas.dc, &r, &look);
+            }
+            y += paint_scale(&kit, b.h) + row_gap;
+        }
+        std::wstring name = L"\\buttons-" + std::to_wstring(dpi) + L"dpi.bmp";
+        EXPECT_TRUE(canvas_save_bmp(&canvas, artifacts_folder() + name));
+        canvas_close(&canvas);
+        test_kit_free(&kit);
+    }
+}
+
+}  // namespace
