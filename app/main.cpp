@@ -14,8 +14,11 @@
 #include "app/core/contacts_store.h"
 #include "app/core/data_folder.h"
 #include "app/core/history_store.h"
+#include "app/ui/controls.h"
 #include "app/ui/main_window.h"
 #include "app/ui/message_loop.h"
+#include "app/ui/pages.h"
+#include "app/core/secrets.h"
 #include "app/core/settings.h"
 #include "app/ui/single_instance.h"
 #include "app/core/text_utf.h"
@@ -28,7 +31,9 @@ enum {
     LOG_PATH_BYTES = 780,        // the log path as UTF-8 for the engine, NUL included
     LAST_NUMBER_UNITS = 64,
     PARK_CODE_UNITS = 32,
-    PARK_CAPTION_UNITS = 64
+    PARK_CAPTION_UNITS = 64,
+    USERNAME_UNITS = 128,
+    PASSWORD_UNITS = 128
 };
 
 inline constexpr wchar_t text_data_folder_too_long[] =
@@ -128,6 +133,21 @@ static void park_caption_set(void)
         SetWindowTextW(park_button, caption);
 }
 
+// 1 when [Account] Username is not empty and a password is stored. The copy of the password
+// is wiped before returning.
+// TODO: a password kept in memory only (sign-in without Remember) counts too, once sign-in
+// keeps one.
+static int32_t have_credentials(void)
+{
+    wchar_t username[USERNAME_UNITS];
+    if (!ini_read_text(L"Account", L"Username", L"", username, USERNAME_UNITS))
+        return 0;
+    wchar_t password[PASSWORD_UNITS];
+    int32_t present = password_load(password, PASSWORD_UNITS) >= 0 && password[0];
+    SecureZeroMemory(password, sizeof password);
+    return present;
+}
+
 static void tray_icon_add(void)
 {
     NOTIFYICONDATAW* icon = &app.tray_icon;
@@ -183,8 +203,8 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int show)
 
     main_window_register(instance);
     HWND window = main_window_create(instance);
-    // TODO: every control of every view, hidden, and the dial keys' subclass, once the
-    // layout exists.
+    controls_create(window, instance);
+    // TODO: the dial keys' subclass (digit_button_proc) comes with the long-press speed dial.
     toast_window_create(instance);
 
     memory_settings_read();
@@ -205,8 +225,12 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int show)
     // TODO: audio_devices_apply selects the stored microphone and speaker.
 
     tray_icon_add();
-    // TODO: the first view: with have_credentials, account_apply and the dial page (focus on
-    // the dial box); without, page_switch(PAGE_SIGN_IN).
+    if (have_credentials()) {
+        // TODO: account_apply hands the stored account to the engine once sign-in exists.
+        page_dial_show();
+    } else {
+        page_switch(PAGE_SIGN_IN);
+    }
 
     if (!options.tray) {
         ShowWindow(window, show);

@@ -10,9 +10,8 @@ enum { MAIN_WINDOW_STYLE = WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX };
 
 static struct {
     HWND window;
-    int32_t page;
     int32_t call_state;
-} main_state = {NULL, PAGE_DIAL, CALL_IDLE};
+} main_state = {NULL, CALL_IDLE};
 
 // Until the views paint themselves the client area is plain white.
 static void main_window_paint_blank(HWND window)
@@ -83,11 +82,6 @@ void main_window_to_front(void)
     SetWindowPos(window, HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
     SetWindowPos(window, HWND_NOTOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
     SetForegroundWindow(window);
-}
-
-int32_t page_current(void)
-{
-    return main_state.page;
 }
 
 int32_t call_state_current(void)
