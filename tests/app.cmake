@@ -3,6 +3,7 @@
 # Windows test driver (tests/app/), with screenshots kept in artifacts/app/<dpi>dpi/ of the build tree.
 # Also the start-up benchmark (tools/bench-app-start.sh).
 nuv_add_test(test_app_startup SOURCES test_app_startup.cpp LIBS nuv_app_core shell32 TIMEOUT 60)
+nuv_add_test(test_app_view_rules SOURCES test_app_view_rules.cpp LIBS nuv_app_core TIMEOUT 60)
 
 nuv_add_test(test_app_resources SOURCES test_app_resources.cpp app/app_process.cpp support/test_paths.cpp ${CMAKE_SOURCE_DIR}/app/ui/ui_scale.cpp
   LIBS nuv_app_core gdiplus version TIMEOUT 60)
