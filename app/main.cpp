@@ -14,6 +14,8 @@
 #include "app/core/contacts_store.h"
 #include "app/core/data_folder.h"
 #include "app/core/history_store.h"
+#include "app/core/phone_options.h"
+#include "app/ui/audio_tests.h"
 #include "app/ui/controls.h"
 #include "app/ui/main_window.h"
 #include "app/ui/message_loop.h"
@@ -22,14 +24,15 @@
 #include "app/core/settings.h"
 #include "app/ui/single_instance.h"
 #include "app/core/text_utf.h"
+#include "app/ui/timers.h"
 #include "app/ui/toast_window.h"
+#include "app/ui/tray.h"
 #include "app/ui/ui_scale.h"
 #include "crm_bridge/crm_bridge.h"
 #include "engine/engine.h"
 
 enum {
     LOG_PATH_BYTES = 780,        // the log path as UTF-8 for the engine, NUL included
-    LAST_NUMBER_UNITS = 64,
     PARK_CODE_UNITS = 32,
     PARK_CAPTION_UNITS = 64,
     USERNAME_UNITS = 128,
@@ -46,11 +49,6 @@ inline constexpr wchar_t text_engine_failed[] =
 static struct {
     HINSTANCE instance;
     int32_t null_audio;
-    NOTIFYICONDATAW tray_icon;  // cbSize stays 0 until the icon has been added
-    int32_t dnd_enabled;
-    int32_t auto_answer;
-    int32_t dnd_mode;
-    wchar_t last_number[LAST_NUMBER_UNITS];
 } app;
 
 HINSTANCE app_instance(void)
@@ -111,14 +109,6 @@ static void log_path_form(int32_t log_option, char* out)
         out[0] = 0;
 }
 
-static void memory_settings_read(void)
-{
-    app.dnd_enabled = ini_read_int(L"Settings", L"DND", 0);
-    app.auto_answer = ini_read_int(L"Settings", L"AutoAnswer", 0);
-    app.dnd_mode = ini_read_int(L"Settings", L"DNDMode", 0) != 0;
-    ini_read_text(L"Settings", L"LastNumber", L"", app.last_number, LAST_NUMBER_UNITS);
-}
-
 // "Park call (<code>)" on the Park button, with "*70" for an empty code.
 static void park_caption_set(void)
 {
@@ -146,24 +136,6 @@ static int32_t have_credentials(void)
     int32_t present = password_load(password, PASSWORD_UNITS) >= 0 && password[0];
     SecureZeroMemory(password, sizeof password);
     return present;
-}
-
-static void tray_icon_add(void)
-{
-    NOTIFYICONDATAW* icon = &app.tray_icon;
-    memset(icon, 0, sizeof *icon);
-    icon->cbSize = sizeof *icon;
-    icon->hWnd = main_window();
-    icon->uID = TRAY_ICON_ID;
-    icon->uFlags = NIF_MESSAGE | NIF_ICON | NIF_TIP;
-    icon->uCallbackMessage = WM_APP_TRAY;
-    icon->hIcon = (HICON)LoadImageW(app.instance, MAKEINTRESOURCEW(IDI_APP), IMAGE_ICON,
-                                    GetSystemMetrics(SM_CXSMICON),
-                                    GetSystemMetrics(SM_CYSMICON), 0);
-    wcscpy(icon->szTip, main_window_title);
-    Shell_NotifyIconW(NIM_ADD, icon);
-    // TODO: tray_tip_update() adds the count of unseen missed calls once the tray's own
-    // handling exists.
 }
 
 int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int show)
@@ -204,10 +176,10 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int show)
     main_window_register(instance);
     HWND window = main_window_create(instance);
     controls_create(window, instance);
-    // TODO: the dial keys' subclass (digit_button_proc) comes with the long-press speed dial.
+    keys_subclass();
     toast_window_create(instance);
 
-    memory_settings_read();
+    phone_options_load();
     history_load();
     contacts_load();
     // TODO: history_list_fill and contacts_list_fill once the two pages exist.
@@ -224,7 +196,7 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int show)
         app.null_audio = 1;
     // TODO: audio_devices_apply selects the stored microphone and speaker.
 
-    tray_icon_add();
+    tray_icon_add(window, instance);
     if (have_credentials()) {
         // TODO: account_apply hands the stored account to the engine once sign-in exists.
         page_dial_show();
@@ -249,8 +221,8 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int show)
 void app_close(void)
 {
     if (ini_read_int(L"Settings", L"CloseToTray", SETTINGS_CLOSE_TO_TRAY_DEFAULT) != 0
-        && app.tray_icon.cbSize) {
-        // TODO: audio_test_stop once the audio tests exist.
+        && tray_icon_exists()) {
+        audio_test_stop();
         ShowWindow(main_window(), SW_HIDE);
         return;
     }
@@ -267,7 +239,6 @@ void app_shutdown(void)
     crm_bridge_stop();
     engine_shutdown();
     // TODO: wipe unsaved_password (128 units) once sign-in keeps one.
-    if (app.tray_icon.cbSize)
-        Shell_NotifyIconW(NIM_DELETE, &app.tray_icon);
+    tray_icon_remove();
     PostQuitMessage(0);
 }

@@ -172,5 +172,5 @@ enum {
     ID_DECLINE_BUTTON = 1451
 };
 
-// The tray icon's id within the main window.
-enum { TRAY_ICON_ID = 1 };
+// The tray icon's id within the main window, and its menu's own items.
+enum { TRAY_ICON_ID = 1, ID_TRAY_OPEN = 1500, ID_TRAY_EXIT = 1501 };

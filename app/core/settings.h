@@ -9,6 +9,9 @@
 inline constexpr wchar_t default_sip_domain[] = L"sip.halvoro.example";
 inline constexpr wchar_t default_crm_origins[] =
     L"https://portal.halvoro.example,https://staging.halvoro.example,http://127.0.0.1:3000";
+// The provider's support line and web site, as the Help page shows and uses them.
+inline constexpr wchar_t support_number[] = L"+27 21 555 0199";
+inline constexpr wchar_t website_url[] = L"https://www.halvoro.example";
 
 enum {
     APP_PATH_UNITS = 260,          // data folder, ini path and data file paths, NUL included

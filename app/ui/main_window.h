@@ -17,3 +17,5 @@ void main_window_to_front(void);
 
 // The call state (CALL_*): CALL_IDLE at start. The page shown is in pages.h.
 int32_t call_state_current(void);
+// Sets the call state; the caller then calls view_update.
+void call_state_set(int32_t state);

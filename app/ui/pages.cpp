@@ -15,6 +15,7 @@
 #include "app/ui/audio_tests.h"
 #include "app/ui/controls.h"
 #include "app/ui/main_window.h"
+#include "app/ui/tray.h"
 #include "engine/engine.h"
 
 enum {
@@ -288,8 +289,8 @@ void page_switch(int32_t page)
     switch (page) {
     case PAGE_HISTORY:
         missed_seen_write((int64_t)time(NULL));
-        // TODO: history_list_fill once the history page exists, and tray_tip_update once
-        // the tray keeps its tip, which then counts no unseen missed call.
+        // TODO: history_list_fill once the history page exists.
+        tray_tip_update();
         view_update();
         break;
     case PAGE_SETTINGS:
