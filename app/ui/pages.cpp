@@ -232,9 +232,15 @@ static void advanced_page_load(void)
             SetWindowTextW(field, text);
             SecureZeroMemory(text, sizeof text);
             break;
-        case FIELD_COMBO:
-            SendMessageW(field, CB_SETCURSEL, (WPARAM)ini_read_int(L"Account", key, 0), 0);
+        case FIELD_COMBO: {
+            // A number that names no item clears the selection; Wine's combo box would keep
+            // the one before.
+            int32_t item = ini_read_int(L"Account", key, 0);
+            if (item < 0 || item >= (int32_t)SendMessageW(field, CB_GETCOUNT, 0, 0))
+                item = -1;
+            SendMessageW(field, CB_SETCURSEL, (WPARAM)item, 0);
             break;
+        }
         case FIELD_CHECK: {
             int32_t checked = ini_read_int(L"Account", key, 1) != 0;
             SendMessageW(field, BM_SETCHECK, checked ? BST_CHECKED : BST_UNCHECKED, 0);
