@@ -5,9 +5,12 @@
 nuv_add_test(test_app_startup SOURCES test_app_startup.cpp LIBS nuv_app_core shell32 TIMEOUT 60)
 nuv_add_test(test_app_view_rules SOURCES test_app_view_rules.cpp LIBS nuv_app_core TIMEOUT 60)
 # Windows need a display: the controls are made in the test itself, in a 96 DPI session.
-nuv_add_test(test_app_controls SOURCES test_app_controls.cpp LIBS nuv_app_ui TIMEOUT 120
-  WRAPPER "${CMAKE_CURRENT_SOURCE_DIR}/app/gui-session.sh" 96 "${CMAKE_BINARY_DIR}/artifacts/controls/96dpi"
+nuv_add_test(test_app_controls SOURCES test_app_controls.cpp app/controls_manifest.rc LIBS nuv_app_ui
+  TIMEOUT 120 WRAPPER "${CMAKE_CURRENT_SOURCE_DIR}/app/gui-session.sh" 96 "${CMAKE_BINARY_DIR}/artifacts/controls/96dpi"
   LOCKS app_gui_96)
+set_source_files_properties(app/controls_manifest.rc PROPERTIES
+  INCLUDE_DIRECTORIES "${CMAKE_SOURCE_DIR}/resources"
+  OBJECT_DEPENDS "${CMAKE_SOURCE_DIR}/resources/nuvphone.manifest")
 
 nuv_add_test(test_app_resources SOURCES test_app_resources.cpp app/app_process.cpp support/test_paths.cpp ${CMAKE_SOURCE_DIR}/app/ui/ui_scale.cpp
   LIBS nuv_app_core gdiplus version TIMEOUT 60)

@@ -1,12 +1,15 @@
 // The controls made in this process under a plain parent window: each owner-drawn button's
-// style, the members of every group in creation order and the slots of control_table.
+// style, the members of every group in creation order, the slots of control_table, the
+// fonts, the edits' cues and the lists' first items.
 #include <windows.h>
 
 #include <gtest/gtest.h>
 #include <map>
 
+#include "app/core/settings.h"
 #include "app/ui/button_style.h"
 #include "app/ui/controls.h"
+#include "app/ui/ui_scale.h"
 #include "app/expected_layout.h"
 
 namespace {
@@ -26,6 +29,7 @@ protected:
         parent = CreateWindowExW(0, wc.lpszClassName, L"", WS_OVERLAPPEDWINDOW, 0, 0, 400, 700,
                                  NULL, NULL, instance, NULL);
         ASSERT_NE(nullptr, parent);
+        fonts_create();
         ASSERT_EQ(0, controls_create(parent, instance));
     }
 };
@@ -87,6 +91,55 @@ TEST_F(Controls, TableSlotsHoldTheirControls)
     EXPECT_EQ((HANDLE)GetModuleHandleW(NULL), control_table(30));
     EXPECT_EQ(nullptr, control_table(31));
     EXPECT_EQ(nullptr, control_table(-1));
+}
+
+TEST_F(Controls, FontsFollowTheKindWithTheFewReplacedOnes)
+{
+    for (const expected_control& e : expected_layout()) {
+        int font = e.kind == K_BUTTON ? FONT_BOLD : FONT_TEXT;
+        if (e.id == ID_DIAL_BOX)
+            font = FONT_DIAL;
+        if (e.id == ID_SIGNIN_USERNAME_EDIT || e.id == ID_SIGNIN_PASSWORD_EDIT)
+            font = FONT_TITLE;
+        ASSERT_NE(nullptr, ui_font(font));
+        EXPECT_EQ((WPARAM)ui_font(font), SendMessageW(control_get(e.id), WM_GETFONT, 0, 0)) << e.id;
+    }
+}
+
+TEST_F(Controls, EditsShowTheirCues)
+{
+    const struct {
+        int id;
+        const wchar_t* cue;
+    } cues[] = {
+        {ID_DIAL_BOX, L"Number"},
+        {ID_CONTACT_SEARCH_EDIT, L"Search contacts"},
+        {ID_CONTACT_NAME_EDIT, L"Name"},
+        {ID_CONTACT_NUMBER_EDIT, L"Number / extension"},
+        {ID_ADV_DISPLAY_NAME, L"shown to people you call"},
+        {ID_ADV_USERNAME, L"Halvoro username"},
+        {ID_ADV_AUTH_ID, L"only if different"},
+        {ID_ADV_PASSWORD, L"password"},
+        {ID_ADV_EXTENSION, L"e.g. 101 (display only)"},
+        {ID_ADV_DOMAIN, default_sip_domain},
+        {ID_ADV_PORT, L"5060"},
+        {ID_ADV_PROXY, L"optional, host[:port]"},
+        {ID_ADV_STUN, L"optional, host[:port]"},
+        {ID_ADV_VOICEMAIL_CODE, L"ask admin"},
+        {ID_ADV_PARK_CODE, L"*70"},
+        {ID_ADV_PICKUP_CODE, L"*40"},
+        {ID_ADV_EXPIRES, L"300"},
+        {ID_CRM_PORT_EDIT, L"47017"},
+        {ID_CRM_ORIGINS_EDIT, L"allowed CRM pages, comma separated"},
+        {ID_SIGNIN_USERNAME_EDIT, L"Username"},
+        {ID_SIGNIN_PASSWORD_EDIT, L"Password"},
+        {ID_TRANSFER_EDIT, L"Extension or number, e.g. 102"},
+    };
+    for (const auto& c : cues) {
+        wchar_t cue[64] = L"";
+        SendMessageW(control_get(c.id), EM_GETCUEBANNER, (WPARAM)cue, 64);
+        EXPECT_STREQ(c.cue, cue) << c.id;
+    }
 }
 
 TEST_F(Controls, CombosStartOnTheirFirstItem)
