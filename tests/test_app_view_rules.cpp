@@ -1,8 +1,12 @@
-// Which control groups each view shows: every page and call state, with the keypad and
-// transfer flags, and the dial suggestion link's place.
+// The pure decisions of the views and pages: which control groups each view shows (every
+// page and call state, with the keypad and transfer flags, and the dial suggestion link's
+// place), and the Settings page's sound-device lists.
 #include <gtest/gtest.h>
+#include <string>
+#include <vector>
 
 #include "app/core/app_names.h"
+#include "app/core/device_lists.h"
 #include "app/core/view_rules.h"
 
 namespace {
@@ -67,6 +71,84 @@ TEST(ViewRules, SuggestionLinkOnlyOnTheIdleDialPage)
     for (const auto& r : rows)
         EXPECT_EQ(r.allowed, view_suggestion_allowed(&r.state))
             << "page " << r.state.page << " call state " << r.state.call_state;
+}
+
+struct device {
+    std::wstring name;
+    int inputs, outputs;
+};
+
+struct listed {
+    std::vector<std::wstring> mics, speakers;  // after "Windows default"
+    device_lists lists;
+};
+
+// The page's loop over the engine's devices, without the combo boxes.
+listed devices_list(const std::vector<device>& devices, const wchar_t* mic_name,
+                    const wchar_t* speaker_name)
+{
+    listed out;
+    device_lists_start(&out.lists);
+    for (const device& d : devices) {
+        int32_t added = device_lists_add(&out.lists, d.name.c_str(), d.inputs, d.outputs,
+                                         mic_name, speaker_name);
+        if (added & DEVICE_TO_MIC)
+            out.mics.push_back(d.name);
+        if (added & DEVICE_TO_SPEAKER)
+            out.speakers.push_back(d.name);
+        if (added & DEVICE_LISTS_FULL)
+            break;
+    }
+    return out;
+}
+
+TEST(DeviceLists, DevicesEnterTheirListsAndTheStoredNamesAreSelected)
+{
+    const std::vector<device> devices = {
+        {L"Wave mapper", 2, 2}, {L"Headset", 1, 2}, {L"Speakers", 0, 2},
+        {L"Microphone", 1, 0},  {L"Headset", 1, 0}, {L"Silent", 0, 0},
+    };
+    const struct {
+        const wchar_t* mic_name;
+        const wchar_t* speaker_name;
+        int mic_selected, speaker_selected;
+        const char* why;
+    } rows[] = {
+        {L"", L"", 0, 0, "empty names keep Windows default"},
+        {L"Microphone", L"Speakers", 2, 2, "the stored devices"},
+        {L"Headset", L"Headset", 3, 1, "the later of two microphones with the name"},
+        {L"microphone", L"SPEAKERS", 0, 0, "case counts"},
+        {L"Unplugged", L"Wave mapper", 0, 0, "a name no listed device has"},
+        {L"Speakers", L"Microphone", 0, 0, "a device only in the other list"},
+    };
+    for (const auto& r : rows) {
+        listed out = devices_list(devices, r.mic_name, r.speaker_name);
+        EXPECT_EQ((std::vector<std::wstring>{L"Headset", L"Microphone", L"Headset"}), out.mics);
+        EXPECT_EQ((std::vector<std::wstring>{L"Headset", L"Speakers"}), out.speakers);
+        EXPECT_EQ(r.mic_selected, out.lists.mic_selected) << r.why;
+        EXPECT_EQ(r.speaker_selected, out.lists.speaker_selected) << r.why;
+    }
+}
+
+TEST(DeviceLists, ListingStopsWhenEitherListHolds31)
+{
+    std::vector<device> devices = {{L"Wave mapper", 1, 1}};
+    for (int i = 0; i < 40; i++)
+        devices.push_back({L"Mic " + std::to_wstring(i), 1, i % 4 == 0 ? 1 : 0});
+    listed out = devices_list(devices, L"Mic 35", L"Mic 0");
+    ASSERT_EQ(31u, out.mics.size()) << "Wave mapper not counted";
+    EXPECT_EQ(L"Mic 30", out.mics.back());
+    EXPECT_EQ(8u, out.speakers.size()) << "the speaker list stops at the same device";
+    EXPECT_EQ(0, out.lists.mic_selected) << "the stored device came after the stop";
+    EXPECT_EQ(1, out.lists.speaker_selected);
+
+    std::vector<device> outputs;
+    for (int i = 0; i < 31; i++)
+        outputs.push_back({L"Out " + std::to_wstring(i), 0, 1});
+    outputs.push_back({L"Late mic", 1, 0});
+    out = devices_list(outputs, L"Late mic", L"");
+    EXPECT_EQ(31u, out.speakers.size());
+    EXPECT_TRUE(out.mics.empty()) << "the full speaker list stops the microphones too";
 }
 
 }  // namespace

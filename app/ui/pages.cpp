@@ -8,6 +8,7 @@
 #include <wchar.h>
 
 #include "app/core/app_names.h"
+#include "app/core/device_lists.h"
 #include "app/core/secrets.h"
 #include "app/core/settings.h"
 #include "app/core/text_utf.h"
@@ -21,7 +22,6 @@
 enum {
     DEVICE_NAME_BYTES = 128,
     DEVICE_NAME_UNITS = 128,     // a device name as the lists show it: 127 characters
-    DEVICE_LIST_END = 32,        // the item number at which a device list is full (31 devices)
     COMMAND_TEXT_UNITS = 292,    // the registered link command, 291 characters
     RUN_TEXT_UNITS = 276,        // the Run value, 275 characters
     FIELD_UNITS = 256,           // an account field or the password: 255 characters
@@ -34,7 +34,6 @@ inline constexpr wchar_t link_command_key[] = L"Software\\Classes\\NuvPhone.URL\
 inline constexpr wchar_t run_key[] = L"Software\\Microsoft\\Windows\\CurrentVersion\\Run";
 inline constexpr wchar_t run_value_name[] = L"Nuv Phone";
 inline constexpr wchar_t device_list_default[] = L"Windows default";
-inline constexpr wchar_t wave_mapper_name[] = L"Wave mapper";
 
 static struct {
     int32_t page;
@@ -129,8 +128,8 @@ static void device_lists_load(void)
     SendMessageW(mic, CB_ADDSTRING, 0, (LPARAM)device_list_default);
     SendMessageW(speaker, CB_ADDSTRING, 0, (LPARAM)device_list_default);
 
-    int32_t mic_selected = 0, speaker_selected = 0;
-    int32_t mic_next = 1, speaker_next = 1;
+    device_lists lists;
+    device_lists_start(&lists);
     int32_t count = engine_audio_device_count();
     for (int32_t i = 0; i < count; i++) {
         char name_utf8[DEVICE_NAME_BYTES];
@@ -139,25 +138,16 @@ static void device_lists_load(void)
             continue;
         wchar_t name[DEVICE_NAME_UNITS];
         text_from_utf8(name_utf8, -1, name, DEVICE_NAME_UNITS);
-        if (wcscmp(name, wave_mapper_name) == 0)
-            continue;
-        if (inputs > 0) {
-            if (mic_name[0] && wcscmp(name, mic_name) == 0)
-                mic_selected = mic_next;
+        int32_t added = device_lists_add(&lists, name, inputs, outputs, mic_name, speaker_name);
+        if (added & DEVICE_TO_MIC)
             SendMessageW(mic, CB_ADDSTRING, 0, (LPARAM)name);
-            mic_next++;
-        }
-        if (outputs > 0) {
-            if (speaker_name[0] && wcscmp(name, speaker_name) == 0)
-                speaker_selected = speaker_next;
+        if (added & DEVICE_TO_SPEAKER)
             SendMessageW(speaker, CB_ADDSTRING, 0, (LPARAM)name);
-            speaker_next++;
-        }
-        if (mic_next >= DEVICE_LIST_END || speaker_next >= DEVICE_LIST_END)
+        if (added & DEVICE_LISTS_FULL)
             break;
     }
-    SendMessageW(mic, CB_SETCURSEL, (WPARAM)mic_selected, 0);
-    SendMessageW(speaker, CB_SETCURSEL, (WPARAM)speaker_selected, 0);
+    SendMessageW(mic, CB_SETCURSEL, (WPARAM)lists.mic_selected, 0);
+    SendMessageW(speaker, CB_SETCURSEL, (WPARAM)lists.speaker_selected, 0);
 }
 
 static void settings_page_load(void)
