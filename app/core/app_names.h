@@ -1,6 +1,6 @@
 // Names shared across the program: window classes, the single-instance mutex and the
-// hand-over tag, the private window messages, timer ids, resource ids and the few control
-// ids that the start-up and the keyboard rules address.
+// hand-over tag, the private window messages, timer ids, resource ids, the pages and the
+// control ids of the main window.
 #pragma once
 
 #include <stdint.h>

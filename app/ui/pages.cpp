@@ -208,10 +208,16 @@ static_assert(sizeof advanced_fields / sizeof advanced_fields[0]
                   == ID_ADVANCED_FIELDS_LAST - ID_ADVANCED_FIELDS + 1,
               "one row per Advanced field");
 
+// The Advanced page's field with this id, from its slot of control_table.
+static HWND advanced_field(int32_t id)
+{
+    return (HWND)control_table(SLOT_ADVANCED_FIELDS + id - ID_ADVANCED_FIELDS);
+}
+
 static void advanced_page_load(void)
 {
     for (int32_t k = 0; k <= SLOT_ADVANCED_FIELDS_LAST; k++) {
-        HWND field = (HWND)control_table(SLOT_ADVANCED_FIELDS + k);
+        HWND field = advanced_field(ID_ADVANCED_FIELDS + k);
         const wchar_t* key = advanced_fields[k].key;
         wchar_t text[FIELD_UNITS];
         switch (advanced_fields[k].kind) {
@@ -271,9 +277,7 @@ static void page_leave(int32_t next)
     if (view.page == PAGE_SETTINGS && next != PAGE_SETTINGS)
         audio_test_stop();
     if (view.page == PAGE_ADVANCED && next != PAGE_ADVANCED)
-        SetWindowTextW((HWND)control_table(SLOT_ADVANCED_FIELDS + ID_ADV_PASSWORD
-                                           - ID_ADVANCED_FIELDS),
-                       L"");
+        SetWindowTextW(advanced_field(ID_ADV_PASSWORD), L"");
 }
 
 void page_switch(int32_t page)
