@@ -40,13 +40,17 @@ static void dial_box_apply(const dial_box_edit& edit)
     SendMessageW(dial_box, EM_REPLACESEL, TRUE, (LPARAM)insert);
 }
 
+void dial_box_append(wchar_t character)
+{
+    dial_box_apply(dial_key_edit(0, GetWindowTextLengthW(control_get(ID_DIAL_BOX)), character));
+}
+
 static void dial_key_on_click(int32_t index)
 {
     // The click that ends a long press which dialled is swallowed, box and focus untouched.
     if (speed_key_fired_take())
         return;
-    dial_box_apply(dial_key_edit(0, GetWindowTextLengthW(control_get(ID_DIAL_BOX)),
-                                 dial_key_char(index)));
+    dial_box_append(dial_key_char(index));
 }
 
 static void backspace_on_click(void)

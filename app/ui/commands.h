@@ -14,6 +14,10 @@ void commands_on_command(HWND window, WPARAM wparam);
 // command; the history list's custom draw. Anything else gets the default processing.
 LRESULT commands_on_notify(HWND window, WPARAM wparam, LPARAM lparam);
 
+// Gives the dial box the focus and appends the character at the end of its text, wherever
+// the caret is, as a step that can be undone.
+void dial_box_append(wchar_t character);
+
 // Not yet built: placing calls comes with the call commands, which decide by themselves
 // whether a call can start and say why not. Until then a dial does nothing.
 void call_dial(const wchar_t* text);

@@ -5,6 +5,7 @@
 
 #include "app/core/app_names.h"
 #include "app/core/keyboard_rules.h"
+#include "app/ui/commands.h"
 #include "app/ui/controls.h"
 #include "app/ui/main_window.h"
 #include "app/ui/pages.h"
@@ -61,18 +62,6 @@ static void key_context_fill(const MSG* msg, key_context* c)
     }
     c->call_state = call_state_current();
     c->page = page_current();
-}
-
-// Puts the focus on the dial box and appends the character at the end of its text, as a
-// step that can be undone.
-static void dial_box_append(wchar_t character)
-{
-    HWND dial_box = (HWND)control_table(SLOT_DIAL_BOX);
-    SetFocus(dial_box);
-    int length = GetWindowTextLengthW(dial_box);
-    SendMessageW(dial_box, EM_SETSEL, (WPARAM)length, (LPARAM)length);
-    wchar_t text[2] = {character, 0};
-    SendMessageW(dial_box, EM_REPLACESEL, TRUE, (LPARAM)text);
 }
 
 static void keyboard_rule_apply(int32_t action, const key_context* c)

@@ -468,17 +468,15 @@ TEST_F(AppCommands, CloseToTheTrayToggleDndThereAndComeBack)
     EXPECT_EQ(L"1", setting(L"Settings", L"DND"));
     SendMessageW(window, WM_CLOSE, 0, 0);
     ASSERT_FALSE(IsWindowVisible(window)) << "closed to the tray";
+    // The chosen item comes as a posted command once the menu has closed.
     tray_menu_pick(2);
-    sync();
-    EXPECT_EQ(L"0", setting(L"Settings", L"DND"));
+    EXPECT_TRUE(becomes([&] { return setting(L"Settings", L"DND") == L"0"; }));
     tray_menu_pick(2);
-    sync();
-    EXPECT_EQ(L"1", setting(L"Settings", L"DND"));
+    EXPECT_TRUE(becomes([&] { return setting(L"Settings", L"DND") == L"1"; }));
     EXPECT_FALSE(IsWindowVisible(window)) << "the tray's commands leave the window hidden";
 
     tray_menu_pick(1);  // Open Nuv Phone
-    sync();
-    EXPECT_TRUE(IsWindowVisible(window));
+    EXPECT_TRUE(becomes([&] { return IsWindowVisible(window) != FALSE; }));
 
     // A left click on the icon brings it back as well; other mouse messages do nothing.
     SendMessageW(window, WM_CLOSE, 0, 0);
