@@ -14,3 +14,8 @@ add_test(NAME test_app_commands
           ${NUV_WINE_RUN} $<TARGET_FILE:test_app_commands>)
 set_tests_properties(test_app_commands PROPERTIES FIXTURES_REQUIRED wine TIMEOUT 300
   ENVIRONMENT "WINEPREFIX=${NUV_WINEPREFIX};NUV_SOURCE_DIR=${CMAKE_SOURCE_DIR};NUV_BINARY_DIR=${CMAKE_BINARY_DIR}")
+
+# The keys' subclass on the program's own controls in the test's process (a display is needed
+# for the windows, none for the program). The manifest's properties are set in app.cmake.
+nuv_add_test(test_window_keys SOURCES test_window_keys.cpp app/controls_manifest.rc LIBS nuv_app_ui
+  TIMEOUT 120 WRAPPER "${CMAKE_CURRENT_SOURCE_DIR}/app/gui-session.sh" 96 "${CMAKE_BINARY_DIR}/artifacts/keys/96dpi")
