@@ -110,9 +110,11 @@ protected:
         EXPECT_TRUE(app_start(L"--null-audio --data \"" + folders.back() + L"\"", &app));
         started.push_back(app);
         HWND window = app_window_wait(app, L"NuvPhoneWnd", true, START_TIMEOUT_MS);
+        // Not SMTO_ABORTIFHUNG: Wine takes a thread whose start-up ran 5 s without reading a
+        // message for hung.
         DWORD_PTR result = 0;
         if (window) {
-            EXPECT_TRUE(SendMessageTimeoutW(window, WM_NULL, 0, 0, SMTO_ABORTIFHUNG, 10000, &result));
+            EXPECT_TRUE(SendMessageTimeoutW(window, WM_NULL, 0, 0, SMTO_NORMAL, 10000, &result));
         }
         return window;
     }
