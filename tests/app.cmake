@@ -6,8 +6,7 @@ nuv_add_test(test_app_startup SOURCES test_app_startup.cpp LIBS nuv_app_core she
 nuv_add_test(test_app_view_rules SOURCES test_app_view_rules.cpp LIBS nuv_app_core TIMEOUT 60)
 # Windows need a display: the controls are made in the test itself, in a 96 DPI session.
 nuv_add_test(test_app_controls SOURCES test_app_controls.cpp app/controls_manifest.rc LIBS nuv_app_ui
-  TIMEOUT 120 WRAPPER "${CMAKE_CURRENT_SOURCE_DIR}/app/gui-session.sh" 96 "${CMAKE_BINARY_DIR}/artifacts/controls/96dpi"
-  LOCKS app_gui_96)
+  TIMEOUT 120 WRAPPER "${CMAKE_CURRENT_SOURCE_DIR}/app/gui-session.sh" 96 "${CMAKE_BINARY_DIR}/artifacts/controls/96dpi")
 set_source_files_properties(app/controls_manifest.rc PROPERTIES
   INCLUDE_DIRECTORIES "${CMAKE_SOURCE_DIR}/resources"
   OBJECT_DEPENDS "${CMAKE_SOURCE_DIR}/resources/nuvphone.manifest")
@@ -28,8 +27,6 @@ foreach(dpi 96 120 144)
   add_test(NAME test_app_window_${dpi}
     COMMAND "${CMAKE_CURRENT_SOURCE_DIR}/app/gui-session.sh" ${dpi} "${CMAKE_BINARY_DIR}/artifacts/app/${dpi}dpi"
             ${NUV_WINE_RUN} $<TARGET_FILE:test_app_window> --gtest_filter=${NUV_APP_WINDOW_CASES_${dpi}})
-  # The sessions of one DPI share a prefix folder.
-  set_tests_properties(test_app_window_${dpi} PROPERTIES RESOURCE_LOCK app_gui_${dpi})
   set_tests_properties(test_app_window_${dpi} PROPERTIES FIXTURES_REQUIRED wine TIMEOUT 240
     ENVIRONMENT "WINEPREFIX=${NUV_WINEPREFIX};NUV_SOURCE_DIR=${CMAKE_SOURCE_DIR};NUV_BINARY_DIR=${CMAKE_BINARY_DIR}")
 endforeach()
