@@ -1,10 +1,12 @@
 // The controls made in this process under a plain parent window: each owner-drawn button's
 // style, the members of every group in creation order, the slots of control_table, the
-// fonts, the edits' cues and the lists' first items.
+// fonts, the edits' cues, the combo boxes' first items and the list views' columns and order.
 #include <windows.h>
 
 #include <gtest/gtest.h>
 #include <map>
+#include <string>
+#include <vector>
 
 #include "app/core/settings.h"
 #include "app/ui/button_style.h"
@@ -160,6 +162,62 @@ TEST_F(Controls, CombosStartOnTheirFirstItem)
     EXPECT_STREQ(L"G.711 \u00b5-law first", item);
     SendMessageW(control_get(ID_SPEED_KEY_COMBO), CB_GETLBTEXT, 9, (LPARAM)item);
     EXPECT_STREQ(L"Speed key 9", item);
+}
+
+std::vector<std::wstring> list_rows(HWND list)
+{
+    std::vector<std::wstring> rows;
+    int count = (int)SendMessageW(list, LVM_GETITEMCOUNT, 0, 0);
+    for (int i = 0; i < count; i++) {
+        wchar_t text[64] = L"";
+        LVITEMW item = {};
+        item.iSubItem = 0;
+        item.pszText = text;
+        item.cchTextMax = 64;
+        SendMessageW(list, LVM_GETITEMTEXTW, i, (LPARAM)&item);
+        rows.push_back(text);
+    }
+    return rows;
+}
+
+TEST_F(Controls, ListsHaveTheirColumnsAndTheContactsSortByName)
+{
+    const struct {
+        int id;
+        std::vector<std::wstring> titles;
+        std::vector<int> widths;
+        std::vector<std::wstring> rows;  // after inserting Zed, Amy, Mia at the end in turn
+    } lists[] = {
+        {ID_HISTORY_LIST, {L"", L"Name / number", L"When", L"Time"}, {52, 134, 92, 36},
+         {L"Zed", L"Amy", L"Mia"}},
+        {ID_CONTACTS_LIST, {L"Name", L"Number", L"Key"}, {150, 116, 40}, {L"Amy", L"Mia", L"Zed"}},
+    };
+    for (const auto& l : lists) {
+        HWND list = control_get(l.id);
+        const DWORD extended = LVS_EX_FULLROWSELECT | LVS_EX_DOUBLEBUFFER;
+        EXPECT_EQ(extended, SendMessageW(list, LVM_GETEXTENDEDLISTVIEWSTYLE, 0, 0) & extended);
+        HWND header = (HWND)SendMessageW(list, LVM_GETHEADER, 0, 0);
+        ASSERT_EQ((LRESULT)l.titles.size(), SendMessageW(header, HDM_GETITEMCOUNT, 0, 0)) << l.id;
+        for (size_t i = 0; i < l.titles.size(); i++) {
+            wchar_t title[64] = L"";
+            LVCOLUMNW column = {};
+            column.mask = LVCF_TEXT | LVCF_WIDTH;
+            column.pszText = title;
+            column.cchTextMax = 64;
+            ASSERT_TRUE(SendMessageW(list, LVM_GETCOLUMNW, i, (LPARAM)&column));
+            EXPECT_EQ(l.titles[i], title) << l.id;
+            EXPECT_EQ(l.widths[i], column.cx) << l.id << " column " << i;
+        }
+        for (const wchar_t* name : {L"Zed", L"Amy", L"Mia"}) {
+            LVITEMW item = {};
+            item.mask = LVIF_TEXT;
+            item.iItem = (int)SendMessageW(list, LVM_GETITEMCOUNT, 0, 0);
+            item.pszText = (wchar_t*)name;
+            SendMessageW(list, LVM_INSERTITEMW, 0, (LPARAM)&item);
+        }
+        EXPECT_EQ(l.rows, list_rows(list)) << l.id;
+        SendMessageW(list, LVM_DELETEALLITEMS, 0, 0);
+    }
 }
 
 }  // namespace
