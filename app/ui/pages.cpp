@@ -9,6 +9,7 @@
 
 #include "app/core/app_names.h"
 #include "app/core/device_lists.h"
+#include "app/core/phone_options.h"
 #include "app/core/secrets.h"
 #include "app/core/settings.h"
 #include "app/core/text_utf.h"
@@ -153,8 +154,7 @@ static void device_lists_load(void)
 static void settings_page_load(void)
 {
     device_lists_load();
-    int32_t dnd_mode = ini_read_int(L"Settings", L"DNDMode", 0) != 0;
-    SendMessageW(control_get(ID_DND_MODE_COMBO), CB_SETCURSEL, (WPARAM)dnd_mode, 0);
+    SendMessageW(control_get(ID_DND_MODE_COMBO), CB_SETCURSEL, (WPARAM)dnd_mode(), 0);
 
     // The check boxes show what the registry holds for this copy of the program now.
     wchar_t path[MAX_PATH];
