@@ -180,11 +180,13 @@ protected:
         sync();
     }
 
-    // Returns once the program's thread has handled everything sent before.
+    // Returns once the program's thread has handled everything sent before. None of the
+    // waits gives up early on a thread that Wine counts as hung (5 s without reading a
+    // message, which a loaded start-up can take).
     void sync()
     {
         DWORD_PTR result = 0;
-        ASSERT_TRUE(SendMessageTimeoutW(window, WM_NULL, 0, 0, SMTO_ABORTIFHUNG, WAIT_MS, &result));
+        ASSERT_TRUE(SendMessageTimeoutW(window, WM_NULL, 0, 0, SMTO_NORMAL, WAIT_MS, &result));
     }
 
     HWND control(int id) { return GetDlgItem(window, id); }
@@ -194,14 +196,14 @@ protected:
     bool click(int id)
     {
         DWORD_PTR result = 0;
-        return SendMessageTimeoutW(control(id), BM_CLICK, 0, 0, SMTO_ABORTIFHUNG, 3000, &result) != 0;
+        return SendMessageTimeoutW(control(id), BM_CLICK, 0, 0, SMTO_NORMAL, WAIT_MS, &result) != 0;
     }
 
     std::wstring text_of(int id)
     {
         wchar_t text[512] = L"";
         DWORD_PTR result = 0;
-        SendMessageTimeoutW(control(id), WM_GETTEXT, 512, (LPARAM)text, SMTO_ABORTIFHUNG, WAIT_MS,
+        SendMessageTimeoutW(control(id), WM_GETTEXT, 512, (LPARAM)text, SMTO_NORMAL, WAIT_MS,
                             &result);
         return text;
     }
