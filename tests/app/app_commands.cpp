@@ -254,19 +254,25 @@ protected:
         return false;
     }
 
-    // The mouse over the middle of a control (or a point beside the window).
-    void mouse_to(HWND target)
+    // The middle of a control, in screen pixels.
+    static POINT middle(HWND target)
     {
         RECT r;
         GetWindowRect(target, &r);
-        SetCursorPos((r.left + r.right) / 2, (r.top + r.bottom) / 2);
+        return {(r.left + r.right) / 2, (r.top + r.bottom) / 2};
     }
-    static void mouse_buttons(const std::vector<DWORD>& flags)
+    // Mouse button events at a point. Each carries the point itself: a move that the program
+    // reads late from the display (its window appearing under the pointer) could otherwise
+    // put the pointer back where it was before the events.
+    static void mouse_buttons(POINT at, const std::vector<DWORD>& flags)
     {
+        const int width = GetSystemMetrics(SM_CXSCREEN), height = GetSystemMetrics(SM_CYSCREEN);
         std::vector<INPUT> inputs(flags.size());
         for (size_t i = 0; i < flags.size(); i++) {
             inputs[i].type = INPUT_MOUSE;
-            inputs[i].mi.dwFlags = flags[i];
+            inputs[i].mi.dx = MulDiv(at.x, 65535, width - 1);
+            inputs[i].mi.dy = MulDiv(at.y, 65535, height - 1);
+            inputs[i].mi.dwFlags = flags[i] | MOUSEEVENTF_MOVE | MOUSEEVENTF_ABSOLUTE;
         }
         SendInput((UINT)inputs.size(), inputs.data(), sizeof(INPUT));
     }
@@ -281,16 +287,16 @@ protected:
     void hold(int id, DWORD hold_ms, bool release_over_key)
     {
         SetForegroundWindow(window);
-        mouse_to(control(id));
-        mouse_buttons({MOUSEEVENTF_LEFTDOWN});
+        mouse_buttons(middle(control(id)), {MOUSEEVENTF_LEFTDOWN});
         ASSERT_TRUE(key_pushed_becomes(id, true)) << "the press did not arrive";
         Sleep(hold_ms);
+        POINT release = middle(control(id));
         if (!release_over_key) {
             RECT r;
             GetWindowRect(window, &r);
-            SetCursorPos(r.right + 40, r.top + 40);
+            release = {r.right + 40, r.top + 40};
         }
-        mouse_buttons({MOUSEEVENTF_LEFTUP});
+        mouse_buttons(release, {MOUSEEVENTF_LEFTUP});
         ASSERT_TRUE(key_pushed_becomes(id, false)) << "the release did not arrive";
         sync();
     }
@@ -367,16 +373,13 @@ TEST_F(AppCommands, AFastSecondClickIsASecondPress)
     // Two clicks in one go: the second arrives as a double click.
     const std::vector<DWORD> twice = {MOUSEEVENTF_LEFTDOWN, MOUSEEVENTF_LEFTUP,
                                       MOUSEEVENTF_LEFTDOWN, MOUSEEVENTF_LEFTUP};
-    mouse_to(control(1014));  // "5"
-    mouse_buttons(twice);
+    mouse_buttons(middle(control(1014)), twice);  // "5"
     EXPECT_TRUE(dial_box_becomes(L"55")) << narrow(text_of(ID_DIAL_BOX));
 
-    mouse_to(control(1020));  // "0", a key without a speed dial
-    mouse_buttons(twice);
+    mouse_buttons(middle(control(1020)), twice);  // "0", a key without a speed dial
     EXPECT_TRUE(dial_box_becomes(L"5500")) << narrow(text_of(ID_DIAL_BOX));
 
-    mouse_to(control(ID_BACKSPACE));
-    mouse_buttons(twice);
+    mouse_buttons(middle(control(ID_BACKSPACE)), twice);
     EXPECT_TRUE(dial_box_becomes(L"55")) << narrow(text_of(ID_DIAL_BOX));
 }
 
@@ -387,8 +390,7 @@ TEST_F(AppCommands, LongPressSpeedDialsAndItsReleaseAppendsNothing)
 
     // A short press is an ordinary click.
     SetForegroundWindow(window);
-    mouse_to(control(1014));
-    mouse_buttons({MOUSEEVENTF_LEFTDOWN, MOUSEEVENTF_LEFTUP});
+    mouse_buttons(middle(control(1014)), {MOUSEEVENTF_LEFTDOWN, MOUSEEVENTF_LEFTUP});
     ASSERT_TRUE(dial_box_becomes(L"5"));
     dial_box_set(L"", 0);
 
