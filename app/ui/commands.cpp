@@ -26,6 +26,7 @@ enum {
 
 void call_dial(const wchar_t*)
 {
+    // TODO: placing a call comes with the call commands.
 }
 
 // Selects and replaces as decided, as a step that can be undone; the box takes the focus.
