@@ -14,21 +14,29 @@
 #include "app/core/contacts_store.h"
 #include "app/core/data_folder.h"
 #include "app/core/history_store.h"
+#include "app/core/phone_options.h"
+#include "app/ui/audio_tests.h"
+#include "app/ui/controls.h"
 #include "app/ui/main_window.h"
 #include "app/ui/message_loop.h"
+#include "app/ui/pages.h"
+#include "app/core/secrets.h"
 #include "app/core/settings.h"
 #include "app/ui/single_instance.h"
 #include "app/core/text_utf.h"
+#include "app/ui/timers.h"
 #include "app/ui/toast_window.h"
+#include "app/ui/tray.h"
 #include "app/ui/ui_scale.h"
 #include "crm_bridge/crm_bridge.h"
 #include "engine/engine.h"
 
 enum {
     LOG_PATH_BYTES = 780,        // the log path as UTF-8 for the engine, NUL included
-    LAST_NUMBER_UNITS = 64,
     PARK_CODE_UNITS = 32,
-    PARK_CAPTION_UNITS = 64
+    PARK_CAPTION_UNITS = 64,
+    USERNAME_UNITS = 128,
+    PASSWORD_UNITS = 128
 };
 
 inline constexpr wchar_t text_data_folder_too_long[] =
@@ -42,11 +50,6 @@ inline constexpr wchar_t text_no_window[] = L"Nuv Phone could not create its win
 static struct {
     HINSTANCE instance;
     int32_t null_audio;
-    NOTIFYICONDATAW tray_icon;  // cbSize stays 0 until the icon has been added
-    int32_t dnd_enabled;
-    int32_t auto_answer;
-    int32_t dnd_mode;
-    wchar_t last_number[LAST_NUMBER_UNITS];
 } app;
 
 HINSTANCE app_instance(void)
@@ -107,14 +110,6 @@ static void log_path_form(int32_t log_option, char* out)
         out[0] = 0;
 }
 
-static void memory_settings_read(void)
-{
-    app.dnd_enabled = ini_read_int(L"Settings", L"DND", 0);
-    app.auto_answer = ini_read_int(L"Settings", L"AutoAnswer", 0);
-    app.dnd_mode = ini_read_int(L"Settings", L"DNDMode", 0) != 0;
-    ini_read_text(L"Settings", L"LastNumber", L"", app.last_number, LAST_NUMBER_UNITS);
-}
-
 // "Park call (<code>)" on the Park button, with "*70" for an empty code.
 static void park_caption_set(void)
 {
@@ -129,22 +124,19 @@ static void park_caption_set(void)
         SetWindowTextW(park_button, caption);
 }
 
-static void tray_icon_add(void)
+// 1 when [Account] Username is not empty and a password is stored. The copy of the password
+// is wiped before returning.
+// TODO: a password kept in memory only (sign-in without Remember) counts too, once sign-in
+// keeps one.
+static int32_t have_credentials(void)
 {
-    NOTIFYICONDATAW* icon = &app.tray_icon;
-    memset(icon, 0, sizeof *icon);
-    icon->cbSize = sizeof *icon;
-    icon->hWnd = main_window();
-    icon->uID = TRAY_ICON_ID;
-    icon->uFlags = NIF_MESSAGE | NIF_ICON | NIF_TIP;
-    icon->uCallbackMessage = WM_APP_TRAY;
-    icon->hIcon = (HICON)LoadImageW(app.instance, MAKEINTRESOURCEW(IDI_APP), IMAGE_ICON,
-                                    GetSystemMetrics(SM_CXSMICON),
-                                    GetSystemMetrics(SM_CYSMICON), 0);
-    wcscpy(icon->szTip, main_window_title);
-    Shell_NotifyIconW(NIM_ADD, icon);
-    // TODO: tray_tip_update() adds the count of unseen missed calls once the tray's own
-    // handling exists.
+    wchar_t username[USERNAME_UNITS];
+    if (!ini_read_text(L"Account", L"Username", L"", username, USERNAME_UNITS))
+        return 0;
+    wchar_t password[PASSWORD_UNITS];
+    int32_t present = password_load(password, PASSWORD_UNITS) >= 0 && password[0];
+    SecureZeroMemory(password, sizeof password);
+    return present;
 }
 
 int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int show)
@@ -191,11 +183,11 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int show)
         LocalFree(argv);
         return message_loop_run();
     }
-    // TODO: every control of every view, hidden, and the dial keys' subclass, once the
-    // layout exists.
+    controls_create(window, instance);
+    keys_subclass();
     toast_window_create(instance);
 
-    memory_settings_read();
+    phone_options_load();
     history_load();
     contacts_load();
     // TODO: history_list_fill and contacts_list_fill once the two pages exist.
@@ -212,9 +204,13 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int show)
         app.null_audio = 1;
     // TODO: audio_devices_apply selects the stored microphone and speaker.
 
-    tray_icon_add();
-    // TODO: the first view: with have_credentials, account_apply and the dial page (focus on
-    // the dial box); without, page_switch(PAGE_SIGN_IN).
+    tray_icon_add(window, instance);
+    if (have_credentials()) {
+        // TODO: account_apply hands the stored account to the engine once sign-in exists.
+        page_dial_show();
+    } else {
+        page_switch(PAGE_SIGN_IN);
+    }
 
     if (!options.tray) {
         ShowWindow(window, show);
@@ -233,8 +229,8 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int show)
 void app_close(void)
 {
     if (ini_read_int(L"Settings", L"CloseToTray", SETTINGS_CLOSE_TO_TRAY_DEFAULT) != 0
-        && app.tray_icon.cbSize) {
-        // TODO: audio_test_stop once the audio tests exist.
+        && tray_icon_exists()) {
+        audio_test_stop();
         ShowWindow(main_window(), SW_HIDE);
         return;
     }
@@ -251,7 +247,6 @@ void app_shutdown(void)
     crm_bridge_stop();
     engine_shutdown();
     // TODO: wipe unsaved_password (128 units) once sign-in keeps one.
-    if (app.tray_icon.cbSize)
-        Shell_NotifyIconW(NIM_DELETE, &app.tray_icon);
+    tray_icon_remove();
     PostQuitMessage(0);
 }

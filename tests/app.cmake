@@ -3,19 +3,26 @@
 # Windows test driver (tests/app/), with screenshots kept in artifacts/app/<dpi>dpi/ of the build tree.
 # Also the start-up benchmark (tools/bench-app-start.sh).
 nuv_add_test(test_app_startup SOURCES test_app_startup.cpp LIBS nuv_app_core shell32 TIMEOUT 60)
+nuv_add_test(test_app_view_rules SOURCES test_app_view_rules.cpp LIBS nuv_app_core TIMEOUT 60)
+# Windows need a display: the controls are made in the test itself, in a 96 DPI session.
+nuv_add_test(test_app_controls SOURCES test_app_controls.cpp app/controls_manifest.rc LIBS nuv_app_ui
+  TIMEOUT 120 WRAPPER "${CMAKE_CURRENT_SOURCE_DIR}/app/gui-session.sh" 96 "${CMAKE_BINARY_DIR}/artifacts/controls/96dpi")
+set_source_files_properties(app/controls_manifest.rc PROPERTIES
+  INCLUDE_DIRECTORIES "${CMAKE_SOURCE_DIR}/resources"
+  OBJECT_DEPENDS "${CMAKE_SOURCE_DIR}/resources/nuvphone.manifest")
 
 nuv_add_test(test_app_resources SOURCES test_app_resources.cpp app/app_process.cpp support/test_paths.cpp ${CMAKE_SOURCE_DIR}/app/ui/ui_scale.cpp
   LIBS nuv_app_core gdiplus version TIMEOUT 60)
 add_dependencies(test_app_resources nuvphone)
 
-add_executable(test_app_window app/app_driver.cpp app/app_process.cpp support/test_paths.cpp)
+add_executable(test_app_window app/app_driver.cpp app/app_views.cpp app/app_process.cpp support/test_paths.cpp)
 target_include_directories(test_app_window PRIVATE "${CMAKE_SOURCE_DIR}" "${CMAKE_CURRENT_SOURCE_DIR}")
 target_link_libraries(test_app_window PRIVATE nuv_gtest shell32)
 add_dependencies(test_app_window nuvphone)
 # Every case at 96 DPI; at 120 and 144 DPI the cases whose look or size depends on the DPI.
 set(NUV_APP_WINDOW_CASES_96 "*")
-set(NUV_APP_WINDOW_CASES_120 "AppWindow.FirstStartShowsOneFixedSizeWindow")
-set(NUV_APP_WINDOW_CASES_144 "AppWindow.FirstStartShowsOneFixedSizeWindow:AppWindow.DataFolderTooLong*")
+set(NUV_APP_WINDOW_CASES_120 "AppWindow.FirstStartShowsOneFixedSizeWindow:AppViews.EveryControlStands*")
+set(NUV_APP_WINDOW_CASES_144 "AppWindow.FirstStartShowsOneFixedSizeWindow:AppWindow.DataFolderTooLong*:AppViews.EveryControlStands*")
 foreach(dpi 96 120 144)
   add_test(NAME test_app_window_${dpi}
     COMMAND "${CMAKE_CURRENT_SOURCE_DIR}/app/gui-session.sh" ${dpi} "${CMAKE_BINARY_DIR}/artifacts/app/${dpi}dpi"

@@ -334,8 +334,8 @@ TEST(ButtonLook, InCallButtonsFollowTheGradientAndTheCallState)
         const wchar_t* caption;
         int active;
     } rows[] = {
-        {ID_MUTE, 0, L"Unmute", 1}, {ID_MUTE, 1, L"Unmute", 1}, {ID_HOLD, 0, L"Resume", 1},
-        {ID_KEYPAD, 0, L"Caption", 1}, {ID_TRANSFER, 1, L"Caption", 1},
+        {ID_MUTE_BUTTON, 0, L"Unmute", 1}, {ID_MUTE_BUTTON, 1, L"Unmute", 1}, {ID_HOLD_BUTTON, 0, L"Resume", 1},
+        {ID_KEYPAD_BUTTON, 0, L"Caption", 1}, {ID_TRANSFER_OPEN_BUTTON, 1, L"Caption", 1},
         {ID_PARK_BUTTON, 0, L"Caption", 0},  // Park call is never active
     };
     for (const auto& row : rows) {
@@ -351,7 +351,7 @@ TEST(ButtonLook, InCallButtonsFollowTheGradientAndTheCallState)
     // Not active: the gradient at the button's centre, lightened more while pressed.
     button_app_state idle = app_state();
     look_case c;
-    c.id = ID_MUTE;
+    c.id = ID_MUTE_BUTTON;
     c.style = STYLE_IN_CALL;
     COLORREF surface = header_gradient_colour(252 + 24, 96);
     button_record look = look_of(c, idle);

@@ -151,6 +151,33 @@ TEST_F(SettingsFile, StoredFormsReadBackByTheRules)
         << "a present empty value is not replaced by the default";
 }
 
+TEST_F(SettingsFile, MissedSeenIsWrittenAndReadAs64Bits)
+{
+    struct {
+        const wchar_t* stored;  // null: key absent
+        int64_t expect;
+        const char* why;
+    } rows[] = {
+        {nullptr, 0, "absent reads as never"},
+        {L"1700000000", 1700000000, "a 32-bit value of an older version reads the same"},
+        {L"5000000000", 5000000000LL, "after 2038"},
+        {L"-1", 4294967295LL, "the low 32 bits an older version wrote in 2106"},
+        {L"-2147483648", 2147483648LL, "the older version's first value after 2038"},
+        {L"-2147483649", -2147483649LL, "not a 32-bit value: read as it stands"},
+        {L"99999999999999999999", INT64_MAX, "too long for 64 bits"},
+        {L"x", 0, "no number"},
+    };
+    for (const auto& r : rows) {
+        if (r.stored)
+            ini_write_text(L"Settings", L"MissedSeen", r.stored);
+        EXPECT_EQ(r.expect, missed_seen_read()) << r.why;
+    }
+
+    missed_seen_write(5000000000LL);
+    EXPECT_EQ(L"5000000000", read_text(L"Settings", L"MissedSeen")) << "all 64 bits are written";
+    EXPECT_EQ(5000000000LL, missed_seen_read());
+}
+
 TEST_F(SettingsFile, MigrationTable)
 {
     struct {

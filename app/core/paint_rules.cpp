@@ -187,7 +187,7 @@ static void look_tab(const button_input* in, int32_t s[], button_record* out)
 
 static void look_toggle(const button_input* in, button_record* out)
 {
-    int32_t dnd = in->id == ID_DND_TOGGLE;
+    int32_t dnd = in->id == ID_DND_BUTTON;
     int32_t on = dnd ? in->app->dnd_enabled : in->app->auto_answer;
     const wchar_t* word = dnd ? (on ? L"DND on" : L"DND") : L"Auto answer";
     format_text(out->caption, TOGGLE_CAPTION_UNITS, L"%ls %ls", on ? L"\u25cf" : L"\u25cb", word);
@@ -203,14 +203,14 @@ static void look_toggle(const button_input* in, button_record* out)
 static void look_in_call(const button_input* in, int32_t s[], button_record* out)
 {
     const button_app_state* app = in->app;
-    int32_t active = (in->id == ID_MUTE && app->muted) || (in->id == ID_HOLD && app->on_hold) ||
-                     (in->id == ID_KEYPAD && app->keypad_open) ||
-                     (in->id == ID_TRANSFER && app->transfer_panel_open);
+    int32_t active = (in->id == ID_MUTE_BUTTON && app->muted) || (in->id == ID_HOLD_BUTTON && app->on_hold) ||
+                     (in->id == ID_KEYPAD_BUTTON && app->keypad_open) ||
+                     (in->id == ID_TRANSFER_OPEN_BUTTON && app->transfer_panel_open);
     if (active) {
         look_face(out, CLR_YELLOW, CLR_YELLOW, s[14]);
-        if (in->id == ID_MUTE)
+        if (in->id == ID_MUTE_BUTTON)
             format_text(out->caption, BUTTON_CAPTION_UNITS, L"Unmute");
-        if (in->id == ID_HOLD)
+        if (in->id == ID_HOLD_BUTTON)
             format_text(out->caption, BUTTON_CAPTION_UNITS, L"Resume");
         return;
     }
@@ -252,9 +252,9 @@ void button_look(const button_input* in, button_record* out)
     out->height = h;
     out->pressed = in->pressed;
     out->style = (int32_t)in->style;
-    if (in->id >= ID_MUTE && in->id <= ID_DECLINE)
+    if (in->id >= ID_MUTE_BUTTON && in->id <= ID_DECLINE_BUTTON)
         out->surface = header_gradient_colour(in->top + h / 2, in->dpi);
-    else if (in->id == ID_DND_TOGGLE || in->id == ID_AUTO_ANSWER_TOGGLE)
+    else if (in->id == ID_DND_BUTTON || in->id == ID_AUTO_ANSWER_BUTTON)
         out->surface = CLR_YELLOW;
     else
         out->surface = CLR_WHITE;

@@ -156,6 +156,34 @@ void ini_write_int(const wchar_t* section, const wchar_t* key, int32_t value)
     ini_write_text(section, key, text);
 }
 
+enum { MISSED_SEEN_UNITS = 32 };
+
+int64_t missed_seen_parse(const wchar_t* text)
+{
+    if (!text)
+        return 0;
+    // wcstoll saturates a number too long for 64 bits, which only an edited file holds.
+    long long value = wcstoll(text, NULL, 10);
+    if (value < 0 && value >= INT32_MIN)
+        value += 0x100000000LL;
+    return (int64_t)value;
+}
+
+int64_t missed_seen_read(void)
+{
+    wchar_t text[MISSED_SEEN_UNITS];
+    ini_read_text(L"Settings", L"MissedSeen", L"0", text, MISSED_SEEN_UNITS);
+    return missed_seen_parse(text);
+}
+
+void missed_seen_write(int64_t seconds)
+{
+    wchar_t text[MISSED_SEEN_UNITS];
+    _snwprintf(text, MISSED_SEEN_UNITS, L"%lld", (long long)seconds);
+    text[MISSED_SEEN_UNITS - 1] = 0;
+    ini_write_text(L"Settings", L"MissedSeen", text);
+}
+
 void trim_spaces(wchar_t* text)
 {
     if (!text)

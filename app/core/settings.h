@@ -9,6 +9,9 @@
 inline constexpr wchar_t default_sip_domain[] = L"sip.halvoro.example";
 inline constexpr wchar_t default_crm_origins[] =
     L"https://portal.halvoro.example,https://staging.halvoro.example,http://127.0.0.1:3000";
+// The provider's support line and web site, as the Help page shows and uses them.
+inline constexpr wchar_t support_number[] = L"+27 21 555 0199";
+inline constexpr wchar_t website_url[] = L"https://www.halvoro.example";
 
 enum {
     APP_PATH_UNITS = 260,          // data folder, ini path and data file paths, NUL included
@@ -62,6 +65,16 @@ int32_t ini_read_int(const wchar_t* section, const wchar_t* key, int32_t fallbac
 void ini_write_text(const wchar_t* section, const wchar_t* key, const wchar_t* value);
 // Writes `value` as signed decimal text ("%d"). The result of the write is not looked at.
 void ini_write_int(const wchar_t* section, const wchar_t* key, int32_t value);
+
+// [Settings] MissedSeen: when the History page was last opened, in seconds since 1970.
+// Written as the full 64-bit number ("%lld"). Read as 64 bits; a negative value that fits
+// 32 bits is the low half an older version wrote after 2038 and reads as that time (plus
+// 2^32), so a value written either way reads the same. Absent or not a number: 0.
+int64_t missed_seen_read(void);
+void missed_seen_write(int64_t seconds);
+// The reading rule of missed_seen_read on a stored text (its leading decimal number, 0 when
+// there is none). Any thread.
+int64_t missed_seen_parse(const wchar_t* text);
 
 // Removes white space (as the platform classifies it) from the end and then the start of
 // `text`, in place. Any thread.

@@ -1,5 +1,5 @@
 // The main window NuvPhoneWnd: its class, its creation at one fixed size, its procedure,
-// and the page and call state it shows. User-interface thread.
+// and the call state it shows. User-interface thread.
 #pragma once
 
 #include <windows.h>
@@ -15,6 +15,7 @@ HWND main_window(void);
 // Shows, restores and raises the main window above the others, without leaving it topmost.
 void main_window_to_front(void);
 
-// The page shown (PAGE_*) and the call state (CALL_*): PAGE_DIAL and CALL_IDLE at start.
-int32_t page_current(void);
+// The call state (CALL_*): CALL_IDLE at start. The page shown is in pages.h.
 int32_t call_state_current(void);
+// Sets the call state; the caller then calls view_update.
+void call_state_set(int32_t state);

@@ -5,7 +5,10 @@
 
 #include "app/core/app_names.h"
 #include "app/core/keyboard_rules.h"
+#include "app/ui/commands.h"
+#include "app/ui/controls.h"
 #include "app/ui/main_window.h"
+#include "app/ui/pages.h"
 #include "app/ui/toast_window.h"
 
 static_assert(KEY_CODE_RETURN == VK_RETURN && KEY_CODE_ESCAPE == VK_ESCAPE,
@@ -26,18 +29,16 @@ static int32_t key_message_kind(UINT message)
 
 static int32_t key_focus_of(HWND focus)
 {
-    // Only the main window's own controls count; a null focus is no control.
-    if (!focus || GetParent(focus) != main_window())
+    // A null focus is no control.
+    if (!focus)
         return KEY_FOCUS_OTHER;
-    switch (GetDlgCtrlID(focus)) {
-    case ID_DIAL_BOX:
+    if (focus == (HWND)control_table(SLOT_DIAL_BOX))
         return KEY_FOCUS_DIAL_BOX;
-    case ID_TRANSFER_EDIT:
+    if (focus == (HWND)control_table(SLOT_TRANSFER_EDIT))
         return KEY_FOCUS_TRANSFER_EDIT;
-    case ID_CONTACT_NAME_EDIT:
-    case ID_CONTACT_NUMBER_EDIT:
+    if (focus == (HWND)control_table(SLOT_CONTACT_NAME_EDIT)
+        || focus == (HWND)control_table(SLOT_CONTACT_NUMBER_EDIT))
         return KEY_FOCUS_CONTACT_EDIT;
-    }
     return KEY_FOCUS_OTHER;
 }
 
@@ -57,22 +58,10 @@ static void key_context_fill(const MSG* msg, key_context* c)
     c->dial_box_exists = 0;
     if (c->message == KEY_MESSAGE_KEY_DOWN || c->message == KEY_MESSAGE_CHAR) {
         c->focus = key_focus_of(GetFocus());
-        c->dial_box_exists = GetDlgItem(main_window(), ID_DIAL_BOX) != NULL;
+        c->dial_box_exists = control_table(SLOT_DIAL_BOX) != NULL;
     }
     c->call_state = call_state_current();
     c->page = page_current();
-}
-
-// Puts the focus on the dial box and appends the character at the end of its text, as a
-// step that can be undone.
-static void dial_box_append(wchar_t character)
-{
-    HWND dial_box = GetDlgItem(main_window(), ID_DIAL_BOX);
-    SetFocus(dial_box);
-    int length = GetWindowTextLengthW(dial_box);
-    SendMessageW(dial_box, EM_SETSEL, (WPARAM)length, (LPARAM)length);
-    wchar_t text[2] = {character, 0};
-    SendMessageW(dial_box, EM_REPLACESEL, TRUE, (LPARAM)text);
 }
 
 static void keyboard_rule_apply(int32_t action, const key_context* c)

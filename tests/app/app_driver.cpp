@@ -82,11 +82,13 @@ protected:
         return app_window_wait(*app, L"NuvPhoneWnd", extra.empty(), START_TIMEOUT_MS);
     }
 
-    // Waits until the program's thread answers messages, that is until it runs a loop.
+    // Waits until the program's thread answers messages, that is until it runs a loop. Not
+    // SMTO_ABORTIFHUNG: Wine counts a thread as hung once 5 s passed without a message read,
+    // which a start-up on a loaded machine can take before its loop begins.
     static void loop_wait(HWND window)
     {
         DWORD_PTR result = 0;
-        ASSERT_TRUE(SendMessageTimeoutW(window, WM_NULL, 0, 0, SMTO_ABORTIFHUNG, 10000, &result));
+        ASSERT_TRUE(SendMessageTimeoutW(window, WM_NULL, 0, 0, SMTO_NORMAL, 10000, &result));
     }
 
     // A second start with the arguments; it must end with 0 within a few seconds.

@@ -11,7 +11,8 @@ dpi=$1 artifacts=$2
 shift 2
 : "${WINEPREFIX:?names the ready prefix of the build}" "${NUV_BINARY_DIR:?names the build folder}"
 base=$WINEPREFIX
-prefix=$NUV_BINARY_DIR/app-tests/prefix-$dpi
+# One prefix per session: sessions of different test programs run side by side.
+prefix=$NUV_BINARY_DIR/app-tests/prefix-$(basename "$(dirname "$artifacts")")-$dpi
 work=$(mktemp -d)
 mkdir -p "$artifacts" "$(dirname "$prefix")"
 rm -rf "$prefix"

@@ -1,0 +1,300 @@
+// The main window's commands.
+#include "app/ui/commands.h"
+
+#include <commctrl.h>
+#include <shellapi.h>
+
+#include "app/core/app_names.h"
+#include "app/core/dial_rules.h"
+#include "app/core/phone_options.h"
+#include "app/core/settings.h"
+#include "app/core/status_line.h"
+#include "app/core/text_utf.h"
+#include "app/ui/controls.h"
+#include "app/ui/main_window.h"
+#include "app/ui/pages.h"
+#include "app/ui/timers.h"
+#include "numbers/phone_number.h"
+
+inline constexpr wchar_t text_support_ready[] = L"Press Call to ring Halvoro support.";
+
+enum {
+    CODE_UNITS = 64,          // voicemail and pickup codes: at most 63 characters
+    CALL_TEXT_UNITS = 256,    // Call reads at most 255 characters of the dial box
+    SUPPORT_UTF8_BYTES = 64
+};
+
+void call_dial(const wchar_t*)
+{
+    // TODO: placing a call comes with the call commands.
+}
+
+// Selects and replaces as decided, as a step that can be undone; the box takes the focus.
+static void dial_box_apply(const dial_box_edit& edit)
+{
+    HWND dial_box = control_get(ID_DIAL_BOX);
+    SetFocus(dial_box);
+    if (!edit.apply)
+        return;
+    wchar_t insert[2] = {edit.insert, 0};
+    SendMessageW(dial_box, EM_SETSEL, (WPARAM)edit.from, (LPARAM)edit.to);
+    SendMessageW(dial_box, EM_REPLACESEL, TRUE, (LPARAM)insert);
+}
+
+void dial_box_append(wchar_t character)
+{
+    dial_box_apply(dial_key_edit(0, GetWindowTextLengthW(control_get(ID_DIAL_BOX)), character));
+}
+
+static void dial_key_on_click(int32_t index)
+{
+    // The click that ends a long press which dialled is swallowed, box and focus untouched.
+    if (speed_key_fired_take())
+        return;
+    dial_box_append(dial_key_char(index));
+}
+
+static void backspace_on_click(void)
+{
+    dial_box_apply(dial_backspace_edit(GetWindowTextLengthW(control_get(ID_DIAL_BOX))));
+}
+
+static void call_on_click(void)
+{
+    wchar_t text[CALL_TEXT_UNITS] = L"";
+    GetWindowTextW(control_get(ID_DIAL_BOX), text, CALL_TEXT_UNITS);
+    call_dial(text);
+}
+
+static void dial_shortcut_on_click(int32_t id)
+{
+    wchar_t code[CODE_UNITS] = L"";
+    if (id == ID_VOICEMAIL_BUTTON)
+        ini_read_text(L"Account", L"VoicemailCode", L"", code, CODE_UNITS);
+    else if (id == ID_PICKUP_BUTTON)
+        ini_read_text(L"Account", L"PickupCode", account_pickup_code_default, code, CODE_UNITS);
+    dial_shortcut d = dial_shortcut_decide(id, id == ID_REDIAL_BUTTON ? last_number() : code);
+    if (d.action == DIAL_SHORTCUT_DIAL)
+        call_dial(d.text);
+    else if (d.action == DIAL_SHORTCUT_STATUS)
+        status_show(d.text, d.status_ms);
+}
+
+static void repaint(HWND window, int32_t button_id)
+{
+    InvalidateRect(control_get(button_id), NULL, FALSE);
+    InvalidateRect(window, NULL, FALSE);
+}
+
+static void dnd_on_toggle(HWND window)
+{
+    // TODO: the registration state and the header's account text come with the call flow;
+    // until then the phone is never registered and the text stays as it is.
+    const int32_t registered = 0;
+    dnd_toggle t = dnd_toggle_decide(dnd_enabled(), registered, dnd_mode());
+    dnd_enabled_set(t.on);
+    ini_write_int(L"Settings", L"DND", t.on);
+    repaint(window, ID_DND_BUTTON);
+    status_show(t.status_text, STATUS_MS);
+}
+
+static void auto_answer_on_toggle(HWND window)
+{
+    auto_answer_toggle t = auto_answer_toggle_decide(
+        auto_answer(), ini_read_int(L"Settings", L"AutoAnswerWarned", 0),
+        ini_read_int(L"Account", L"ServerOnly", ACCOUNT_SERVER_ONLY_DEFAULT));
+    if (t.warning) {
+        if (MessageBoxW(window, t.warning, auto_answer_caption,
+                        MB_YESNO | MB_ICONWARNING | MB_DEFBUTTON2)
+            != IDYES)
+            return;
+        ini_write_int(L"Settings", L"AutoAnswerWarned", 1);
+    }
+    int32_t on = !auto_answer();
+    auto_answer_set(on);
+    ini_write_int(L"Settings", L"AutoAnswer", on);
+    InvalidateRect(control_get(ID_AUTO_ANSWER_BUTTON), NULL, FALSE);
+    status_show(auto_answer_status_text(on), STATUS_MS);
+}
+
+static void dnd_mode_on_change(void)
+{
+    int32_t mode = SendMessageW(control_get(ID_DND_MODE_COMBO), CB_GETCURSEL, 0, 0) > 0;
+    dnd_mode_set(mode);
+    ini_write_int(L"Settings", L"DNDMode", mode);
+}
+
+// The two automatic check boxes have already changed their mark when the command comes.
+static void option_on_click(int32_t id)
+{
+    int32_t on = SendMessageW(control_get(id), BM_GETCHECK, 0, 0) == BST_CHECKED;
+    ini_write_int(L"Settings", id == ID_CLOSE_TO_TRAY_CHECKBOX ? L"CloseToTray" : L"Log", on);
+}
+
+// The support number into the dial box, ready for the user to press Call.
+static void call_support_on_click(void)
+{
+    char utf8[SUPPORT_UTF8_BYTES];
+    char canonical[PHONE_NUMBER_SIZE];
+    text_to_utf8(support_number, utf8, SUPPORT_UTF8_BYTES);
+    if (phone_number_normalize(utf8, canonical, PHONE_NUMBER_SIZE) <= 0)
+        return;
+    wchar_t number[PHONE_NUMBER_SIZE];
+    text_from_utf8(canonical, -1, number, PHONE_NUMBER_SIZE);
+    page_switch(PAGE_DIAL);
+    HWND dial_box = control_get(ID_DIAL_BOX);
+    SetWindowTextW(dial_box, number);
+    int32_t length = GetWindowTextLengthW(dial_box);
+    SendMessageW(dial_box, EM_SETSEL, (WPARAM)length, (LPARAM)length);
+    status_show(text_support_ready, STATUS_MS);
+}
+
+static void shell_open(HWND window, const wchar_t* target)
+{
+    ShellExecuteW(window, L"open", target, NULL, NULL, SW_SHOWNORMAL);
+}
+
+// The commands of code 0 (BN_CLICKED, which a menu item sends as well) that are single ids.
+static void command_on_click(HWND window, int32_t id)
+{
+    switch (id) {
+    case ID_BACKSPACE:
+        backspace_on_click();
+        break;
+    case ID_CALL_BUTTON:
+        call_on_click();
+        break;
+    case ID_VOICEMAIL_BUTTON:
+    case ID_PICKUP_BUTTON:
+    case ID_REDIAL_BUTTON:
+        dial_shortcut_on_click(id);
+        break;
+    case ID_DND_BUTTON:
+        dnd_on_toggle(window);
+        break;
+    case ID_AUTO_ANSWER_BUTTON:
+        auto_answer_on_toggle(window);
+        break;
+    case ID_ADVANCED_SETTINGS_LINK:
+    case ID_ADVANCED_BUTTON:
+        page_switch(PAGE_ADVANCED);
+        break;
+    case ID_CLOSE_TO_TRAY_CHECKBOX:
+    case ID_LOG_CHECKBOX:
+        option_on_click(id);
+        break;
+    case ID_CALL_SUPPORT_BUTTON:
+        call_support_on_click();
+        break;
+    case ID_WEBSITE_BUTTON:
+        shell_open(window, website_url);
+        break;
+    case ID_DATA_FOLDER_BUTTON:
+        shell_open(window, data_dir());
+        break;
+    // TODO: the commands of the other pages come with them: the dial suggestion, the
+    // contacts page and its form, the history page's Call back and Clear, the account's
+    // sign-in, save, back, defaults and sign-out, the audio tests, the links and autostart
+    // boxes, and the call screen. Until then these ids do nothing.
+    case ID_SUGGESTION_LINK:
+    case ID_CONTACT_ADD_BUTTON:
+    case ID_CONTACT_CALL_BUTTON:
+    case ID_CONTACT_DELETE_BUTTON:
+    case ID_CONTACT_EDIT_BUTTON:
+    case ID_IMPORT_CSV_BUTTON:
+    case ID_CALL_BACK_BUTTON:
+    case ID_CLEAR_HISTORY_BUTTON:
+    case ID_SAVE_CONNECT_BUTTON:
+    case ID_BACK_BUTTON:
+    case ID_DEFAULTS_BUTTON:
+    case ID_SIGN_IN_BUTTON:
+    case ID_SIGN_OUT_BUTTON:
+    case ID_MIC_TEST_BUTTON:
+    case ID_TEST_TONE_BUTTON:
+    case ID_MIC_PRIVACY_BUTTON:
+    case ID_LINKS_CHECKBOX:
+    case ID_AUTOSTART_CHECKBOX:
+    case ID_MUTE_BUTTON:
+    case ID_HOLD_BUTTON:
+    case ID_KEYPAD_BUTTON:
+    case ID_TRANSFER_OPEN_BUTTON:
+    case ID_HANG_UP_BUTTON:
+    case ID_TRANSFER_BUTTON:
+    case ID_PARK_BUTTON:
+    case ID_ANSWER_BUTTON:
+    case ID_DECLINE_BUTTON:
+        break;
+    }
+}
+
+// The tray menu's own items act whatever the notification code.
+static int32_t tray_item_on_command(HWND window, int32_t id)
+{
+    if (id == ID_TRAY_OPEN) {
+        main_window_to_front();
+        return 1;
+    }
+    if (id == ID_TRAY_EXIT) {
+        DestroyWindow(window);
+        return 1;
+    }
+    return 0;
+}
+
+void commands_on_command(HWND window, WPARAM wparam)
+{
+    int32_t id = LOWORD(wparam);
+    int32_t code = HIWORD(wparam);
+    if (id >= ID_DIAL_KEYS && id <= ID_DIAL_KEYS_LAST) {
+        if (code == BN_CLICKED)
+            dial_key_on_click(id - ID_DIAL_KEYS);
+        return;
+    }
+    if (code == CBN_SELCHANGE && id == ID_DND_MODE_COMBO) {
+        dnd_mode_on_change();
+        return;
+    }
+    // TODO: the dial suggestion (EN_CHANGE of the dial box), the contact search (EN_CHANGE
+    // of its box) and the choice of microphone and speaker (CBN_SELCHANGE of their lists)
+    // come with the contacts page and the audio settings.
+    if (code != 0) {
+        tray_item_on_command(window, id);
+        return;
+    }
+    if (tray_item_on_command(window, id))
+        return;
+    if (id >= ID_TABS && id <= ID_TABS_LAST) {
+        page_switch(id - ID_TABS);
+        return;
+    }
+    // TODO: the in-call keys send their tone (dtmf_send) with the call commands, and the
+    // history filters refill the history list with the history page.
+    if ((id >= ID_IN_CALL_KEYS && id <= ID_IN_CALL_KEYS_LAST)
+        || (id >= ID_HISTORY_FILTERS && id <= ID_HISTORY_FILTERS_LAST))
+        return;
+    command_on_click(window, id);
+}
+
+LRESULT commands_on_notify(HWND window, WPARAM wparam, LPARAM lparam)
+{
+    const NMHDR* header = (const NMHDR*)lparam;
+    if (header && header->idFrom == ID_HISTORY_LIST) {
+        if (header->code == NM_DBLCLK) {
+            SendMessageW(window, WM_COMMAND, ID_CALL_BACK_BUTTON, 0);
+            return 0;
+        }
+        if (header->code == NM_CUSTOMDRAW) {
+            const NMLVCUSTOMDRAW* draw = (const NMLVCUSTOMDRAW*)lparam;
+            if (draw->nmcd.dwDrawStage == CDDS_PREPAINT)
+                return CDRF_NOTIFYITEMDRAW;
+            // TODO: a missed call's row is drawn red once the history page fills the list.
+            if (draw->nmcd.dwDrawStage == CDDS_ITEMPREPAINT)
+                return CDRF_DODEFAULT;
+        }
+    }
+    if (header && header->idFrom == ID_CONTACTS_LIST && header->code == NM_DBLCLK) {
+        SendMessageW(window, WM_COMMAND, ID_CONTACT_CALL_BUTTON, 0);
+        return 0;
+    }
+    return DefWindowProcW(window, WM_NOTIFY, wparam, lparam);
+}

@@ -1,0 +1,322 @@
+// The current page and view: view_update shows the control groups that the view rule picks,
+// page_switch makes a page current and fills its controls from the settings file, the
+// registry and the engine's device list.
+#include "app/ui/pages.h"
+
+#include <windows.h>
+#include <time.h>
+#include <wchar.h>
+
+#include "app/core/app_names.h"
+#include "app/core/device_lists.h"
+#include "app/core/phone_options.h"
+#include "app/core/secrets.h"
+#include "app/core/settings.h"
+#include "app/core/text_utf.h"
+#include "app/core/view_rules.h"
+#include "app/ui/audio_tests.h"
+#include "app/ui/controls.h"
+#include "app/ui/main_window.h"
+#include "app/ui/tray.h"
+#include "engine/engine.h"
+
+enum {
+    DEVICE_NAME_BYTES = 128,
+    DEVICE_NAME_UNITS = 128,     // a device name as the lists show it: 127 characters
+    COMMAND_TEXT_UNITS = 292,    // the registered link command, 291 characters
+    RUN_TEXT_UNITS = 276,        // the Run value, 275 characters
+    FIELD_UNITS = 256,           // an account field or the password: 255 characters
+    SIGNIN_USERNAME_UNITS = 128,
+    CRM_PORT_UNITS = 16,
+    CRM_ORIGINS_UNITS = 900
+};
+
+inline constexpr wchar_t link_command_key[] = L"Software\\Classes\\NuvPhone.URL\\shell\\open\\command";
+inline constexpr wchar_t run_key[] = L"Software\\Microsoft\\Windows\\CurrentVersion\\Run";
+inline constexpr wchar_t run_value_name[] = L"Nuv Phone";
+inline constexpr wchar_t device_list_default[] = L"Windows default";
+
+static struct {
+    int32_t page;
+    int32_t keypad_open;
+    int32_t transfer_panel_open;
+} view = {PAGE_DIAL, 0, 0};
+
+int32_t page_current(void)
+{
+    return view.page;
+}
+
+int32_t keypad_open(void)
+{
+    return view.keypad_open;
+}
+
+void keypad_open_set(int32_t open)
+{
+    view.keypad_open = open != 0;
+}
+
+int32_t transfer_panel_open(void)
+{
+    return view.transfer_panel_open;
+}
+
+void transfer_panel_open_set(int32_t open)
+{
+    view.transfer_panel_open = open != 0;
+}
+
+void view_update(void)
+{
+    view_state state = {view.page, call_state_current(), view.keypad_open,
+                        view.transfer_panel_open};
+    uint32_t shown = view_groups_shown(&state);
+    for (int32_t group = 0; group < VIEW_GROUP_COUNT; group++) {
+        int32_t count = 0;
+        const HWND* members = control_group(group, &count);
+        int command = (shown >> group) & 1 ? SW_SHOW : SW_HIDE;
+        for (int32_t i = 0; i < count; i++)
+            if (members[i])
+                ShowWindow(members[i], command);
+    }
+    // The suggestion link is shown only by the contact suggestion under the dial box, which
+    // comes with the contacts page; until then every view keeps it hidden.
+    ShowWindow((HWND)control_table(SLOT_SUGGESTION_LINK), SW_HIDE);
+    RedrawWindow(main_window(), NULL, NULL, RDW_INVALIDATE | RDW_ALLCHILDREN);
+}
+
+static int32_t module_path_get(wchar_t* path)
+{
+    DWORD length = GetModuleFileNameW(NULL, path, MAX_PATH);
+    if (length == 0 || length >= MAX_PATH) {
+        path[0] = 0;
+        return -1;
+    }
+    return 0;
+}
+
+// Checked only when the registry value exists and equals the expected text, ignoring case.
+static void registry_checkbox_load(int32_t id, const wchar_t* subkey, const wchar_t* value_name,
+                                   const wchar_t* expected, int32_t units)
+{
+    wchar_t stored[COMMAND_TEXT_UNITS];
+    int32_t checked = expected[0] && reg_read_string(subkey, value_name, stored, units)
+                      && _wcsicmp(stored, expected) == 0;
+    SendMessageW(control_get(id), BM_SETCHECK, checked ? BST_CHECKED : BST_UNCHECKED, 0);
+}
+
+static void flag_checkbox_load(int32_t id, const wchar_t* section, const wchar_t* key,
+                               int32_t fallback)
+{
+    int32_t checked = ini_read_int(section, key, fallback) != 0;
+    SendMessageW(control_get(id), BM_SETCHECK, checked ? BST_CHECKED : BST_UNCHECKED, 0);
+}
+
+// The two device lists: "Windows default" and then each device with inputs (microphones) or
+// outputs (speakers), at most 31 a list; the stored names are selected (the later of two
+// devices with the same name).
+static void device_lists_load(void)
+{
+    HWND mic = control_get(ID_MIC_COMBO);
+    HWND speaker = control_get(ID_SPEAKER_COMBO);
+    wchar_t mic_name[DEVICE_NAME_UNITS];
+    wchar_t speaker_name[DEVICE_NAME_UNITS];
+    ini_read_text(L"Settings", L"MicName", L"", mic_name, DEVICE_NAME_UNITS);
+    ini_read_text(L"Settings", L"SpeakerName", L"", speaker_name, DEVICE_NAME_UNITS);
+    SendMessageW(mic, CB_RESETCONTENT, 0, 0);
+    SendMessageW(speaker, CB_RESETCONTENT, 0, 0);
+    SendMessageW(mic, CB_ADDSTRING, 0, (LPARAM)device_list_default);
+    SendMessageW(speaker, CB_ADDSTRING, 0, (LPARAM)device_list_default);
+
+    device_lists lists;
+    device_lists_start(&lists);
+    int32_t count = engine_audio_device_count();
+    for (int32_t i = 0; i < count; i++) {
+        char name_utf8[DEVICE_NAME_BYTES];
+        int inputs = 0, outputs = 0;
+        if (engine_audio_device_info(i, name_utf8, DEVICE_NAME_BYTES, &inputs, &outputs) != 0)
+            continue;
+        wchar_t name[DEVICE_NAME_UNITS];
+        text_from_utf8(name_utf8, -1, name, DEVICE_NAME_UNITS);
+        int32_t added = device_lists_add(&lists, name, inputs, outputs, mic_name, speaker_name);
+        if (added & DEVICE_TO_MIC)
+            SendMessageW(mic, CB_ADDSTRING, 0, (LPARAM)name);
+        if (added & DEVICE_TO_SPEAKER)
+            SendMessageW(speaker, CB_ADDSTRING, 0, (LPARAM)name);
+        if (added & DEVICE_LISTS_FULL)
+            break;
+    }
+    SendMessageW(mic, CB_SETCURSEL, (WPARAM)lists.mic_selected, 0);
+    SendMessageW(speaker, CB_SETCURSEL, (WPARAM)lists.speaker_selected, 0);
+}
+
+static void settings_page_load(void)
+{
+    device_lists_load();
+    SendMessageW(control_get(ID_DND_MODE_COMBO), CB_SETCURSEL, (WPARAM)dnd_mode(), 0);
+
+    // The check boxes show what the registry holds for this copy of the program now.
+    wchar_t path[MAX_PATH];
+    wchar_t expected[COMMAND_TEXT_UNITS] = L"";
+    module_path_get(path);
+    if (path[0])
+        _snwprintf(expected, COMMAND_TEXT_UNITS, L"\"%ls\" --url \"%%1\"", path);
+    expected[COMMAND_TEXT_UNITS - 1] = 0;
+    registry_checkbox_load(ID_LINKS_CHECKBOX, link_command_key, NULL, expected,
+                           COMMAND_TEXT_UNITS);
+    expected[0] = 0;
+    if (path[0])
+        _snwprintf(expected, RUN_TEXT_UNITS, L"\"%ls\" --tray", path);
+    expected[RUN_TEXT_UNITS - 1] = 0;
+    registry_checkbox_load(ID_AUTOSTART_CHECKBOX, run_key, run_value_name, expected,
+                           RUN_TEXT_UNITS);
+    flag_checkbox_load(ID_CLOSE_TO_TRAY_CHECKBOX, L"Settings", L"CloseToTray",
+                       SETTINGS_CLOSE_TO_TRAY_DEFAULT);
+    flag_checkbox_load(ID_LOG_CHECKBOX, L"Settings", L"Log", 0);
+}
+
+enum field_kind { FIELD_TEXT = 0, FIELD_PASSWORD, FIELD_COMBO, FIELD_CHECK };
+
+// The Advanced page's fields in the order of their control ids (1300 + index).
+static const struct {
+    const wchar_t* key;
+    int32_t kind;
+    const wchar_t* fallback;  // FIELD_TEXT: the text shown when the key is absent
+} advanced_fields[] = {
+    {L"DisplayName", FIELD_TEXT, L""},
+    {L"Username", FIELD_TEXT, L""},
+    {L"AuthId", FIELD_TEXT, L""},
+    {L"Password", FIELD_PASSWORD, NULL},
+    {L"Extension", FIELD_TEXT, L""},
+    {L"Domain", FIELD_TEXT, default_sip_domain},
+    {L"Port", FIELD_TEXT, L"5060"},
+    {L"Transport", FIELD_COMBO, NULL},
+    {L"Dtmf", FIELD_COMBO, NULL},
+    {L"Codecs", FIELD_COMBO, NULL},
+    {L"Proxy", FIELD_TEXT, L""},
+    {L"Stun", FIELD_TEXT, L""},
+    {L"VoicemailCode", FIELD_TEXT, L""},
+    {L"ParkCode", FIELD_TEXT, account_park_code_default},
+    {L"PickupCode", FIELD_TEXT, account_pickup_code_default},
+    {L"Srtp", FIELD_COMBO, NULL},
+    {L"Expires", FIELD_TEXT, L"300"},
+    {L"PublicAddress", FIELD_CHECK, NULL},
+    {L"ServerOnly", FIELD_CHECK, NULL},
+};
+static_assert(sizeof advanced_fields / sizeof advanced_fields[0]
+                  == ID_ADVANCED_FIELDS_LAST - ID_ADVANCED_FIELDS + 1,
+              "one row per Advanced field");
+
+// The Advanced page's field with this id, from its slot of control_table.
+static HWND advanced_field(int32_t id)
+{
+    return (HWND)control_table(SLOT_ADVANCED_FIELDS + id - ID_ADVANCED_FIELDS);
+}
+
+static void advanced_page_load(void)
+{
+    for (int32_t k = 0; k <= SLOT_ADVANCED_FIELDS_LAST; k++) {
+        HWND field = advanced_field(ID_ADVANCED_FIELDS + k);
+        const wchar_t* key = advanced_fields[k].key;
+        wchar_t text[FIELD_UNITS];
+        switch (advanced_fields[k].kind) {
+        case FIELD_PASSWORD:
+            // TODO: the password kept in memory only (sign-in without Remember) is shown in
+            // its place once sign-in keeps one.
+            password_load(text, FIELD_UNITS);
+            SetWindowTextW(field, text);
+            SecureZeroMemory(text, sizeof text);
+            break;
+        case FIELD_COMBO: {
+            // A number that names no item clears the selection; Wine's combo box would keep
+            // the one before.
+            int32_t item = ini_read_int(L"Account", key, 0);
+            if (item < 0 || item >= (int32_t)SendMessageW(field, CB_GETCOUNT, 0, 0))
+                item = -1;
+            SendMessageW(field, CB_SETCURSEL, (WPARAM)item, 0);
+            break;
+        }
+        case FIELD_CHECK: {
+            int32_t checked = ini_read_int(L"Account", key, 1) != 0;
+            SendMessageW(field, BM_SETCHECK, checked ? BST_CHECKED : BST_UNCHECKED, 0);
+            break;
+        }
+        default:
+            ini_read_text(L"Account", key, advanced_fields[k].fallback, text, FIELD_UNITS);
+            SetWindowTextW(field, text);
+        }
+    }
+    wchar_t port[CRM_PORT_UNITS];
+    ini_read_text(L"CRM", L"Port", crm_port_default_text, port, CRM_PORT_UNITS);
+    SetWindowTextW(control_get(ID_CRM_PORT_EDIT), port);
+    wchar_t origins[CRM_ORIGINS_UNITS];
+    ini_read_text(L"CRM", L"Origins", L"", origins, CRM_ORIGINS_UNITS);
+    if (!origins[0])
+        text_copy(default_crm_origins, -1, origins, CRM_ORIGINS_UNITS);
+    SetWindowTextW(control_get(ID_CRM_ORIGINS_EDIT), origins);
+}
+
+static void sign_in_page_load(void)
+{
+    HWND username = control_get(ID_SIGNIN_USERNAME_EDIT);
+    HWND password = control_get(ID_SIGNIN_PASSWORD_EDIT);
+    wchar_t text[SIGNIN_USERNAME_UNITS];
+    ini_read_text(L"Account", L"Username", L"", text, SIGNIN_USERNAME_UNITS);
+    SetWindowTextW(username, text);
+    SetWindowTextW(password, L"");
+    flag_checkbox_load(ID_REMEMBER_CHECKBOX, L"Account", L"Remember", ACCOUNT_REMEMBER_DEFAULT);
+    view_update();
+    SetFocus(GetWindowTextLengthW(username) ? password : username);
+}
+
+// What leaving the current page for `next` implies. The Advanced page's password field is
+// emptied so that no clear password stays in a hidden control; its load fills it again.
+static void page_leave(int32_t next)
+{
+    if (view.page == PAGE_SETTINGS && next != PAGE_SETTINGS)
+        audio_test_stop();
+    if (view.page == PAGE_ADVANCED && next != PAGE_ADVANCED)
+        SetWindowTextW(advanced_field(ID_ADV_PASSWORD), L"");
+}
+
+void page_switch(int32_t page)
+{
+    if (page < PAGE_DIAL || page > PAGE_SIGN_IN)
+        return;
+    page_leave(page);
+    view.page = page;
+    switch (page) {
+    case PAGE_HISTORY:
+        missed_seen_write((int64_t)time(NULL));
+        // TODO: history_list_fill once the history page exists.
+        tray_tip_update();
+        view_update();
+        break;
+    case PAGE_SETTINGS:
+        settings_page_load();
+        view_update();
+        break;
+    case PAGE_ADVANCED:
+        advanced_page_load();
+        view_update();
+        break;
+    case PAGE_SIGN_IN:
+        sign_in_page_load();
+        break;
+    case PAGE_DIAL:
+        view_update();
+        SetFocus((HWND)control_table(SLOT_DIAL_BOX));
+        break;
+    default:
+        view_update();
+    }
+}
+
+void page_dial_show(void)
+{
+    page_leave(PAGE_DIAL);
+    view.page = PAGE_DIAL;
+    view_update();
+    SetFocus((HWND)control_table(SLOT_DIAL_BOX));
+}

@@ -1,0 +1,32 @@
+// The view of the main window: which page is current, the call-screen flags, view_update
+// (the only operation that shows and hides controls) and page_switch with each page's load
+// from the settings file and the registry. User-interface thread.
+#pragma once
+
+#include <stdint.h>
+
+// The current page, PAGE_*; PAGE_DIAL at start.
+int32_t page_current(void);
+
+// The in-call keypad and the transfer panel are open (0 or 1); the call commands set them
+// and then call view_update.
+int32_t keypad_open(void);
+void keypad_open_set(int32_t open);
+int32_t transfer_panel_open(void);
+void transfer_panel_open_set(int32_t open);
+
+// Shows and hides every control group for the current page, call state and the two flags,
+// then has the whole window repainted. Call after every change of any of them.
+void view_update(void);
+
+// Makes `page` (PAGE_*) current: leaving the Settings page stops the audio tests, leaving
+// the Advanced page empties its password field; then the page's controls are filled from
+// the stored settings (Settings, Advanced, Sign-in), History marks the missed calls as seen,
+// and view_update. Switching from Settings to Settings only reloads the page. A page outside
+// PAGE_DIAL..PAGE_SIGN_IN is ignored. Does not look at the call state.
+void page_switch(int32_t page);
+
+// The dial page without a load (the first view with a stored account, a successful sign-in,
+// an opened link): the same leaving steps as page_switch, then PAGE_DIAL, view_update and
+// the focus on the dial box.
+void page_dial_show(void);

@@ -1,0 +1,21 @@
+# The main window's procedure, commands, timers, status line and tray icon: their decisions
+# as tables without a window.
+nuv_add_test(test_window_rules SOURCES test_window_rules.cpp support/test_paths.cpp
+  LIBS nuv_app_core TIMEOUT 60)
+
+# The real program under Wine and Xvfb, driven by a Windows test program at 96 DPI (nothing
+# it drives depends on the DPI); screenshots would go to artifacts/commands/96dpi.
+add_executable(test_app_commands app/app_commands.cpp app/app_process.cpp support/test_paths.cpp)
+target_include_directories(test_app_commands PRIVATE "${CMAKE_SOURCE_DIR}" "${CMAKE_CURRENT_SOURCE_DIR}")
+target_link_libraries(test_app_commands PRIVATE nuv_gtest shell32)
+add_dependencies(test_app_commands nuvphone)
+add_test(NAME test_app_commands
+  COMMAND "${CMAKE_CURRENT_SOURCE_DIR}/app/gui-session.sh" 96 "${CMAKE_BINARY_DIR}/artifacts/commands/96dpi"
+          ${NUV_WINE_RUN} $<TARGET_FILE:test_app_commands>)
+set_tests_properties(test_app_commands PROPERTIES FIXTURES_REQUIRED wine TIMEOUT 300
+  ENVIRONMENT "WINEPREFIX=${NUV_WINEPREFIX};NUV_SOURCE_DIR=${CMAKE_SOURCE_DIR};NUV_BINARY_DIR=${CMAKE_BINARY_DIR}")
+
+# The keys' subclass on the program's own controls in the test's process (a display is needed
+# for the windows, none for the program). The manifest's properties are set in app.cmake.
+nuv_add_test(test_window_keys SOURCES test_window_keys.cpp app/controls_manifest.rc LIBS nuv_app_ui
+  TIMEOUT 120 WRAPPER "${CMAKE_CURRENT_SOURCE_DIR}/app/gui-session.sh" 96 "${CMAKE_BINARY_DIR}/artifacts/keys/96dpi")
