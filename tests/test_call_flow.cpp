@@ -128,8 +128,8 @@ public:
         std::string line;
         switch (st.kind) {
         case STEP_DIAL: {
-            wchar_t number[64];
-            MultiByteToWideChar(CP_UTF8, 0, st.number, -1, number, 64);
+            wchar_t number[256];
+            MultiByteToWideChar(CP_UTF8, 0, st.number, -1, number, 256);
             call_record_open(&state, st.id, 1, number, nullptr, st.at);
             snprintf(state.crm_call_ref, CRM_REF_BYTES, "out-%d", st.id);
             call_flow_enter_in_call(&state, st.id, &actions);
@@ -411,6 +411,27 @@ TEST(CallFlow, StatusLineMessages)
         EXPECT_EQ(c.expected, utf8(actions.list[0].text));
         EXPECT_EQ(c.ms, actions.list[0].ms);
     }
+}
+
+TEST(CallFlow, LongTextsAreCutToTheirLines)
+{
+    // The longest number and reason the engine can report.
+    const std::string number(255, '7');
+    const std::string reason(127, 'r');
+    Flow flow({0, 0, 0, 0, 0, 0});
+    flow.run({STEP_DIAL, 0, 0, 0, number.c_str(), "", "", 1, "xfer-clear view"});
+    EXPECT_EQ(std::wstring(63, L'7'), flow.state.records[0].number);
+    flow.run({STEP_STATE, 0, 6, 503, "", "", reason.c_str(), 2, "history:Out:0 end-timer"});
+    EXPECT_EQ(95u, wcslen(flow.state.call_status_text));
+    EXPECT_EQ(0, wcsncmp(flow.state.call_status_text, L"Call failed: 503 rrr", 20));
+
+    call_actions actions;
+    engine_event ev = {};
+    ev.kind = EV_BEING_TRANSFERRED;
+    snprintf(ev.number, sizeof ev.number, "%s", number.c_str());
+    call_flow_on_event(&flow.state, &ev, 3, &actions);
+    ASSERT_EQ(1, actions.count);
+    EXPECT_EQ(199u, wcslen(actions.list[0].text));
 }
 
 TEST(CallFlow, HistoryKeepsThe300NewestWithCleanTextsAndContactNames)
