@@ -27,11 +27,10 @@ TEST(RingSound, HeaderCadenceAndPeakOfBothSounds)
 {
     struct {
         int32_t two_tone;
-        int32_t peak_at_least;  // the loudest sample of the first burst
-        int32_t peak_at_most;
+        int32_t peak;  // the loudest sample: near (1 + 1) * 0.45 * 32767 * 0.8, or 0.25 * 32767 * 0.8
     } cases[] = {
-        {1, 20000, 23592},  // (1 + 1) * 0.45 * 32767 * 0.8
-        {0, 6400, 6553},    // 0.25 * 32767 * 0.8
+        {1, 23365},
+        {0, 6553},
     };
     for (const auto& c : cases) {
         int32_t size = -1;
@@ -52,10 +51,9 @@ TEST(RingSound, HeaderCadenceAndPeakOfBothSounds)
         EXPECT_EQ(48000u, u32_at(wav + 40));
 
         int32_t peak = 0;
-        for (int32_t i = 0; i < 3200; i++)
+        for (int32_t i = 0; i < RING_WAV_SAMPLES; i++)
             peak = abs(sample_at(wav, i)) > peak ? abs(sample_at(wav, i)) : peak;
-        EXPECT_GE(peak, c.peak_at_least) << c.two_tone;
-        EXPECT_LE(peak, c.peak_at_most) << c.two_tone;
+        EXPECT_EQ(c.peak, peak) << c.two_tone;
         // The gap between the bursts (0.4-0.6 s) and the pause after them are silent; the
         // second burst sounds.
         for (int32_t i : {3200, 4000, 4799, 8000, 12000, 23999})
@@ -63,7 +61,7 @@ TEST(RingSound, HeaderCadenceAndPeakOfBothSounds)
         int32_t second = 0;
         for (int32_t i = 4800; i < 8000; i++)
             second = abs(sample_at(wav, i)) > second ? abs(sample_at(wav, i)) : second;
-        EXPECT_GE(second, c.peak_at_least);
+        EXPECT_GT(second, c.peak * 9 / 10);
         // Sample 1 at t = 1/8000 s, truncated toward zero.
         const double t = 1.0 / 8000;
         const double two_pi = 6.283185307179586;
