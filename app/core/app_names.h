@@ -55,6 +55,7 @@ enum {
     PAGE_SIGN_IN = 6
 };
 enum { CALL_IDLE = 0, CALL_RINGING = 1, CALL_ACTIVE = 2 };
+// The registration as the account line shows it.
 enum { REG_OFFLINE = 0, REG_ONLINE = 1, REG_CONNECTING = 2, REG_ERROR = 3 };
 
 // Control ids (a control's id is its command id), in the order the controls are made.
