@@ -62,6 +62,7 @@ TEST(ContactSearch, TextContainsNocase)
         {L"Anna", L"annax", 0, "a pattern running past the end"},
         {L"aaab", L"aab", 1, "a match starting after a false start"},
         {L"Zoë", L"zoe", 0, "accents are compared as they are"},
+        {L"ÉMILE ZOË", L"émile zoë", 1, "letter case beyond ASCII"},
         {nullptr, L"a", 0, "null text reads as empty"},
     };
     for (const auto& row : rows)

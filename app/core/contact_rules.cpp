@@ -1,6 +1,7 @@
 // Contact search, the contact form's save and the dial suggestion.
 #include "app/core/contact_rules.h"
 
+#include <windows.h>
 #include <stdio.h>
 #include <string.h>
 #include <wchar.h>
@@ -12,6 +13,18 @@
 
 enum { NUMBER_UTF8_SIZE = 128 };
 
+// The runtime's towlower lowers only A to Z in the C locale the program runs in, so that
+// "émile" would never find "Émile"; Windows' own mapping lowers every letter.
+static wchar_t char_lower(wchar_t c)
+{
+    if (c < 0x80)
+        return c >= L'A' && c <= L'Z' ? (wchar_t)(c + (L'a' - L'A')) : c;
+    wchar_t lower = c;
+    if (LCMapStringW(LOCALE_INVARIANT, LCMAP_LOWERCASE, &c, 1, &lower, 1) != 1)
+        return c;
+    return lower;
+}
+
 int32_t text_contains_nocase(const wchar_t* text, const wchar_t* pattern)
 {
     if (!pattern || !pattern[0])
@@ -20,7 +33,7 @@ int32_t text_contains_nocase(const wchar_t* text, const wchar_t* pattern)
         return 0;
     for (const wchar_t* start = text; *start; start++) {
         int32_t i = 0;
-        while (pattern[i] && start[i] && towlower(start[i]) == towlower(pattern[i]))
+        while (pattern[i] && start[i] && char_lower(start[i]) == char_lower(pattern[i]))
             i++;
         if (!pattern[i])
             return 1;
