@@ -99,6 +99,7 @@ TEST_F(ContactsImport, EmptyAndTruncatedFiles)
         {"", 0, "an empty file"},
         {"\xFF\xFE", 0, "a UTF-16 mark alone"},
         {"\xEF\xBB\xBF", 0, "a UTF-8 mark alone"},
+        {"\xFF", 0, "one byte that is not UTF-8, read in the ANSI code page"},
         {"\xFF\xFE" + utf16le(L"A,1") + "\x32", 1, "an odd byte after the last UTF-16 unit"},
     };
     for (const auto& row : rows) {
