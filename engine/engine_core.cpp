@@ -18,22 +18,6 @@ static struct {
     char version_text[64];
 } eng = {nullptr, 0, 0, {-1, -1, -1}, nullptr, "", "", ""};
 
-void engine_copy_bytes(char *dst, int size, const char *src, size_t n)
-{
-    if (!dst || size <= 0)
-        return;
-    if (n > (size_t)(size - 1))
-        n = (size_t)(size - 1);
-    if (n)
-        memcpy(dst, src, n);
-    dst[n] = 0;
-}
-
-void engine_copy_text(char *dst, int size, const char *src)
-{
-    engine_copy_bytes(dst, size, src, src ? strlen(src) : 0);
-}
-
 void engine_copy_pj_str(char *dst, int size, const pj_str_t *src)
 {
     if (!src || !src->ptr) {
@@ -152,6 +136,7 @@ int engine_init(engine_event_sink sink, int null_audio, int log_level, const cha
     cfg.cb.on_call_transfer_request2 = engine_on_call_transfer_request;
     cfg.cb.on_call_transfer_status = engine_on_call_transfer_status;
     cfg.cb.on_reg_state2 = engine_on_reg_state;
+    cfg.cb.on_reg_started2 = engine_on_reg_started;
     cfg.cb.on_transport_state = engine_on_transport_state;
 
     pjsua_logging_config log_cfg;

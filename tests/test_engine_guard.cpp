@@ -49,6 +49,40 @@ const char *events_dump(void)
 
 int engine_port(void) { return engine_transport_port(TRANSPORT_UDP); }
 
+// REGISTERs the registrar has logged with the expiry given (-1: any that binds, that is any
+// but 0), each CSeq once (a retransmission is logged again).
+int registers_logged(int expires)
+{
+    static char actions[65536];
+    if (sip_sipp_actions(&registrar, actions, sizeof actions) < 0)
+        return -1;
+    int seen[256], n = 0;
+    for (const char *p = strstr(actions, "REGISTER cseq="); p; p = strstr(p + 1, "REGISTER cseq=")) {
+        int cseq = 0, exp = -1;
+        if (sscanf(p, "REGISTER cseq=%d expires=%d", &cseq, &exp) != 2)
+            continue;
+        if (expires < 0 ? exp == 0 : exp != expires)
+            continue;
+        int i = 0;
+        while (i < n && seen[i] != cseq)
+            i++;
+        if (i == n && n < 256)
+            seen[n++] = cseq;
+    }
+    return n;
+}
+
+// Waits up to ms for the registrar to have logged at least want such REGISTERs.
+int wait_registers_logged(int expires, int want, int ms = 5000)
+{
+    int have = 0;
+    for (DWORD t0 = GetTickCount();; Sleep(20)) {
+        have = registers_logged(expires);
+        if (have >= want || (int)(GetTickCount() - t0) > ms)
+            return have;
+    }
+}
+
 int known(const char *ip)
 {
     pj_str_t s = pj_str((char *)ip);
@@ -61,7 +95,8 @@ int known(const char *ip)
 }
 
 // The account on the scripted registrar, registered. proxy may be null.
-void use_registrar(int server_only, const char *domain = nullptr, const char *proxy = nullptr)
+void use_registrar(int server_only, const char *domain = nullptr, const char *proxy = nullptr,
+                   int expires = 0, const char *password = "guard-pw")
 {
     if (!registrar.pid) {
         ASSERT_EQ(0, sip_registrar_start("127.0.0.3", &registrar));
@@ -69,7 +104,8 @@ void use_registrar(int server_only, const char *domain = nullptr, const char *pr
     account_config cfg;
     memset(&cfg, 0, sizeof cfg);
     strcpy(cfg.username, "guard");
-    strcpy(cfg.password, "guard-pw");
+    snprintf(cfg.password, sizeof cfg.password, "%s", password);
+    cfg.expires = expires;
     if (domain)
         snprintf(cfg.domain, sizeof cfg.domain, "%s", domain);
     else
@@ -251,6 +287,7 @@ TEST(Guard, LearnsTheServerFromTheRegisterAnswer)
     for (const Row &row : rows)
         EXPECT_EQ(row.want, known(row.ip)) << row.ip << ": " << row.why;
 
+    ASSERT_GE(wait_registers_logged(-1, 1), 1);
     char actions[8192];
     ASSERT_GT(sip_sipp_actions(&registrar, actions, sizeof actions), 0);
     EXPECT_NE(nullptr, strstr(actions, (std::string("ua=") + kUserAgent + " contact=").c_str())) << actions;
@@ -321,4 +358,30 @@ TEST(Guard, OtherRequestsInADialogGoThroughFromAnyHost)
     static char log[65536];
     EXPECT_EQ(0, probe_in_dialog("127.0.0.2", log, sizeof log)) << log;
     EXPECT_EQ(-1, recorder_wait_after(mark, EV_REQUEST_REFUSED, 0, nullptr)) << events_dump();
+}
+
+// Each apply sends one REGISTER that binds, whether the stack re-registers by itself (a
+// changed expiry, changed credentials) or not (the same settings again). The expiries tell
+// the applies apart at the registrar; the last apply's REGISTER, logged after all the others,
+// shows that nothing more of the earlier ones is on its way.
+TEST(Guard, EachApplySendsOneBindingRegister)
+{
+    ASSERT_NO_FATAL_FAILURE(use_registrar(1, nullptr, nullptr, 301));
+    struct Row {
+        int expires;
+        const char *password;
+        const char *why;
+    };
+    const Row rows[] = {
+        {301, "guard-pw", "the same settings again"},
+        {302, "guard-pw", "a changed expiry"},
+        {303, "guard-pw-2", "a changed password (after the stack's own un-REGISTER)"},
+        {304, "guard-pw-2", "the barrier"},
+    };
+    for (const Row &row : rows)
+        ASSERT_NO_FATAL_FAILURE(use_registrar(1, nullptr, nullptr, row.expires, row.password)) << row.why;
+    ASSERT_EQ(1, wait_registers_logged(304, 1));
+    EXPECT_EQ(2, registers_logged(301)) << "the first apply and the same settings again";
+    EXPECT_EQ(1, registers_logged(302)) << rows[1].why;
+    EXPECT_EQ(1, registers_logged(303)) << rows[2].why;
 }
