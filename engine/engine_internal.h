@@ -48,7 +48,11 @@ void engine_guard_stop(void);
 // Any thread.
 int engine_server_addr_known(const pj_sockaddr_t *addr);
 void engine_server_addr_add(const pj_sockaddr_t *addr);
+// Empties the list and the host names resolved into it.
 void engine_server_addr_reset(void);
+// Host-name lookups made for the list since start-up (a name whose addresses are in the
+// list is not looked up again).
+int engine_server_name_lookups(void);
 void engine_server_addr_resolve(const char *server);
 // Learns the addresses of a successful REGISTER answer (source, Path, Service-Route,
 // Record-Route). Stack thread.

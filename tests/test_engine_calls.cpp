@@ -16,7 +16,6 @@
 #include "support/sip_peers.h"
 #include "support/stack_threads.h"
 #include "support/test_paths.h"
-#include "support/unix_cmd.h"
 
 namespace {
 
@@ -597,22 +596,8 @@ TEST(Calls, RejectWithBusy)
 // Digits for a far end whose answer has no telephone-event go as SIP INFO.
 TEST(Calls, DtmfFallsBackToSipInfo)
 {
-    char out[1024];
-    char cmd[1024];
-    snprintf(cmd, sizeof cmd, "NUV_SIP_DIR='%s' exec bash '%s/sipp-run.sh' bg uas-no-dtmf-events -i 127.0.0.1 -m 1",
-             env.dir, env.scripts);
-    ASSERT_EQ(0, unix_cmd_run(cmd, 20000, out, sizeof out, nullptr, 0)) << out;
     sip_sipp uas = {};
-    const char *p = strstr(out, "dir=");
-    ASSERT_NE(nullptr, p);
-    sscanf(p, "dir=%259[^\n]", uas.dir);
-    p = strstr(out, "port=");
-    ASSERT_NE(nullptr, p);
-    uas.port = atoi(p + 5);
-    p = strstr(out, "pid=");
-    ASSERT_NE(nullptr, p);
-    uas.pid = atoi(p + 4);
-
+    ASSERT_EQ(0, sip_sipp_start("uas-no-dtmf-events", "-i 127.0.0.1 -m 1", &uas));
     char uri[128];
     snprintf(uri, sizeof uri, "sip:uas@127.0.0.1:%d", uas.port);
     int mark = recorder_mark();
@@ -630,6 +615,81 @@ TEST(Calls, DtmfFallsBackToSipInfo)
     EXPECT_EQ(0, engine_call_hangup(id));
     ASSERT_GE(wait_event(mark, EV_CALL_STATE, id, 6), 0) << events();
     sip_sipp_stop(&uas);
+}
+
+// Digest credentials go only to the SIP server. Kamailio's challenge to our INVITE was
+// answered (the calls above went through it); a far end that challenges the re-INVITE and
+// the BYE with a realm of its own, from the server's own address, gets no credentials, and
+// neither does a caller outside the server (let in with server_only off) that challenges
+// our BYE with the server's realm. The failed re-INVITE leaves the call up; the BYE ends it.
+TEST(Calls, ChallengesFromOthersGetNoCredentials)
+{
+    static char msg[16384];
+    int invites = sip_server_message_count(1, "INVITE sip:bob");
+    bool answered = false;
+    for (int i = 1; i <= invites && !answered; i++)
+        answered = sip_server_message(1, "INVITE sip:bob", i, msg, sizeof msg) > 0 &&
+                   strstr(msg, "Proxy-Authorization: Digest username=\"alice\", realm=\"127.0.0.1\"");
+    EXPECT_TRUE(answered) << "no INVITE with alice's credentials among " << invites;
+    ASSERT_TRUE(wait_for(2000, [] { return engine_call_count() == 0; }));
+
+    static char messages[65536];
+    sip_sipp uas = {};
+    ASSERT_EQ(0, sip_sipp_start("uas-challenge", "-i 127.0.0.1 -m 1 -key realm far-end.example", &uas));
+    char uri[128];
+    snprintf(uri, sizeof uri, "sip:uas@127.0.0.1:%d", uas.port);
+    int mark = recorder_mark();
+    int id = engine_call_make(uri);
+    ASSERT_GE(id, 0) << engine_last_error();
+    ASSERT_GE(wait_event(mark, EV_MEDIA_STATE, id, 1), 0) << events();
+    EXPECT_EQ(0, engine_call_hold(id, 1));
+    // The re-INVITE's 401 is acknowledged; the call stays up, not held.
+    EXPECT_TRUE(wait_for(5000, [&] {
+        sip_sipp_messages(&uas, messages, sizeof messages);
+        const char *first = strstr(messages, "\nACK sip:");
+        return first && strstr(first + 1, "\nACK sip:");
+    })) << messages;
+    EXPECT_TRUE(pjsua_call_is_active(id));
+    EXPECT_EQ(-1, wait_event(mark, EV_CALL_STATE, id, 6, nullptr, 0)) << events();
+    EXPECT_EQ(0, engine_call_hangup(id));
+    ASSERT_GE(wait_event(mark, EV_CALL_STATE, id, 6), 0) << events();
+    EXPECT_TRUE(wait_for(5000, [&] {
+        sip_sipp_messages(&uas, messages, sizeof messages);
+        return strstr(messages, "SIP/2.0 401 Unauthorized") &&
+               strstr(strstr(messages, "SIP/2.0 401 Unauthorized") + 1, "SIP/2.0 401 Unauthorized");
+    })) << messages;
+    sip_sipp_stop(&uas);
+    sip_sipp_messages(&uas, messages, sizeof messages);
+    EXPECT_EQ(nullptr, strstr(messages, "Authorization:")) << messages;
+
+    // A caller from 127.0.0.2, with the server's realm.
+    account_config open = alice_account(TRANSPORT_UDP, SRTP_OFF);
+    open.server_only = 0;
+    mark = recorder_mark();
+    ASSERT_EQ(0, engine_account_apply(&open));
+    ASSERT_GE(wait_event(mark, EV_REGISTRATION, 0, 1), 0) << events();
+    char args[256];
+    snprintf(args, sizeof args, "-i 127.0.0.2 -m 1 -s alice -key from_user caller9 -key realm 127.0.0.1 127.0.0.1:%d",
+             engine_transport_port(TRANSPORT_UDP));
+    sip_sipp uac = {};
+    mark = recorder_mark();
+    ASSERT_EQ(0, sip_sipp_start("uac-challenge-bye", args, &uac));
+    engine_event ev;
+    ASSERT_GE(wait_event(mark, EV_INCOMING_CALL, -1, -1, &ev), 0) << events();
+    EXPECT_EQ(0, ev.value);
+    EXPECT_EQ(0, engine_call_answer(ev.call_id, 0));
+    ASSERT_GE(wait_event(mark, EV_CALL_STATE, ev.call_id, 5), 0) << events();
+    EXPECT_EQ(0, engine_call_hangup(ev.call_id));
+    ASSERT_GE(wait_event(mark, EV_CALL_STATE, ev.call_id, 6), 0) << events();
+    EXPECT_TRUE(wait_for(5000, [&] {
+        sip_sipp_messages(&uac, messages, sizeof messages);
+        return strstr(messages, "SIP/2.0 401 Unauthorized") != nullptr;
+    })) << messages;
+    sip_sipp_stop(&uac);
+    sip_sipp_messages(&uac, messages, sizeof messages);
+    EXPECT_EQ(nullptr, strstr(messages, "Authorization:")) << messages;
+
+    ASSERT_EQ(0, register_alice(TRANSPORT_UDP, SRTP_OFF)) << events();
 }
 
 // We transfer bob to carol: bob gets the REFER and reports in NOTIFYs; the first report is

@@ -228,18 +228,26 @@ static int sipp_parse(const char *buf, sip_sipp *s)
     return s->dir[0] ? 0 : -1;
 }
 
-int sip_registrar_start(const char *ip, sip_sipp *out)
+int sip_sipp_start(const char *scenario, const char *args, sip_sipp *out)
 {
-    if (!ip || !out)
+    if (!scenario || !args || !out)
         return -1;
     char buf[PEERS_OUT_MAX];
-    int rc = script_run(buf, sizeof buf, 20000, "sipp-run.sh",
-                        "bg registrar -i %s -key path_host 127.0.0.4 -key service_host "
-                        "127.0.0.5 -key rr_host 127.0.0.6 -key sips_host 127.0.0.7",
-                        ip);
+    int rc = script_run(buf, sizeof buf, 20000, "sipp-run.sh", "bg %s %s", scenario, args);
     if (rc != 0 || sipp_parse(buf, out) != 0 || out->port <= 0 || out->pid <= 0)
         return -1;
     return 0;
+}
+
+int sip_registrar_start(const char *ip, sip_sipp *out)
+{
+    if (!ip)
+        return -1;
+    char args[256];
+    snprintf(args, sizeof args,
+             "-i %s -key path_host 127.0.0.4 -key service_host 127.0.0.5 -key rr_host 127.0.0.6 "
+             "-key sips_host 127.0.0.7", ip);
+    return sip_sipp_start("registrar", args, out);
 }
 
 int sip_early_refer(const char *from_ip, const char *user, const char *refer_to, sip_sipp *out)
