@@ -584,6 +584,10 @@ TEST(Calls, RejectWithBusy)
     ASSERT_GE(wait_event(mark, EV_INCOMING_CALL, -1, -1, &ev), 0) << events();
     int id = ev.call_id;
     int busy = sip_ua_received_count(bob, "SIP/2.0 486");
+    // The stack would abort the process on these: refused, and the call still rings.
+    for (int code : {-1, 1, 99, 700, 100000})
+        EXPECT_EQ(-1, engine_call_answer(id, code)) << code;
+    EXPECT_TRUE(pjsua_call_is_active(id));
     engine_set_warning("marker");
     EXPECT_EQ(0, engine_call_answer(id, 486));
     ASSERT_GE(wait_event(mark, EV_CALL_STATE, id, 6, &ev), 0) << events();
@@ -604,17 +608,90 @@ TEST(Calls, DtmfFallsBackToSipInfo)
     int id = engine_call_make(uri);
     ASSERT_GE(id, 0) << engine_last_error();
     ASSERT_GE(wait_event(mark, EV_MEDIA_STATE, id, 1), 0) << events();
+    // Only 0-9, *, #, A-D (a-d taken as A-D) go out; anything else refuses the whole text.
+    for (const char *bad : {"R", "1\r\n", "5x", "E", " "}) {
+        engine_clear_error();
+        EXPECT_EQ(-1, engine_call_send_dtmf(id, bad)) << bad;
+        EXPECT_STREQ("Not a DTMF digit", engine_last_error()) << bad;
+    }
+    EXPECT_EQ(0, engine_call_send_dtmf(id, "d"));
     EXPECT_EQ(0, engine_call_send_dtmf(id, "4#"));
     static char messages[65536];
     EXPECT_TRUE(wait_for(5000, [&] {
         sip_sipp_messages(&uas, messages, sizeof messages);
         return strstr(messages, "Signal=#") != nullptr;
     })) << messages;
+    EXPECT_NE(nullptr, strstr(messages, "Signal=D"));
+    EXPECT_EQ(nullptr, strstr(messages, "Signal=R"));
+    EXPECT_EQ(nullptr, strstr(messages, "Signal=1"));
+    EXPECT_EQ(nullptr, strstr(messages, "Signal=5"));
     EXPECT_NE(nullptr, strstr(messages, "Signal=4"));
     EXPECT_NE(nullptr, strstr(messages, "INFO sip:uas@127.0.0.1"));
     EXPECT_EQ(0, engine_call_hangup(id));
     ASSERT_GE(wait_event(mark, EV_CALL_STATE, id, 6), 0) << events();
     sip_sipp_stop(&uas);
+}
+
+// A hold or resume asked for while the previous re-INVITE is still open is refused, and the
+// last-error text gives the stack's reason.
+TEST(Calls, HoldWhileAReInviteIsOpenSaysWhy)
+{
+    ASSERT_TRUE(wait_for(2000, [] { return engine_call_count() == 0; }));
+    sip_sipp uas = {};
+    ASSERT_EQ(0, sip_sipp_start("uas-silent-reinvite", "-i 127.0.0.1 -m 1", &uas));
+    char uri[128];
+    snprintf(uri, sizeof uri, "sip:uas@127.0.0.1:%d", uas.port);
+    int mark = recorder_mark();
+    int id = engine_call_make(uri);
+    ASSERT_GE(id, 0) << engine_last_error();
+    ASSERT_GE(wait_event(mark, EV_MEDIA_STATE, id, 1), 0) << events();
+    EXPECT_EQ(0, engine_call_hold(id, 1));
+    engine_clear_error();
+    EXPECT_EQ(-1, engine_call_hold(id, 1));
+    std::string why = engine_last_error();
+    EXPECT_EQ(0u, why.find("Could not hold the call: ")) << why;
+    engine_clear_error();
+    EXPECT_EQ(-1, engine_call_hold(id, 0));
+    why = engine_last_error();
+    EXPECT_EQ(0u, why.find("Could not resume the call: ")) << why;
+    EXPECT_EQ(0, engine_call_hangup(id));
+    ASSERT_GE(wait_event(mark, EV_CALL_STATE, id, 6), 0) << events();
+    sip_sipp_stop(&uas);
+}
+
+// An outgoing call the far end refuses, and an incoming call its caller cancels, end with
+// the code of the refusal and of the cancel.
+TEST(Calls, RefusedAndCancelledCallsEndWithTheirCodes)
+{
+    ASSERT_GE(bob, 0);
+    ASSERT_TRUE(wait_for(2000, [] { return engine_call_count() == 0; }));
+    int mark = recorder_mark();
+    int id = engine_call_make("bob");
+    ASSERT_GE(id, 0) << engine_last_error();
+    int incoming = sip_ua_event_count(bob, "CALL_INCOMING") + 1;
+    ASSERT_EQ(0, sip_ua_wait_event(bob, "CALL_INCOMING", incoming, 5000, nullptr)) << ua_dump(bob);
+    ASSERT_GE(wait_event(mark, EV_CALL_STATE, id, 3), 0) << events();
+    ASSERT_EQ(0, sip_ua_hangup(bob));
+    engine_event ev;
+    ASSERT_GE(wait_event(mark, EV_CALL_STATE, id, 6, &ev), 0) << events();
+    EXPECT_EQ(486, ev.code) << ev.text;
+    EXPECT_EQ(1, ev.outgoing);
+    EXPECT_STREQ("bob", ev.number);
+    EXPECT_EQ("1 3 6", values_since(mark, EV_CALL_STATE, id)) << events();
+
+    char alice[128];
+    snprintf(alice, sizeof alice, "sip:alice@127.0.0.1:%d", env.udp_port);
+    ASSERT_TRUE(wait_for(2000, [] { return engine_call_count() == 0; }));
+    mark = recorder_mark();
+    ASSERT_EQ(0, sip_ua_dial(bob, alice));
+    ASSERT_GE(wait_event(mark, EV_INCOMING_CALL, -1, -1, &ev), 0) << events();
+    id = ev.call_id;
+    ASSERT_EQ(0, sip_ua_hangup(bob));
+    ASSERT_GE(wait_event(mark, EV_CALL_STATE, id, 6, &ev), 0) << events();
+    EXPECT_EQ(487, ev.code) << ev.text;
+    EXPECT_EQ(0, ev.outgoing);
+    EXPECT_STREQ("bob", ev.number);
+    EXPECT_EQ(-1, wait_event(mark, EV_CALL_STATE, id, 5, nullptr, 0)) << events();
 }
 
 // Digest credentials go only to the SIP server. Kamailio's challenge to our INVITE was
@@ -760,6 +837,31 @@ int ring_and_cancel(bool mute)
 
 // bob transfers us to carol: the stack accepts and calls carol itself, audio only, with the
 // microphone connected even on an id whose earlier call was muted.
+// A blind transfer the target refuses is reported with the target's code, and our call
+// stays up.
+TEST(Calls, RefusedBlindTransferLeavesTheCallUp)
+{
+    ASSERT_GE(bob, 0);
+    ASSERT_TRUE(wait_for(3000, [] { return engine_call_count() == 0; }));
+    int mark = recorder_mark();
+    int id = engine_call_make("bob");
+    ASSERT_GE(id, 0) << engine_last_error();
+    int incoming = sip_ua_event_count(bob, "CALL_INCOMING") + 1;
+    ASSERT_EQ(0, sip_ua_wait_event(bob, "CALL_INCOMING", incoming, 5000, nullptr)) << ua_dump(bob);
+    ASSERT_EQ(0, sip_ua_answer(bob));
+    ASSERT_GE(wait_event(mark, EV_CALL_STATE, id, 5), 0) << events();
+
+    int xfer = recorder_mark();
+    EXPECT_EQ(0, engine_call_transfer(id, "nobody"));
+    engine_event ev;
+    ASSERT_GE(wait_event(xfer, EV_TRANSFER_STATUS, id, 1, &ev), 0) << events();
+    EXPECT_EQ(404, ev.code) << ev.text;
+    EXPECT_TRUE(pjsua_call_is_active(id));
+    EXPECT_EQ(-1, wait_event(xfer, EV_CALL_STATE, id, 6, nullptr, 0)) << events();
+    EXPECT_EQ(0, engine_call_hangup(id));
+    ASSERT_GE(wait_event(xfer, EV_CALL_STATE, id, 6), 0) << events();
+}
+
 TEST(Calls, BeingTransferredCallsTheTarget)
 {
     ASSERT_GE(bob, 0);

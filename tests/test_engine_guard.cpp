@@ -385,3 +385,65 @@ TEST(Guard, EachApplySendsOneBindingRegister)
     EXPECT_EQ(1, registers_logged(302)) << rows[1].why;
     EXPECT_EQ(1, registers_logged(303)) << rows[2].why;
 }
+
+TEST(Guard, ReferOutsideADialogFromAForeignHostGoesThroughWithServerOnlyOff)
+{
+    ASSERT_NO_FATAL_FAILURE(use_registrar(0));
+    // The stack answers no REFER outside a dialog; an OPTIONS from the same host after it,
+    // answered, shows that the REFER was seen and not refused.
+    int mark = recorder_mark();
+    probe(SIP_PROBE_REFER, "127.0.0.2");
+    expect_answered(probe(SIP_PROBE_OPTIONS, "127.0.0.2"), mark, "SIP/2.0 200");
+}
+
+TEST(Guard, DropsOverTcpToo)
+{
+    ASSERT_NO_FATAL_FAILURE(use_registrar(1));
+    sip_probe_result r;
+    int mark = recorder_mark();
+    ASSERT_EQ(0, sip_probe(SIP_PROBE_OPTIONS, "127.0.0.2", "127.0.0.1", engine_transport_port(TRANSPORT_TCP), 1,
+                           kProbeMs, nullptr, &r));
+    expect_dropped({r.received, r.first}, mark, "OPTIONS", "127.0.0.2");
+    mark = recorder_mark();
+    ASSERT_EQ(0, sip_probe(SIP_PROBE_OPTIONS, "127.0.0.4", "127.0.0.1", engine_transport_port(TRANSPORT_TCP), 1,
+                           kProbeMs, nullptr, &r));
+    expect_answered({r.received, r.first}, mark, "SIP/2.0 200");
+}
+
+// A route header's host name is looked up once per apply, at the first answer that names
+// it, and never again at a refresh: the registration callback runs on the stack's thread,
+// which a slow name server would stall each time.
+TEST(Guard, NamesAreLookedUpOncePerApply)
+{
+    sip_sipp named = {};
+    ASSERT_EQ(0, sip_sipp_start("registrar",
+                                "-i 127.0.0.8 -key path_host localhost -key service_host 127.0.0.5 "
+                                "-key rr_host localhost -key sips_host 127.0.0.7",
+                                &named));
+    account_config cfg;
+    memset(&cfg, 0, sizeof cfg);
+    strcpy(cfg.username, "guard");
+    snprintf(cfg.domain, sizeof cfg.domain, "127.0.0.8:%d", named.port);
+    cfg.server_only = 1;
+    int one = 1;
+    for (int apply = 0; apply < 2; apply++) {
+        SCOPED_TRACE(apply);
+        int before = engine_server_name_lookups();
+        int mark = recorder_mark();
+        ASSERT_EQ(0, engine_account_apply(&cfg));
+        ASSERT_GE(recorder_wait_after(mark, EV_REGISTRATION, 5000, nullptr, recorder_match_value, &one), 0)
+            << events_dump();
+        // Path names it, and Record-Route again.
+        EXPECT_EQ(before + 1, engine_server_name_lookups());
+        for (int refresh = 0; refresh < 2; refresh++) {
+            mark = recorder_mark();
+            ASSERT_EQ(PJ_SUCCESS, pjsua_acc_set_registration(engine_account_id(), PJ_TRUE));
+            ASSERT_GE(recorder_wait_after(mark, EV_REGISTRATION, 5000, nullptr, recorder_match_value, &one), 0)
+                << events_dump();
+        }
+        EXPECT_EQ(before + 1, engine_server_name_lookups());
+        EXPECT_EQ(1, known("127.0.0.1"));
+        EXPECT_EQ(1, known("127.0.0.5"));
+    }
+    sip_sipp_stop(&named);
+}

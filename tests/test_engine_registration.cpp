@@ -267,6 +267,26 @@ TEST(Registration, ExpiryChangeModifiesAndReRegisters)
     EXPECT_EQ(0, strncmp(header(msg, "Via").c_str(), "SIP/2.0/UDP", 11));
 }
 
+// With an outbound proxy the REGISTER goes to the proxy, whatever the domain's own port: here
+// nothing listens on the domain's port, and the proxy (kamailio) registers the account.
+TEST(Registration, RegisterGoesThroughTheOutboundProxy)
+{
+    int closed = sip_free_port();
+    ASSERT_GT(closed, 0);
+    account_config cfg = account("bob", "bob-pw", TRANSPORT_UDP);
+    snprintf(cfg.domain, sizeof cfg.domain, "127.0.0.1:%d", closed);
+    sip_server_hostport(TRANSPORT_UDP, cfg.proxy, sizeof cfg.proxy);
+    char request_line[64];
+    snprintf(request_line, sizeof request_line, "REGISTER sip:127.0.0.1:%d ", closed);
+    int before = sip_server_message_count(1, request_line);
+    ASSERT_NO_FATAL_FAILURE(register_ok(cfg));
+    static char msg[16384];
+    for (int i = 0; i < 60 && sip_server_message_count(1, request_line) < before + 1; i++)
+        Sleep(50);
+    ASSERT_GT(sip_server_message(1, request_line, 0, msg, sizeof msg), 0) << "the proxy never saw it";
+    EXPECT_NE(std::string::npos, header(msg, "Route").find(";lr")) << msg;
+}
+
 TEST(Registration, TransportChangeDeletesAndReAdds)
 {
     ASSERT_NO_FATAL_FAILURE(register_ok(account("carol", "carol-pw", TRANSPORT_UDP)));
