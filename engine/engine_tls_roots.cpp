@@ -29,9 +29,11 @@ int engine_tls_roots_apply(pjsip_tls_setting *tls)
             pem = n;
             cap = ncap;
         }
+        // The length given back may count the terminating NUL (Wine's does now and then), and
+        // a NUL inside the text would end the stack's view of it there: count what was written.
         if (CryptBinaryToStringA(cert->pbCertEncoded, cert->cbCertEncoded, CRYPT_STRING_BASE64HEADER,
                                  pem + used, &len))
-            used += len;
+            used += strnlen(pem + used, len);
     }
     if (cert)
         CertFreeCertificateContext(cert);
