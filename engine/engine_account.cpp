@@ -176,6 +176,8 @@ static pj_status_t account_modify(const pjsua_acc_config *ac)
 // The apply from step 6 on, on the caller's copy; the caller wipes the copy.
 static int account_apply_copy(account_config *cfg)
 {
+    if (cfg->transport == TRANSPORT_TLS)
+        engine_tls_roots_ready();
     int decision = engine_account_decide(cfg, engine_transport_id(TRANSPORT_TLS) != -1);
     if (decision == -5 || decision == -4)
         return decision; // the running account, and dialling with it, stay as they are

@@ -18,6 +18,10 @@ int engine_is_started(void);
 int engine_is_no_audio(void);
 // pjsua transport id of TRANSPORT_*, or -1.
 int engine_transport_id(int transport);
+// Gives the TLS listener the trusted roots of the Windows store, the first time it is
+// called: the listener is replaced by one with the roots. Returns the TLS transport's id
+// (the new one), or -1 when there is none. UI thread.
+int engine_tls_roots_ready(void);
 pj_pool_t *engine_pool(void);
 // Hands a record to the application's sink. Any thread.
 void engine_emit(const engine_event *ev);

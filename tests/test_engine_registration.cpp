@@ -22,8 +22,9 @@ const int kWaitMs = 8000;
 sip_env env;
 
 // One engine start for the program. NUV_TEST_TRUST_CA=1 puts the test CA into the ROOT store
-// for the start (the engine reads the store only then) and takes it out again at once, so the
-// prefix is left as it was found.
+// after the start: the engine reads the store at the first apply of a TLS account, so the TLS
+// cases pass only when it does. The CA is taken out at the end, so the prefix is left as it
+// was found.
 class EngineUp : public ::testing::Environment {
 public:
     void SetUp() override
@@ -34,19 +35,16 @@ public:
         EXPECT_EQ(-1, engine_account_apply(&cfg)) << "before the start";
         const char *trust = getenv("NUV_TEST_TRUST_CA");
         int trusted = trust && strcmp(trust, "1") == 0;
+        ASSERT_EQ(0, sip_ca_remove(env.ca_pem_win));
+        ASSERT_EQ(0, engine_init(recorder_sink, 1, 0, nullptr, kUserAgent));
         if (trusted)
             ASSERT_EQ(0, sip_ca_install(env.ca_pem_win));
-        else
-            ASSERT_EQ(0, sip_ca_remove(env.ca_pem_win));
-        int rc = engine_init(recorder_sink, 1, 0, nullptr, kUserAgent);
-        if (trusted)
-            sip_ca_remove(env.ca_pem_win);
-        ASSERT_EQ(0, rc);
         EXPECT_EQ(-1, engine_account_apply(nullptr));
     }
     void TearDown() override
     {
         engine_shutdown();
+        sip_ca_remove(env.ca_pem_win);
         // Nothing of the account, and no password, outlives the stack.
         const account_config *saved = engine_saved_account();
         EXPECT_EQ(1, saved->server_only);
