@@ -169,6 +169,38 @@ std::string sdp_direction(const char *msg)
     return d;
 }
 
+// Starts a sipp scenario as the far end on 127.0.0.1 (args: sipp arguments such as keys)
+// and calls it. Returns the call id once the call's media is up, or -1; mark gets the event
+// position before the call.
+int call_far_end(const char *scenario, const char *args, sip_sipp *uas, int *mark)
+{
+    char all[256];
+    snprintf(all, sizeof all, "-i 127.0.0.1 -m 1 %s", args);
+    if (sip_sipp_start(scenario, all, uas) != 0)
+        return -1;
+    char uri[128];
+    snprintf(uri, sizeof uri, "sip:uas@127.0.0.1:%d", uas->port);
+    *mark = recorder_mark();
+    int id = engine_call_make(uri);
+    if (id < 0 || wait_event(*mark, EV_MEDIA_STATE, id, 1) < 0)
+        return -1;
+    return id;
+}
+
+// Calls bob once no call is left. Returns the call id once bob's agent rings, or -1; mark
+// gets the event position before the call.
+int call_bob(int *mark)
+{
+    if (!wait_for(3000, [] { return engine_call_count() == 0; }))
+        return -1;
+    *mark = recorder_mark();
+    int incoming = sip_ua_event_count(bob, "CALL_INCOMING") + 1;
+    int id = engine_call_make("bob");
+    if (id < 0 || sip_ua_wait_event(bob, "CALL_INCOMING", incoming, 5000, nullptr) != 0)
+        return -1;
+    return id;
+}
+
 // The call the Calls suite keeps up from one case to the next; -1 when none.
 int live_call = -1;
 
@@ -601,13 +633,9 @@ TEST(Calls, RejectWithBusy)
 TEST(Calls, DtmfFallsBackToSipInfo)
 {
     sip_sipp uas = {};
-    ASSERT_EQ(0, sip_sipp_start("uas-no-dtmf-events", "-i 127.0.0.1 -m 1", &uas));
-    char uri[128];
-    snprintf(uri, sizeof uri, "sip:uas@127.0.0.1:%d", uas.port);
-    int mark = recorder_mark();
-    int id = engine_call_make(uri);
-    ASSERT_GE(id, 0) << engine_last_error();
-    ASSERT_GE(wait_event(mark, EV_MEDIA_STATE, id, 1), 0) << events();
+    int mark;
+    int id = call_far_end("uas-no-dtmf-events", "", &uas, &mark);
+    ASSERT_GE(id, 0) << engine_last_error() << events();
     // Only 0-9, *, #, A-D (a-d taken as A-D) go out; anything else refuses the whole text.
     for (const char *bad : {"R", "1\r\n", "5x", "E", " "}) {
         engine_clear_error();
@@ -638,13 +666,9 @@ TEST(Calls, HoldWhileAReInviteIsOpenSaysWhy)
 {
     ASSERT_TRUE(wait_for(2000, [] { return engine_call_count() == 0; }));
     sip_sipp uas = {};
-    ASSERT_EQ(0, sip_sipp_start("uas-silent-reinvite", "-i 127.0.0.1 -m 1", &uas));
-    char uri[128];
-    snprintf(uri, sizeof uri, "sip:uas@127.0.0.1:%d", uas.port);
-    int mark = recorder_mark();
-    int id = engine_call_make(uri);
-    ASSERT_GE(id, 0) << engine_last_error();
-    ASSERT_GE(wait_event(mark, EV_MEDIA_STATE, id, 1), 0) << events();
+    int mark;
+    int id = call_far_end("uas-silent-reinvite", "", &uas, &mark);
+    ASSERT_GE(id, 0) << engine_last_error() << events();
     EXPECT_EQ(0, engine_call_hold(id, 1));
     engine_clear_error();
     EXPECT_EQ(-1, engine_call_hold(id, 1));
@@ -664,12 +688,9 @@ TEST(Calls, HoldWhileAReInviteIsOpenSaysWhy)
 TEST(Calls, RefusedAndCancelledCallsEndWithTheirCodes)
 {
     ASSERT_GE(bob, 0);
-    ASSERT_TRUE(wait_for(2000, [] { return engine_call_count() == 0; }));
-    int mark = recorder_mark();
-    int id = engine_call_make("bob");
-    ASSERT_GE(id, 0) << engine_last_error();
-    int incoming = sip_ua_event_count(bob, "CALL_INCOMING") + 1;
-    ASSERT_EQ(0, sip_ua_wait_event(bob, "CALL_INCOMING", incoming, 5000, nullptr)) << ua_dump(bob);
+    int mark;
+    int id = call_bob(&mark);
+    ASSERT_GE(id, 0) << engine_last_error() << ua_dump(bob);
     ASSERT_GE(wait_event(mark, EV_CALL_STATE, id, 3), 0) << events();
     ASSERT_EQ(0, sip_ua_hangup(bob));
     engine_event ev;
@@ -712,13 +733,9 @@ TEST(Calls, ChallengesFromOthersGetNoCredentials)
 
     static char messages[65536];
     sip_sipp uas = {};
-    ASSERT_EQ(0, sip_sipp_start("uas-challenge", "-i 127.0.0.1 -m 1 -key realm far-end.example", &uas));
-    char uri[128];
-    snprintf(uri, sizeof uri, "sip:uas@127.0.0.1:%d", uas.port);
-    int mark = recorder_mark();
-    int id = engine_call_make(uri);
-    ASSERT_GE(id, 0) << engine_last_error();
-    ASSERT_GE(wait_event(mark, EV_MEDIA_STATE, id, 1), 0) << events();
+    int mark;
+    int id = call_far_end("uas-challenge", "-key realm far-end.example", &uas, &mark);
+    ASSERT_GE(id, 0) << engine_last_error() << events();
     EXPECT_EQ(0, engine_call_hold(id, 1));
     // The re-INVITE's 401 is acknowledged; the call stays up, not held.
     EXPECT_TRUE(wait_for(5000, [&] {
@@ -776,12 +793,9 @@ TEST(Calls, BlindTransferHangsUpAfterTheTargetAnswers)
 {
     ASSERT_GE(bob, 0);
     ASSERT_GE(carol, 0);
-    ASSERT_TRUE(wait_for(2000, [] { return engine_call_count() == 0; }));
-    int mark = recorder_mark();
-    int id = engine_call_make("bob");
-    ASSERT_GE(id, 0) << engine_last_error();
-    int incoming = sip_ua_event_count(bob, "CALL_INCOMING") + 1;
-    ASSERT_EQ(0, sip_ua_wait_event(bob, "CALL_INCOMING", incoming, 5000, nullptr)) << ua_dump(bob);
+    int mark;
+    int id = call_bob(&mark);
+    ASSERT_GE(id, 0) << engine_last_error() << ua_dump(bob);
     ASSERT_EQ(0, sip_ua_answer(bob));
     ASSERT_GE(wait_event(mark, EV_CALL_STATE, id, 5), 0) << events();
 
@@ -835,19 +849,14 @@ int ring_and_cancel(bool mute)
     return wait_for(2000, [] { return engine_call_count() == 0; }) ? id : -1;
 }
 
-// bob transfers us to carol: the stack accepts and calls carol itself, audio only, with the
-// microphone connected even on an id whose earlier call was muted.
 // A blind transfer the target refuses is reported with the target's code, and our call
 // stays up.
 TEST(Calls, RefusedBlindTransferLeavesTheCallUp)
 {
     ASSERT_GE(bob, 0);
-    ASSERT_TRUE(wait_for(3000, [] { return engine_call_count() == 0; }));
-    int mark = recorder_mark();
-    int id = engine_call_make("bob");
-    ASSERT_GE(id, 0) << engine_last_error();
-    int incoming = sip_ua_event_count(bob, "CALL_INCOMING") + 1;
-    ASSERT_EQ(0, sip_ua_wait_event(bob, "CALL_INCOMING", incoming, 5000, nullptr)) << ua_dump(bob);
+    int mark;
+    int id = call_bob(&mark);
+    ASSERT_GE(id, 0) << engine_last_error() << ua_dump(bob);
     ASSERT_EQ(0, sip_ua_answer(bob));
     ASSERT_GE(wait_event(mark, EV_CALL_STATE, id, 5), 0) << events();
 
@@ -862,6 +871,8 @@ TEST(Calls, RefusedBlindTransferLeavesTheCallUp)
     ASSERT_GE(wait_event(xfer, EV_CALL_STATE, id, 6), 0) << events();
 }
 
+// bob transfers us to carol: the stack accepts and calls carol itself, audio only, with the
+// microphone connected even on an id whose earlier call was muted.
 TEST(Calls, BeingTransferredCallsTheTarget)
 {
     ASSERT_GE(bob, 0);
