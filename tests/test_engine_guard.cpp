@@ -124,6 +124,42 @@ void use_registrar(int server_only, const char *domain = nullptr, const char *pr
     EXPECT_EQ(200, ev.code);
 }
 
+// Applies the registrar's account with password from below a large buffer of this frame, so
+// that the engine's frames lie deeper than anything the caller's later calls overwrite; the
+// record given is wiped here before returning.
+__attribute__((noinline)) int apply_below_buffer(const char *password)
+{
+    volatile char pad[16384];
+    pad[0] = 1;
+    account_config cfg;
+    memset(&cfg, 0, sizeof cfg);
+    strcpy(cfg.username, "guard");
+    memcpy(cfg.password, password, strlen(password) + 1);
+    snprintf(cfg.domain, sizeof cfg.domain, "127.0.0.3:%d", registrar.port);
+    cfg.server_only = 1;
+    int rc = engine_account_apply(&cfg);
+    SecureZeroMemory(&cfg, sizeof cfg);
+    pad[sizeof pad - 1] = 1;
+    return rc;
+}
+
+// 1 when the stack below the caller's frame (64 KiB of it, which earlier calls left as they
+// were) still holds text.
+__attribute__((noinline)) int dead_stack_holds(const char *text, size_t n)
+{
+    volatile char here = 0;
+    uintptr_t top = (uintptr_t)&here;
+    const volatile char *end = (const volatile char *)(top - 256);
+    for (const volatile char *p = (const volatile char *)(top - 65536); p + n < end; p++) {
+        size_t i = 0;
+        while (i < n && p[i] == text[i])
+            i++;
+        if (i == n)
+            return 1;
+    }
+    return 0;
+}
+
 // What a probe from a host got back: the number of messages and the first line of the first.
 struct Reply {
     int received;
@@ -446,4 +482,21 @@ TEST(Guard, NamesAreLookedUpOncePerApply)
         EXPECT_EQ(1, known("127.0.0.5"));
     }
     sip_sipp_stop(&named);
+}
+
+// The engine's working copy of the record, password included, is wiped on every path: no
+// copy of the password is left in the stack memory the apply used.
+TEST(Guard, ApplyLeavesNoPasswordOnTheStack)
+{
+    ASSERT_NO_FATAL_FAILURE(use_registrar(1));
+    static const char secret[] = "wipe-me-4f1c9a7e2b";
+    int one = 1;
+    for (int round = 0; round < 2; round++) {
+        SCOPED_TRACE(round == 0 ? "a changed password" : "the same again");
+        int mark = recorder_mark();
+        ASSERT_EQ(0, apply_below_buffer(secret));
+        EXPECT_EQ(0, dead_stack_holds(secret, strlen(secret)));
+        ASSERT_GE(recorder_wait_after(mark, EV_REGISTRATION, 5000, nullptr, recorder_match_value, &one), 0)
+            << events_dump();
+    }
 }
