@@ -296,9 +296,16 @@ TEST(Registration, TransportChangeDeletesAndReAdds)
     ASSERT_GT(server_register(before + 2, before + 1, msg, sizeof msg), 0);
     EXPECT_EQ("0", header(msg, "Expires")) << msg;
     EXPECT_EQ(0, strncmp(header(msg, "Via").c_str(), "SIP/2.0/UDP", 11));
-    ASSERT_GT(server_register(before + 2, 0, msg, sizeof msg), 0);
-    EXPECT_EQ(0, strncmp(header(msg, "Via").c_str(), "SIP/2.0/TCP", 11)) << msg;
-    EXPECT_NE("0", header(msg, "Expires"));
+    // Each of them is challenged and sent again, and under load the retries may come in
+    // either order: the new REGISTER over TCP is among the later ones.
+    bool tcp_binds = false;
+    for (int tries = 0; tries < 60 && !tcp_binds; tries++, Sleep(50)) {
+        int count = sip_server_message_count(1, "REGISTER ");
+        for (int nth = before + 2; nth <= count && !tcp_binds; nth++)
+            tcp_binds = sip_server_message(1, "REGISTER ", nth, msg, sizeof msg) > 0 &&
+                        strncmp(header(msg, "Via").c_str(), "SIP/2.0/TCP", 11) == 0 && header(msg, "Expires") != "0";
+    }
+    EXPECT_TRUE(tcp_binds) << "no REGISTER over TCP that binds";
 }
 
 TEST(Registration, UnregisterReportsZeroWithTheAnswersCode)
