@@ -37,8 +37,9 @@ public:
         int trusted = trust && strcmp(trust, "1") == 0;
         ASSERT_EQ(0, sip_ca_remove(env.ca_pem_win));
         ASSERT_EQ(0, engine_init(recorder_sink, 1, 0, nullptr, kUserAgent));
-        if (trusted)
+        if (trusted) {
             ASSERT_EQ(0, sip_ca_install(env.ca_pem_win));
+        }
         EXPECT_EQ(-1, engine_account_apply(nullptr));
     }
     void TearDown() override
