@@ -97,7 +97,6 @@ if [ "${1:-}" = --inside ]; then
   }
 
   engine_run() {
-    "$root/tools/wine-run.sh" "$NUV_ENGINE_EXE" --roots | tr -d '\r'
     local launched=$EPOCHREALTIME
     "$root/tools/wine-run.sh" "$NUV_ENGINE_EXE" "$user" "$calls" | tr -d '\r' |
       awk -v launched="$launched" '
@@ -111,6 +110,11 @@ if [ "${1:-}" = --inside ]; then
   for r in $(seq 1 "$runs"); do
     engine_run
     pjsua_run "$r"
+  done
+  # The export alone, in processes of its own, after the runs: under Wine it rewrites the
+  # prefix's registry, which would slow whatever process came right after it.
+  for r in $(seq 1 "$runs"); do
+    "$root/tools/wine-run.sh" "$NUV_ENGINE_EXE" --roots | tr -d '\r'
   done
   bash "$root/tests/sip/baresip-ua.sh" stop "$user"
   exit 0

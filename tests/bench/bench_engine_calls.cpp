@@ -61,12 +61,18 @@ int main(int argc, char **argv)
         if (!f)
             return 1;
         fwrite(tls.ca_buf.ptr, 1, (size_t)tls.ca_buf.slen, f);
+        // Counted through a crypto library loaded here: an import of it would slow every
+        // start of this program under Wine, and the engine loads it only for the export.
         int in_store = 0;
-        HCERTSTORE store = CertOpenSystemStoreW(0, L"ROOT");
-        for (const CERT_CONTEXT *c = nullptr; store && (c = CertEnumCertificatesInStore(store, c)) != nullptr;)
+        HMODULE lib = LoadLibraryW(L"crypt32.dll");
+        auto open_store = (HCERTSTORE(WINAPI *)(HCRYPTPROV_LEGACY, LPCWSTR))(void *)GetProcAddress(lib, "CertOpenSystemStoreW");
+        auto next_cert = (PCCERT_CONTEXT(WINAPI *)(HCERTSTORE, PCCERT_CONTEXT))(void *)GetProcAddress(lib, "CertEnumCertificatesInStore");
+        auto close_store = (BOOL(WINAPI *)(HCERTSTORE, DWORD))(void *)GetProcAddress(lib, "CertCloseStore");
+        HCERTSTORE store = open_store && next_cert && close_store ? open_store(0, L"ROOT") : nullptr;
+        for (PCCERT_CONTEXT c = nullptr; store && (c = next_cert(store, c)) != nullptr;)
             in_store++;
         if (store)
-            CertCloseStore(store, 0);
+            close_store(store, 0);
         printf("check roots_in_store %d\n", in_store);
         return fclose(f) == 0 ? 0 : 1;
     }
