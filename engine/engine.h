@@ -97,13 +97,16 @@ void engine_set_dtmf_mode(int mode);
 
 // Places a call. Returns the call id, or -1 with the last-error text set.
 int engine_call_make(const char *dial);
-// code 0 means 200; 300 or more rejects. Returns 0 or -1.
+// code 0 means 200; 300 or more rejects; a code outside 100-699 is refused. Returns 0 or -1.
 int engine_call_answer(int call_id, int code);
 int engine_call_hangup(int call_id);
 void engine_call_hangup_all(void);
-// hold non-zero holds, zero resumes. Returns 0 or -1.
+// hold non-zero holds, zero resumes. Returns 0, or -1 (when the stack refuses, for instance
+// while the previous re-INVITE is open, with its reason in the last-error text).
 int engine_call_hold(int call_id, int hold);
 int engine_call_mute(int call_id, int mute);
+// Sends 0-9, *, #, A-D (a-d as A-D). Returns 0, or -1; any other character sends nothing and
+// sets the last-error text to "Not a DTMF digit".
 int engine_call_send_dtmf(int call_id, const char *digits);
 // Blind transfer to the dial string's URI. Returns 0 or -1.
 int engine_call_transfer(int call_id, const char *dial);

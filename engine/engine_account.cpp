@@ -1,5 +1,6 @@
 // The one SIP account: cleaning the record, deciding whether it can be applied, building
 // the stack's account configuration, and adding, modifying or removing the account.
+#include <windows.h>
 #include <stdio.h>
 #include <string.h>
 
@@ -9,7 +10,11 @@
 static struct {
     account_config saved; // cleaned copy of the last record accepted; no password once applied
     int account_id;
-} acc = {{}, -1};
+    // While the UI thread modifies the account: its thread id, and whether the stack started
+    // a registration inside the modification.
+    volatile DWORD modifying_thread;
+    volatile int started_in_modify;
+} acc = {{}, -1, 0, 0};
 
 const account_config *engine_saved_account(void) { return &acc.saved; }
 int engine_server_only(void) { return acc.saved.server_only; }
@@ -146,6 +151,72 @@ static void account_delete(void)
     }
 }
 
+void engine_on_reg_started(pjsua_acc_id acc_id, pjsua_reg_info *info)
+{
+    (void)acc_id;
+    (void)info;
+    if (acc.modifying_thread == GetCurrentThreadId())
+        acc.started_in_modify = 1;
+}
+
+// Modifies the running account. The stack re-registers by itself when a registration
+// setting changed (expiry, credentials, ...); only when it did not is the renewal asked
+// for here, so that each apply sends one REGISTER that binds.
+static pj_status_t account_modify(const pjsua_acc_config *ac)
+{
+    acc.started_in_modify = 0;
+    acc.modifying_thread = GetCurrentThreadId();
+    pj_status_t st = pjsua_acc_modify(acc.account_id, ac);
+    acc.modifying_thread = 0;
+    if (st == PJ_SUCCESS && !acc.started_in_modify)
+        pjsua_acc_set_registration(acc.account_id, PJ_TRUE);
+    return st;
+}
+
+// The apply from step 6 on, on the caller's copy; the caller wipes the copy.
+static int account_apply_copy(account_config *cfg)
+{
+    if (cfg->transport == TRANSPORT_TLS)
+        engine_tls_roots_ready();
+    int decision = engine_account_decide(cfg, engine_transport_id(TRANSPORT_TLS) != -1);
+    if (decision == -5 || decision == -4)
+        return decision; // the running account, and dialling with it, stay as they are
+    int old_transport = acc.saved.transport;
+    memcpy(&acc.saved, cfg, sizeof *cfg);
+    SecureZeroMemory(acc.saved.password, sizeof acc.saved.password);
+    if (decision == -2) {
+        account_delete();
+        return -2;
+    }
+
+    pjsua_acc_config ac;
+    char id[1024], reg_uri[300], proxy[300];
+    int result = build_acc_config(cfg, &ac, id, sizeof id, reg_uri, sizeof reg_uri, proxy, sizeof proxy);
+
+    engine_server_addr_reset();
+    engine_server_addr_resolve(cfg->domain);
+    engine_server_addr_resolve(cfg->proxy);
+
+    if (acc.account_id != -1 && pjsua_acc_is_valid(acc.account_id) && cfg->transport != old_transport)
+        account_delete();
+    if (acc.account_id != -1 && pjsua_acc_is_valid(acc.account_id)) {
+        pj_status_t st = account_modify(&ac);
+        if (st == PJ_SUCCESS)
+            return result;
+        engine_set_error("Could not update the SIP account", st);
+        account_delete();
+    }
+    pjsua_acc_id new_id = -1;
+    pj_status_t st = pjsua_acc_add(&ac, PJ_TRUE, &new_id);
+    if (st != PJ_SUCCESS) {
+        engine_set_error("Could not create the SIP account", st);
+        acc.account_id = -1;
+        return -3;
+    }
+    acc.account_id = new_id;
+    return result;
+}
+
 int engine_account_apply(const account_config *cfg_in)
 {
     if (!engine_is_started() || !cfg_in)
@@ -154,52 +225,10 @@ int engine_account_apply(const account_config *cfg_in)
     memcpy(&cfg, cfg_in, sizeof cfg);
     engine_account_clean(&cfg);
     engine_clear_error();
-
-    int decision = engine_account_decide(&cfg, engine_transport_id(TRANSPORT_TLS) != -1);
-    if (decision == -5 || decision == -4) {
-        // The running account, and dialling with it, stay as they are.
-        pj_bzero(&cfg, sizeof cfg);
-        return decision;
-    }
-    int old_transport = acc.saved.transport;
-    memcpy(&acc.saved, &cfg, sizeof cfg);
-    pj_bzero(acc.saved.password, sizeof acc.saved.password);
-    if (decision == -2) {
-        account_delete();
-        pj_bzero(&cfg, sizeof cfg);
-        return -2;
-    }
-
-    pjsua_acc_config ac;
-    char id[1024], reg_uri[300], proxy[300];
-    int result = build_acc_config(&cfg, &ac, id, sizeof id, reg_uri, sizeof reg_uri, proxy, sizeof proxy);
-
-    engine_server_addr_reset();
-    engine_server_addr_resolve(cfg.domain);
-    engine_server_addr_resolve(cfg.proxy);
-
-    if (acc.account_id != -1 && pjsua_acc_is_valid(acc.account_id) && cfg.transport != old_transport)
-        account_delete();
-    if (acc.account_id != -1 && pjsua_acc_is_valid(acc.account_id)) {
-        pj_status_t st = pjsua_acc_modify(acc.account_id, &ac);
-        if (st == PJ_SUCCESS) {
-            pjsua_acc_set_registration(acc.account_id, PJ_TRUE);
-            pj_bzero(&cfg, sizeof cfg);
-            return result;
-        }
-        engine_set_error("Could not update the SIP account", st);
-        account_delete();
-    }
-    pjsua_acc_id new_id = -1;
-    pj_status_t st = pjsua_acc_add(&ac, PJ_TRUE, &new_id);
-    // The stack keeps its own copy of the credentials: ours goes now.
-    pj_bzero(&cfg, sizeof cfg);
-    if (st != PJ_SUCCESS) {
-        engine_set_error("Could not create the SIP account", st);
-        acc.account_id = -1;
-        return -3;
-    }
-    acc.account_id = new_id;
+    int result = account_apply_copy(&cfg);
+    // The stack keeps its own copy of the credentials; ours goes on every path, with a wipe
+    // the optimiser may not remove (the copy is dead once this returns).
+    SecureZeroMemory(&cfg, sizeof cfg);
     return result;
 }
 

@@ -16,15 +16,30 @@ static int call_id_ok(int call_id)
     return call_id >= 0 && call_id < ENGINE_MAX_CALLS;
 }
 
-int engine_call_is_muted(int call_id)
-{
-    return call_id_ok(call_id) ? call_muted[call_id] : 0;
-}
-
 void engine_call_mute_clear(int call_id)
 {
     if (call_id_ok(call_id))
         call_muted[call_id] = 0;
+}
+
+void engine_call_mic_follow(int call_id, int slot)
+{
+    if (!call_id_ok(call_id) || slot == PJSUA_INVALID_ID)
+        return;
+    // The user may mute or unmute on the UI thread while a media update on a stack thread
+    // wires the call, and a lock around the conference calls could deadlock with the
+    // stack's own. Instead the last step always matches the flag: whoever changed the flag
+    // applies it afterwards, and this side applies again until the flag it applied is
+    // still the flag.
+    for (;;) {
+        int muted = call_muted[call_id];
+        if (muted)
+            pjsua_conf_disconnect(0, slot);
+        else
+            pjsua_conf_connect(0, slot);
+        if (call_muted[call_id] == muted)
+            return;
+    }
 }
 
 void engine_call_setting_audio(pjsua_call_setting *setting)
@@ -124,7 +139,8 @@ static int call_active(int call_id)
 
 int engine_call_answer(int call_id, int code)
 {
-    if (!call_active(call_id))
+    // The stack asserts on a code outside 100-699 and the process would abort.
+    if (!call_active(call_id) || (code != 0 && (code < 100 || code > 699)))
         return -1;
     if (code >= 300)
         return pjsua_call_hangup(call_id, (unsigned)code, nullptr, nullptr) == PJ_SUCCESS ? 0 : -1;
@@ -157,7 +173,12 @@ int engine_call_hold(int call_id, int hold)
         return -1;
     pj_status_t st = hold ? pjsua_call_set_hold(call_id, nullptr)
                           : pjsua_call_reinvite(call_id, PJSUA_CALL_UNHOLD, nullptr);
-    return st == PJ_SUCCESS ? 0 : -1;
+    if (st != PJ_SUCCESS) {
+        // Most often the previous re-INVITE is still open: the call screen says why.
+        engine_set_error(hold ? "Could not hold the call" : "Could not resume the call", st);
+        return -1;
+    }
+    return 0;
 }
 
 int engine_call_mute(int call_id, int mute)
@@ -165,13 +186,27 @@ int engine_call_mute(int call_id, int mute)
     if (!call_active(call_id))
         return -1;
     call_muted[call_id] = mute ? 1 : 0;
-    pjsua_conf_port_id slot = pjsua_call_get_conf_port(call_id);
-    if (slot == PJSUA_INVALID_ID)
-        return 0;
-    if (mute)
-        pjsua_conf_disconnect(0, slot);
-    else
-        pjsua_conf_connect(0, slot);
+    engine_call_mic_follow(call_id, pjsua_call_get_conf_port(call_id));
+    return 0;
+}
+
+// Copies digits into out (size bytes) with a-d as A-D. Returns 0, -1 for a byte that is not a
+// DTMF digit (with SIP INFO it would go into the body as it is, CR and LF included, and "R"
+// would be a hook flash), -2 when they do not fit.
+static int dtmf_digits_clean(const char *digits, char *out, int size)
+{
+    int n = 0;
+    for (const char *p = digits; *p; p++) {
+        char c = *p;
+        if (c >= 'a' && c <= 'd')
+            c = (char)(c - 'a' + 'A');
+        if (!((c >= '0' && c <= '9') || c == '*' || c == '#' || (c >= 'A' && c <= 'D')))
+            return -1;
+        if (n >= size - 1)
+            return -2;
+        out[n++] = c;
+    }
+    out[n] = 0;
     return 0;
 }
 
@@ -179,9 +214,15 @@ int engine_call_send_dtmf(int call_id, const char *digits)
 {
     if (!engine_is_started() || !call_id_ok(call_id) || !pjsua_call_has_media(call_id) || !digits)
         return -1;
+    char clean[256];
+    int checked = dtmf_digits_clean(digits, clean, sizeof clean);
+    if (checked != 0) {
+        engine_set_error_text(checked == -1 ? "Not a DTMF digit" : "Too many DTMF digits");
+        return -1;
+    }
     pjsua_call_send_dtmf_param param;
     pjsua_call_send_dtmf_param_default(&param);
-    param.digits = pj_str((char *)digits);
+    param.digits = pj_str(clean);
     param.method = engine_saved_account()->dtmf == DTMF_SIP_INFO ? PJSUA_DTMF_METHOD_SIP_INFO
                                                                  : PJSUA_DTMF_METHOD_RFC2833;
     if (pjsua_call_send_dtmf(call_id, &param) == PJ_SUCCESS)

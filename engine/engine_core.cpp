@@ -12,27 +12,12 @@ static struct {
     int started;
     int no_audio;
     int transport_ids[3];
+    int tls_roots_loaded; // the TLS listener has the trusted roots
     pj_pool_t *pool;
     char last_error_text[ENGINE_TEXT_SIZE];
     char last_warning_text[ENGINE_TEXT_SIZE];
     char version_text[64];
-} eng = {nullptr, 0, 0, {-1, -1, -1}, nullptr, "", "", ""};
-
-void engine_copy_bytes(char *dst, int size, const char *src, size_t n)
-{
-    if (!dst || size <= 0)
-        return;
-    if (n > (size_t)(size - 1))
-        n = (size_t)(size - 1);
-    if (n)
-        memcpy(dst, src, n);
-    dst[n] = 0;
-}
-
-void engine_copy_text(char *dst, int size, const char *src)
-{
-    engine_copy_bytes(dst, size, src, src ? strlen(src) : 0);
-}
+} eng = {nullptr, 0, 0, {-1, -1, -1}, 0, nullptr, "", "", ""};
 
 void engine_copy_pj_str(char *dst, int size, const pj_str_t *src)
 {
@@ -107,24 +92,56 @@ int engine_set_codec_profile(unsigned int profile)
     return st;
 }
 
+// The stack's configuration of the transports: an ephemeral port, and for TLS the server's
+// certificate always verified; with_roots hands OpenSSL, which never reads the Windows
+// certificate store, the store's trusted roots.
+static void transport_config(pjsua_transport_config *tcfg, int tls, int with_roots)
+{
+    pjsua_transport_config_default(tcfg);
+    tcfg->port = 0;
+    if (tls) {
+        tcfg->tls_setting.verify_server = PJ_TRUE;
+        if (with_roots)
+            engine_tls_roots_apply(&tcfg->tls_setting);
+    }
+}
+
+// The TLS listener starts without the roots: reading the Windows store is most of the
+// start-up's time (under Wine, a quarter of a second), and the stack reads the roots only
+// when it makes a connection. Without roots every server fails verification, so nothing is
+// trusted before engine_tls_roots_ready has run.
 static void create_transports(void)
 {
     static const pjsip_transport_type_e types[3] = {PJSIP_TRANSPORT_UDP, PJSIP_TRANSPORT_TCP,
                                                     PJSIP_TRANSPORT_TLS};
-    pjsua_transport_config tcfg;
-    pjsua_transport_config_default(&tcfg);
-    tcfg.port = 0;
     for (int i = 0; i < 3; i++) {
-        if (types[i] == PJSIP_TRANSPORT_TLS) {
-            tcfg.tls_setting.verify_server = PJ_TRUE;
-            // OpenSSL never reads the Windows certificate store: hand it the trusted roots.
-            engine_tls_roots_apply(&tcfg.tls_setting);
-        }
+        pjsua_transport_config tcfg;
+        transport_config(&tcfg, types[i] == PJSIP_TRANSPORT_TLS, 0);
         pjsua_transport_id id = -1;
         if (pjsua_transport_create(types[i], &tcfg, &id) != PJ_SUCCESS)
             id = -1;
         eng.transport_ids[i] = id;
     }
+}
+
+int engine_tls_roots_ready(void)
+{
+    if (!eng.started || eng.tls_roots_loaded)
+        return eng.transport_ids[TRANSPORT_TLS];
+    eng.tls_roots_loaded = 1;
+    int old_id = eng.transport_ids[TRANSPORT_TLS];
+    if (old_id == -1)
+        return -1;
+    // The listener keeps its own copy of the settings: it is replaced by one with the roots.
+    // Nothing uses it yet, as no account has been on TLS.
+    pjsua_transport_config tcfg;
+    transport_config(&tcfg, 1, 1);
+    pjsua_transport_close(old_id, PJ_FALSE);
+    pjsua_transport_id id = -1;
+    if (pjsua_transport_create(PJSIP_TRANSPORT_TLS, &tcfg, &id) != PJ_SUCCESS)
+        id = -1;
+    eng.transport_ids[TRANSPORT_TLS] = id;
+    return id;
 }
 
 int engine_init(engine_event_sink sink, int null_audio, int log_level, const char *log_path,
@@ -152,6 +169,7 @@ int engine_init(engine_event_sink sink, int null_audio, int log_level, const cha
     cfg.cb.on_call_transfer_request2 = engine_on_call_transfer_request;
     cfg.cb.on_call_transfer_status = engine_on_call_transfer_status;
     cfg.cb.on_reg_state2 = engine_on_reg_state;
+    cfg.cb.on_reg_started2 = engine_on_reg_started;
     cfg.cb.on_transport_state = engine_on_transport_state;
 
     pjsua_logging_config log_cfg;
@@ -208,6 +226,7 @@ int engine_shutdown(void)
     eng.pool = nullptr;
     for (int &id : eng.transport_ids)
         id = -1;
+    eng.tls_roots_loaded = 0;
     engine_guard_stop();
     engine_sound_reset();
     // Nothing of the account outlives the stack.

@@ -12,39 +12,6 @@ static void event_init(engine_event *ev, int kind, int call_id)
     ev->call_id = call_id;
 }
 
-int engine_parse_name_addr(const char *text, char *name, char *number)
-{
-    name[0] = 0;
-    number[0] = 0;
-    if (!text)
-        return 0;
-
-    const char *q1 = strchr(text, '"');
-    if (q1) {
-        const char *q2 = strchr(q1 + 1, '"');
-        if (q2)
-            engine_copy_bytes(name, 128, q1 + 1, (size_t)(q2 - q1 - 1));
-    }
-
-    const char *scheme = strstr(text, "sip:");
-    size_t skip = 4;
-    if (!scheme) {
-        scheme = strstr(text, "sips:");
-        skip = 5;
-    }
-    if (!scheme) {
-        engine_copy_bytes(number, 256, text, strlen(text));
-        return (int)strlen(number);
-    }
-    const char *part = scheme + skip;
-    size_t user_end = strcspn(part, "@:;>");
-    if (part[user_end] == '@')
-        engine_copy_bytes(number, 256, part, user_end);
-    else
-        engine_copy_bytes(number, 256, part, strcspn(part, ";>"));
-    return (int)strlen(number);
-}
-
 // The remote party of a call, parsed as the stack gives it (at most 255 bytes of it).
 static void event_set_party(engine_event *ev, const pj_str_t *remote)
 {
@@ -137,8 +104,7 @@ void engine_on_call_media_state(pjsua_call_id call_id)
             ev.value = st == PJSUA_CALL_MEDIA_ACTIVE ? 1 : 3;
             pjsua_conf_port_id slot = ci.media[i].stream.aud.conf_slot;
             pjsua_conf_connect(slot, 0);
-            if (!engine_call_is_muted(call_id))
-                pjsua_conf_connect(0, slot);
+            engine_call_mic_follow(call_id, slot);
         }
         break;
     }

@@ -1,12 +1,19 @@
 // The SIP-server guard: a module that sees each request before the transaction layer and
-// silently drops what must come from the SIP server and does not, and the list of the
-// server's addresses it checks against.
+// silently drops what must come from the SIP server and does not; a second one that keeps
+// digest challenges from anyone but the SIP server away from the stack; and the server's
+// addresses, host names and realms they check against.
 #include <stdio.h>
 #include <string.h>
 
 #include "engine/engine_internal.h"
 
 #define SERVER_ADDR_MAX 16
+#define SERVER_NAME_MAX 16
+#define SERVER_NAME_SIZE 256
+#define SERVER_REALM_MAX 8
+#define SERVER_REALM_SIZE 128
+
+static pj_bool_t challenge_on_rx_response(pjsip_rx_data *rdata);
 
 static pjsip_module guard_module = {
     nullptr, nullptr,                 // prev, next
@@ -18,10 +25,34 @@ static pjsip_module guard_module = {
     nullptr, nullptr, nullptr, nullptr, // on_rx_response, on_tx_request, on_tx_response, on_tsx_state
 };
 
+// Sees each response before the transaction layer: a challenge that fails the rule loses
+// its challenge headers, so the stack finds nothing to answer and fails the request as it
+// fails any unanswered challenge.
+static pjsip_module challenge_module = {
+    nullptr, nullptr,
+    {(char *)"mod-nuv-challenge", 17},
+    -1,
+    PJSIP_MOD_PRIORITY_TSX_LAYER - 1,
+    nullptr, nullptr, nullptr, nullptr,
+    nullptr,                            // on_rx_request
+    challenge_on_rx_response,           // on_rx_response
+    nullptr, nullptr, nullptr,
+};
+
 static struct {
     pj_mutex_t *mutex; // "nuvsrv"; null before start-up and after shut-down
     pj_sockaddr list[SERVER_ADDR_MAX];
     int count;
+    // Host names whose addresses are in the list: never looked up again until the next
+    // reset (a lookup may stall, and route headers are seen on the stack's thread).
+    char names[SERVER_NAME_MAX][SERVER_NAME_SIZE];
+    int name_count;
+    int lookups; // name lookups done since start-up
+    // Realms the SIP server named when it challenged our REGISTER. Kept across applies: a
+    // re-registration with the same credentials may be sent with the last answer and never
+    // be challenged again, and a realm alone admits nothing from an address not in the list.
+    char realms[SERVER_REALM_MAX][SERVER_REALM_SIZE];
+    int realm_count;
 } srv;
 
 int engine_guard_start(pj_pool_t *pool)
@@ -32,6 +63,8 @@ int engine_guard_start(pj_pool_t *pool)
     }
     if (pjsip_endpt_register_module(pjsua_get_pjsip_endpt(), &guard_module) != PJ_SUCCESS)
         return -1;
+    if (pjsip_endpt_register_module(pjsua_get_pjsip_endpt(), &challenge_module) != PJ_SUCCESS)
+        return -1;
     return 0;
 }
 
@@ -39,6 +72,7 @@ void engine_guard_stop(void)
 {
     srv.mutex = nullptr;
     guard_module.id = -1;
+    challenge_module.id = -1;
 }
 
 static void srv_lock(void)
@@ -91,7 +125,61 @@ void engine_server_addr_reset(void)
 {
     srv_lock();
     srv.count = 0;
+    srv.name_count = 0;
     srv_unlock();
+}
+
+int engine_server_name_lookups(void)
+{
+    srv_lock();
+    int n = srv.lookups;
+    srv_unlock();
+    return n;
+}
+
+// Finds text in a table of count entries of size bytes each; the lock is held.
+static int table_find(const char *table, int size, int count, const char *text)
+{
+    for (int i = 0; i < count; i++)
+        if (strcmp(table + (size_t)i * size, text) == 0)
+            return i;
+    return -1;
+}
+
+// Adds text to the table unless it is there or full; the lock is held.
+static void table_add(char *table, int size, int max, int *count, const char *text)
+{
+    if (table_find(table, size, *count, text) < 0 && *count < max) {
+        engine_copy_text(table + (size_t)*count * size, size, text);
+        (*count)++;
+    }
+}
+
+// 1 when host was resolved before and its addresses are in the list; else counts the
+// lookup the caller is about to make and returns 0.
+static int name_known_or_count(const char *host)
+{
+    srv_lock();
+    int known = table_find(srv.names[0], SERVER_NAME_SIZE, srv.name_count, host) >= 0;
+    if (!known)
+        srv.lookups++;
+    srv_unlock();
+    return known;
+}
+
+static void name_remember(const char *host)
+{
+    srv_lock();
+    table_add(srv.names[0], SERVER_NAME_SIZE, SERVER_NAME_MAX, &srv.name_count, host);
+    srv_unlock();
+}
+
+// 1 for an IPv4 or IPv6 address literal, which needs no lookup.
+static int host_is_literal(const char *host)
+{
+    pj_str_t h = pj_str((char *)host);
+    pj_in6_addr a;
+    return pj_inet_pton(pj_AF_INET(), &h, &a) == PJ_SUCCESS || pj_inet_pton(pj_AF_INET6(), &h, &a) == PJ_SUCCESS;
 }
 
 void engine_server_addr_resolve(const char *server)
@@ -121,6 +209,9 @@ void engine_server_addr_resolve(const char *server)
     if (!host[0])
         return;
 
+    int literal = host_is_literal(host);
+    if (!literal && name_known_or_count(host))
+        return;
     pj_str_t name = pj_str(host);
     pj_addrinfo ai[8];
     unsigned count = 8;
@@ -133,6 +224,8 @@ void engine_server_addr_resolve(const char *server)
     for (unsigned i = 0; i < count; i++)
         if (pj_sockaddr_has_addr(&ai[i].ai_addr))
             engine_server_addr_add(&ai[i].ai_addr);
+    if (!literal && count > 0)
+        name_remember(host);
 }
 
 // Adds the host of one printed route header ("Path: <sip:127.0.0.4;lr>").
@@ -155,10 +248,18 @@ static void learn_route_header(pjsip_hdr *hdr)
     engine_copy_bytes(host, sizeof host, p, strcspn(p, ":;>"));
     if (!host[0])
         return;
+    // This runs on the stack's thread at every registration refresh: a name is looked up
+    // only the first time.
+    int literal = host_is_literal(host);
+    if (!literal && name_known_or_count(host))
+        return;
     pj_str_t h = pj_str(host);
     pj_sockaddr a;
-    if (pj_sockaddr_parse(pj_AF_UNSPEC(), 0, &h, &a) == PJ_SUCCESS && pj_sockaddr_has_addr(&a))
+    if (pj_sockaddr_parse(pj_AF_UNSPEC(), 0, &h, &a) == PJ_SUCCESS && pj_sockaddr_has_addr(&a)) {
         engine_server_addr_add(&a);
+        if (!literal)
+            name_remember(host);
+    }
 }
 
 void engine_server_addr_learn(pjsip_rx_data *rdata)
@@ -202,4 +303,69 @@ pj_bool_t engine_guard_on_rx_request(pjsip_rx_data *rdata)
     engine_copy_text(ev.number, sizeof ev.number, rdata->pkt_info.src_name);
     engine_emit(&ev);
     return PJ_TRUE;
+}
+
+// ---- Digest challenges
+
+// The realm of a WWW-Authenticate or Proxy-Authenticate header (quotes already removed by
+// the parser).
+static const pj_str_t *challenge_realm(const pjsip_hdr *hdr)
+{
+    const pjsip_www_authenticate_hdr *h = (const pjsip_www_authenticate_hdr *)hdr;
+    return &h->challenge.digest.realm;
+}
+
+static void realm_text(const pj_str_t *realm, char *out)
+{
+    engine_copy_bytes(out, SERVER_REALM_SIZE, realm->ptr, realm->slen > 0 ? (size_t)realm->slen : 0);
+}
+
+static int realm_known(const char *realm)
+{
+    srv_lock();
+    int found = table_find(srv.realms[0], SERVER_REALM_SIZE, srv.realm_count, realm) >= 0;
+    srv_unlock();
+    return found;
+}
+
+static void realm_learn(const char *realm)
+{
+    srv_lock();
+    table_add(srv.realms[0], SERVER_REALM_SIZE, SERVER_REALM_MAX, &srv.realm_count, realm);
+    srv_unlock();
+}
+
+// The rule for a 401 or 407: the realms of a challenge to our REGISTER are learnt and it is
+// answered; any other challenge is answered only when it comes from a learnt SIP-server
+// address and names a learnt realm. Headers that fail are removed.
+static pj_bool_t challenge_on_rx_response(pjsip_rx_data *rdata)
+{
+    pjsip_msg *msg = rdata ? rdata->msg_info.msg : nullptr;
+    if (!msg || msg->type != PJSIP_RESPONSE_MSG)
+        return PJ_FALSE;
+    int code = msg->line.status.code;
+    if (code != PJSIP_SC_UNAUTHORIZED && code != PJSIP_SC_PROXY_AUTHENTICATION_REQUIRED)
+        return PJ_FALSE;
+    const pjsip_cseq_hdr *cseq = rdata->msg_info.cseq;
+    // A challenge to our REGISTER is always answered, and names the server's realms.
+    int is_register = cseq && pjsip_method_cmp(&cseq->method, pjsip_get_register_method()) == 0;
+    int from_server = engine_server_addr_known(&rdata->pkt_info.src_addr);
+    static const pjsip_hdr_e types[] = {PJSIP_H_WWW_AUTHENTICATE, PJSIP_H_PROXY_AUTHENTICATE};
+    for (pjsip_hdr_e type : types) {
+        pjsip_hdr *h = (pjsip_hdr *)pjsip_msg_find_hdr(msg, type, nullptr);
+        while (h) {
+            pjsip_hdr *next = (pjsip_hdr *)pjsip_msg_find_hdr(msg, type, h->next);
+            char realm[SERVER_REALM_SIZE];
+            realm_text(challenge_realm(h), realm);
+            if (is_register) {
+                realm_learn(realm);
+            } else if (!from_server || !realm_known(realm)) {
+                PJ_LOG(3, (ENGINE_LOG_SENDER, "Ignored a challenge for realm \"%s\" from %s:%d (not the SIP server's)",
+                           realm, rdata->pkt_info.src_name, rdata->pkt_info.src_port));
+                pj_list_erase(h);
+            }
+            h = next;
+        }
+    }
+    return PJ_FALSE;
 }

@@ -4,16 +4,13 @@
 #include <pjsua-lib/pjsua.h>
 
 #include "engine/engine.h"
+#include "engine/engine_text.h"
 
 #define ENGINE_LOG_SENDER "nuv-engine"
 #define ENGINE_MAX_CALLS 4
 #define ENGINE_TEXT_SIZE 300
 
-// Copies the first n bytes of src (not NUL-terminated) into dst (size bytes), cut to fit.
-void engine_copy_bytes(char *dst, int size, const char *src, size_t n);
-// Copies src into dst (size bytes) cut at a byte boundary; src may be null.
-void engine_copy_text(char *dst, int size, const char *src);
-// Same, from a stack string; a negative length reads up to the NUL.
+// Copies a stack string into dst (size bytes), cut to fit; a negative length reads up to the NUL.
 void engine_copy_pj_str(char *dst, int size, const pj_str_t *src);
 
 // ---- engine_core.cpp: start-up state (UI thread unless noted)
@@ -21,6 +18,10 @@ int engine_is_started(void);
 int engine_is_no_audio(void);
 // pjsua transport id of TRANSPORT_*, or -1.
 int engine_transport_id(int transport);
+// Gives the TLS listener the trusted roots of the Windows store, the first time it is
+// called: the listener is replaced by one with the roots. Returns the TLS transport's id
+// (the new one), or -1 when there is none. UI thread.
+int engine_tls_roots_ready(void);
 pj_pool_t *engine_pool(void);
 // Hands a record to the application's sink. Any thread.
 void engine_emit(const engine_event *ev);
@@ -37,6 +38,9 @@ int engine_server_only(void);
 // Clears the saved copy (and its password) and sets server_only, as at start-up.
 void engine_saved_account_reset(int server_only);
 int engine_account_id(void);
+// pjsua's on_reg_started2: notes a registration the stack starts inside an account
+// modification. Any thread.
+void engine_on_reg_started(pjsua_acc_id acc_id, pjsua_reg_info *info);
 // ";transport=tcp", ";transport=tls" or "" for a TRANSPORT_* value.
 const char *engine_transport_suffix(int transport);
 
@@ -48,7 +52,11 @@ void engine_guard_stop(void);
 // Any thread.
 int engine_server_addr_known(const pj_sockaddr_t *addr);
 void engine_server_addr_add(const pj_sockaddr_t *addr);
+// Empties the list and the host names resolved into it.
 void engine_server_addr_reset(void);
+// Host-name lookups made for the list since start-up (a name whose addresses are in the
+// list is not looked up again).
+int engine_server_name_lookups(void);
 void engine_server_addr_resolve(const char *server);
 // Learns the addresses of a successful REGISTER answer (source, Path, Service-Route,
 // Record-Route). Stack thread.
@@ -56,9 +64,10 @@ void engine_server_addr_learn(pjsip_rx_data *rdata);
 pj_bool_t engine_guard_on_rx_request(pjsip_rx_data *rdata);
 
 // ---- engine_calls.cpp
-// Microphone mute flag of a call id 0-3 (0 outside). Any thread.
-int engine_call_is_muted(int call_id);
 void engine_call_mute_clear(int call_id);
+// Connects the microphone (slot 0) to the call's slot, or disconnects it when the call is
+// muted, so that it ends matching the flag even when the flag changes meanwhile. Any thread.
+void engine_call_mic_follow(int call_id, int slot);
 // pjsua_call_setting for an audio-only call.
 void engine_call_setting_audio(pjsua_call_setting *setting);
 

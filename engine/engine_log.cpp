@@ -39,6 +39,21 @@ static void log_open_locked(void)
     fflush(lg.file);
 }
 
+// The log could not be moved aside: reopening it would only grow it past the limit (and
+// write the banner before every line). One last line says why, and the log ends here for
+// the rest of the run. The lock is held.
+static void log_stop_locked(DWORD error)
+{
+    FILE *f = _wfopen(lg.wpath, L"ab");
+    if (f) {
+        fprintf(f, "---- The log could not be moved aside to \"%s.1\" (error %lu); logging stops here. ----\n",
+                lg.path, (unsigned long)error);
+        fclose(f);
+    }
+    lg.path[0] = 0;
+    lg.wpath[0] = 0;
+}
+
 int engine_log_start(const char *path)
 {
     AcquireSRWLockExclusive(&log_lock);
@@ -74,9 +89,12 @@ void engine_log_write(int level, const char *data, int len)
         fclose(lg.file);
         lg.file = nullptr;
         DeleteFileW(lg.wpath_old);
-        MoveFileW(lg.wpath, lg.wpath_old);
-        lg.size = 0;
-        log_open_locked();
+        if (MoveFileW(lg.wpath, lg.wpath_old)) {
+            lg.size = 0;
+            log_open_locked();
+        } else {
+            log_stop_locked(GetLastError());
+        }
     }
     if (lg.file) {
         fwrite(data, 1, (size_t)len, lg.file);

@@ -8,7 +8,8 @@
 add_library(nuv_test_sip STATIC
   "${CMAKE_CURRENT_SOURCE_DIR}/support/unix_cmd.cpp"
   "${CMAKE_CURRENT_SOURCE_DIR}/support/event_recorder.cpp"
-  "${CMAKE_CURRENT_SOURCE_DIR}/support/sip_peers.cpp")
+  "${CMAKE_CURRENT_SOURCE_DIR}/support/sip_peers.cpp"
+  "${CMAKE_CURRENT_SOURCE_DIR}/support/sip_ca.cpp")
 target_include_directories(nuv_test_sip PUBLIC "${CMAKE_SOURCE_DIR}" "${CMAKE_CURRENT_SOURCE_DIR}")
 target_link_libraries(nuv_test_sip PUBLIC ws2_32 crypt32)
 

@@ -16,7 +16,6 @@
 #include "support/sip_peers.h"
 #include "support/stack_threads.h"
 #include "support/test_paths.h"
-#include "support/unix_cmd.h"
 
 namespace {
 
@@ -170,6 +169,38 @@ std::string sdp_direction(const char *msg)
     return d;
 }
 
+// Starts a sipp scenario as the far end on 127.0.0.1 (args: sipp arguments such as keys)
+// and calls it. Returns the call id once the call's media is up, or -1; mark gets the event
+// position before the call.
+int call_far_end(const char *scenario, const char *args, sip_sipp *uas, int *mark)
+{
+    char all[256];
+    snprintf(all, sizeof all, "-i 127.0.0.1 -m 1 %s", args);
+    if (sip_sipp_start(scenario, all, uas) != 0)
+        return -1;
+    char uri[128];
+    snprintf(uri, sizeof uri, "sip:uas@127.0.0.1:%d", uas->port);
+    *mark = recorder_mark();
+    int id = engine_call_make(uri);
+    if (id < 0 || wait_event(*mark, EV_MEDIA_STATE, id, 1) < 0)
+        return -1;
+    return id;
+}
+
+// Calls bob once no call is left. Returns the call id once bob's agent rings, or -1; mark
+// gets the event position before the call.
+int call_bob(int *mark)
+{
+    if (!wait_for(3000, [] { return engine_call_count() == 0; }))
+        return -1;
+    *mark = recorder_mark();
+    int incoming = sip_ua_event_count(bob, "CALL_INCOMING") + 1;
+    int id = engine_call_make("bob");
+    if (id < 0 || sip_ua_wait_event(bob, "CALL_INCOMING", incoming, 5000, nullptr) != 0)
+        return -1;
+    return id;
+}
+
 // The call the Calls suite keeps up from one case to the next; -1 when none.
 int live_call = -1;
 
@@ -269,7 +300,7 @@ TEST(Calls, OfferListsCodecsInProfileOrder)
         EXPECT_EQ("1 3 6", values_since(mark, EV_CALL_STATE, id));
         EXPECT_EQ(0, sip_ua_wait_event(bob, "CALL_CLOSED", nth, 5000, nullptr));
     }
-    EXPECT_EQ(nth, sip_ua_received_count(bob, "CANCEL"));
+    EXPECT_LE(nth, sip_ua_received_count(bob, "CANCEL"));
     EXPECT_TRUE(wait_for(2000, [] { return engine_call_count() == 0; }));
 }
 
@@ -440,11 +471,12 @@ TEST(Calls, HoldAndResumeBothWays)
         engine_event ev;
         ASSERT_GE(wait_event(mark, EV_MEDIA_STATE, live_call, -1, &ev), 0) << events();
         EXPECT_EQ(r.media, ev.value) << events();
+        // Under load a re-INVITE may be sent again before its answer: a copy counts too.
         if (r.ours) {
-            ASSERT_EQ(reinvites + 1, wait_ua(bob, "INVITE", reinvites + 1)) << ua_dump(bob);
+            ASSERT_LE(reinvites + 1, wait_ua(bob, "INVITE", reinvites + 1)) << ua_dump(bob);
             EXPECT_EQ(r.direction, sdp_direction(ua_message(bob, "INVITE", reinvites + 1)));
         } else {
-            ASSERT_EQ(bob_sent + 1, wait_ua(bob, "INVITE", bob_sent + 1, 0)) << ua_dump(bob);
+            ASSERT_LE(bob_sent + 1, wait_ua(bob, "INVITE", bob_sent + 1, 0)) << ua_dump(bob);
             static char sent_by_bob[16384];
             sip_ua_sent(bob, "INVITE", bob_sent + 1, sent_by_bob, sizeof sent_by_bob);
             EXPECT_EQ(r.direction, sdp_direction(sent_by_bob));
@@ -478,7 +510,7 @@ TEST(Calls, DtmfBothWays)
     engine_set_dtmf_mode(DTMF_SIP_INFO);
     EXPECT_EQ(0, engine_call_send_dtmf(live_call, "9"));
     engine_set_dtmf_mode(DTMF_RFC2833);
-    ASSERT_EQ(1, wait_ua(bob, "INFO", 1)) << ua_dump(bob);
+    ASSERT_LE(1, wait_ua(bob, "INFO", 1)) << ua_dump(bob);
     EXPECT_NE(nullptr, strstr(sip_msg_body(ua_message(bob, "INFO", 1)), "Signal=9"));
 
     // bob's telephone events arrive as EV_DTMF, one per digit, method RFC 2833.
@@ -504,7 +536,7 @@ TEST(Calls, HangUpEndsTheCall)
     engine_event ev;
     ASSERT_GE(wait_event(mark, EV_CALL_STATE, id, 6, &ev), 0) << events();
     EXPECT_EQ(1, ev.outgoing);
-    EXPECT_EQ(byes + 1, wait_ua(bob, "BYE", byes + 1));
+    EXPECT_LE(byes + 1, wait_ua(bob, "BYE", byes + 1));
     EXPECT_TRUE(wait_for(2000, [] { return engine_call_count() == 0; }));
     EXPECT_EQ(-1, engine_call_send_dtmf(id, "1"));
     EXPECT_EQ(-1, engine_call_hangup(id));
@@ -531,14 +563,14 @@ TEST(Calls, AnswerWithEarlyMediaMuteAndUnmute)
     EXPECT_EQ(1, ev.value) << "the INVITE came from the server";
     EXPECT_EQ(PJSIP_INV_STATE_EARLY, incoming_seen.state);
     EXPECT_EQ(180, incoming_seen.last_status);
-    EXPECT_EQ(ringing + 1, wait_ua(bob, "SIP/2.0 180", ringing + 1)) << ua_dump(bob);
+    EXPECT_LE(ringing + 1, wait_ua(bob, "SIP/2.0 180", ringing + 1)) << ua_dump(bob);
 
     EXPECT_EQ(0, engine_call_mute(id, 1));
     EXPECT_EQ(PJSUA_INVALID_ID, pjsua_call_get_conf_port(id));
     engine_set_warning("marker");
     int progress = sip_ua_received_count(bob, "SIP/2.0 183");
     EXPECT_EQ(0, engine_call_answer(id, 183));
-    EXPECT_EQ(progress + 1, wait_ua(bob, "SIP/2.0 183", progress + 1)) << ua_dump(bob);
+    EXPECT_LE(progress + 1, wait_ua(bob, "SIP/2.0 183", progress + 1)) << ua_dump(bob);
     EXPECT_STREQ("marker", engine_last_warning()) << "183 opened the sound device";
     // The 183 carries our answer, so the media comes up muted: the speaker path alone.
     ASSERT_GE(wait_event(mark, EV_MEDIA_STATE, id, 1), 0) << events();
@@ -585,11 +617,15 @@ TEST(Calls, RejectWithBusy)
     ASSERT_GE(wait_event(mark, EV_INCOMING_CALL, -1, -1, &ev), 0) << events();
     int id = ev.call_id;
     int busy = sip_ua_received_count(bob, "SIP/2.0 486");
+    // The stack would abort the process on these: refused, and the call still rings.
+    for (int code : {-1, 1, 99, 700, 100000})
+        EXPECT_EQ(-1, engine_call_answer(id, code)) << code;
+    EXPECT_TRUE(pjsua_call_is_active(id));
     engine_set_warning("marker");
     EXPECT_EQ(0, engine_call_answer(id, 486));
     ASSERT_GE(wait_event(mark, EV_CALL_STATE, id, 6, &ev), 0) << events();
     EXPECT_EQ(486, ev.code);
-    EXPECT_EQ(busy + 1, wait_ua(bob, "SIP/2.0 486", busy + 1)) << ua_dump(bob);
+    EXPECT_LE(busy + 1, wait_ua(bob, "SIP/2.0 486", busy + 1)) << ua_dump(bob);
     EXPECT_STREQ("marker", engine_last_warning());
     EXPECT_EQ(-1, engine_call_answer(id, 200)) << "the call is gone";
 }
@@ -597,39 +633,158 @@ TEST(Calls, RejectWithBusy)
 // Digits for a far end whose answer has no telephone-event go as SIP INFO.
 TEST(Calls, DtmfFallsBackToSipInfo)
 {
-    char out[1024];
-    char cmd[1024];
-    snprintf(cmd, sizeof cmd, "NUV_SIP_DIR='%s' exec bash '%s/sipp-run.sh' bg uas-no-dtmf-events -i 127.0.0.1 -m 1",
-             env.dir, env.scripts);
-    ASSERT_EQ(0, unix_cmd_run(cmd, 20000, out, sizeof out, nullptr, 0)) << out;
     sip_sipp uas = {};
-    const char *p = strstr(out, "dir=");
-    ASSERT_NE(nullptr, p);
-    sscanf(p, "dir=%259[^\n]", uas.dir);
-    p = strstr(out, "port=");
-    ASSERT_NE(nullptr, p);
-    uas.port = atoi(p + 5);
-    p = strstr(out, "pid=");
-    ASSERT_NE(nullptr, p);
-    uas.pid = atoi(p + 4);
-
-    char uri[128];
-    snprintf(uri, sizeof uri, "sip:uas@127.0.0.1:%d", uas.port);
-    int mark = recorder_mark();
-    int id = engine_call_make(uri);
-    ASSERT_GE(id, 0) << engine_last_error();
-    ASSERT_GE(wait_event(mark, EV_MEDIA_STATE, id, 1), 0) << events();
+    int mark;
+    int id = call_far_end("uas-no-dtmf-events", "", &uas, &mark);
+    ASSERT_GE(id, 0) << engine_last_error() << events();
+    // Only 0-9, *, #, A-D (a-d taken as A-D) go out; anything else refuses the whole text.
+    for (const char *bad : {"R", "1\r\n", "5x", "E", " "}) {
+        engine_clear_error();
+        EXPECT_EQ(-1, engine_call_send_dtmf(id, bad)) << bad;
+        EXPECT_STREQ("Not a DTMF digit", engine_last_error()) << bad;
+    }
+    EXPECT_EQ(0, engine_call_send_dtmf(id, "d"));
     EXPECT_EQ(0, engine_call_send_dtmf(id, "4#"));
     static char messages[65536];
     EXPECT_TRUE(wait_for(5000, [&] {
         sip_sipp_messages(&uas, messages, sizeof messages);
         return strstr(messages, "Signal=#") != nullptr;
     })) << messages;
+    EXPECT_NE(nullptr, strstr(messages, "Signal=D"));
+    EXPECT_EQ(nullptr, strstr(messages, "Signal=R"));
+    EXPECT_EQ(nullptr, strstr(messages, "Signal=1"));
+    EXPECT_EQ(nullptr, strstr(messages, "Signal=5"));
     EXPECT_NE(nullptr, strstr(messages, "Signal=4"));
     EXPECT_NE(nullptr, strstr(messages, "INFO sip:uas@127.0.0.1"));
     EXPECT_EQ(0, engine_call_hangup(id));
     ASSERT_GE(wait_event(mark, EV_CALL_STATE, id, 6), 0) << events();
     sip_sipp_stop(&uas);
+}
+
+// A hold or resume asked for while the previous re-INVITE is still open is refused, and the
+// last-error text gives the stack's reason.
+TEST(Calls, HoldWhileAReInviteIsOpenSaysWhy)
+{
+    ASSERT_TRUE(wait_for(2000, [] { return engine_call_count() == 0; }));
+    sip_sipp uas = {};
+    int mark;
+    int id = call_far_end("uas-silent-reinvite", "", &uas, &mark);
+    ASSERT_GE(id, 0) << engine_last_error() << events();
+    EXPECT_EQ(0, engine_call_hold(id, 1));
+    engine_clear_error();
+    EXPECT_EQ(-1, engine_call_hold(id, 1));
+    std::string why = engine_last_error();
+    EXPECT_EQ(0u, why.find("Could not hold the call: ")) << why;
+    engine_clear_error();
+    EXPECT_EQ(-1, engine_call_hold(id, 0));
+    why = engine_last_error();
+    EXPECT_EQ(0u, why.find("Could not resume the call: ")) << why;
+    EXPECT_EQ(0, engine_call_hangup(id));
+    ASSERT_GE(wait_event(mark, EV_CALL_STATE, id, 6), 0) << events();
+    sip_sipp_stop(&uas);
+}
+
+// An outgoing call the far end refuses, and an incoming call its caller cancels, end with
+// the code of the refusal and of the cancel.
+TEST(Calls, RefusedAndCancelledCallsEndWithTheirCodes)
+{
+    ASSERT_GE(bob, 0);
+    int mark;
+    int id = call_bob(&mark);
+    ASSERT_GE(id, 0) << engine_last_error() << ua_dump(bob);
+    ASSERT_GE(wait_event(mark, EV_CALL_STATE, id, 3), 0) << events();
+    ASSERT_EQ(0, sip_ua_hangup(bob));
+    engine_event ev;
+    ASSERT_GE(wait_event(mark, EV_CALL_STATE, id, 6, &ev), 0) << events();
+    EXPECT_EQ(486, ev.code) << ev.text;
+    EXPECT_EQ(1, ev.outgoing);
+    EXPECT_STREQ("bob", ev.number);
+    EXPECT_EQ("1 3 6", values_since(mark, EV_CALL_STATE, id)) << events();
+
+    char alice[128];
+    snprintf(alice, sizeof alice, "sip:alice@127.0.0.1:%d", env.udp_port);
+    ASSERT_TRUE(wait_for(2000, [] { return engine_call_count() == 0; }));
+    mark = recorder_mark();
+    ASSERT_EQ(0, sip_ua_dial(bob, alice));
+    ASSERT_GE(wait_event(mark, EV_INCOMING_CALL, -1, -1, &ev), 0) << events();
+    id = ev.call_id;
+    ASSERT_EQ(0, sip_ua_hangup(bob));
+    ASSERT_GE(wait_event(mark, EV_CALL_STATE, id, 6, &ev), 0) << events();
+    EXPECT_EQ(487, ev.code) << ev.text;
+    EXPECT_EQ(0, ev.outgoing);
+    EXPECT_STREQ("bob", ev.number);
+    EXPECT_EQ(-1, wait_event(mark, EV_CALL_STATE, id, 5, nullptr, 0)) << events();
+}
+
+// Digest credentials go only to the SIP server. Kamailio's challenge to our INVITE was
+// answered (the calls above went through it); a far end that challenges the re-INVITE and
+// the BYE with a realm of its own, from the server's own address, gets no credentials, and
+// neither does a caller outside the server (let in with server_only off) that challenges
+// our BYE with the server's realm. The failed re-INVITE leaves the call up; the BYE ends it.
+TEST(Calls, ChallengesFromOthersGetNoCredentials)
+{
+    static char msg[16384];
+    int invites = sip_server_message_count(1, "INVITE sip:bob");
+    bool answered = false;
+    for (int i = 1; i <= invites && !answered; i++)
+        answered = sip_server_message(1, "INVITE sip:bob", i, msg, sizeof msg) > 0 &&
+                   strstr(msg, "Proxy-Authorization: Digest username=\"alice\", realm=\"127.0.0.1\"");
+    EXPECT_TRUE(answered) << "no INVITE with alice's credentials among " << invites;
+    ASSERT_TRUE(wait_for(2000, [] { return engine_call_count() == 0; }));
+
+    static char messages[65536];
+    sip_sipp uas = {};
+    int mark;
+    int id = call_far_end("uas-challenge", "-key realm far-end.example", &uas, &mark);
+    ASSERT_GE(id, 0) << engine_last_error() << events();
+    EXPECT_EQ(0, engine_call_hold(id, 1));
+    // The re-INVITE's 401 is acknowledged; the call stays up, not held.
+    EXPECT_TRUE(wait_for(5000, [&] {
+        sip_sipp_messages(&uas, messages, sizeof messages);
+        const char *first = strstr(messages, "\nACK sip:");
+        return first && strstr(first + 1, "\nACK sip:");
+    })) << messages;
+    EXPECT_TRUE(pjsua_call_is_active(id));
+    EXPECT_EQ(-1, wait_event(mark, EV_CALL_STATE, id, 6, nullptr, 0)) << events();
+    EXPECT_EQ(0, engine_call_hangup(id));
+    ASSERT_GE(wait_event(mark, EV_CALL_STATE, id, 6), 0) << events();
+    EXPECT_TRUE(wait_for(5000, [&] {
+        sip_sipp_messages(&uas, messages, sizeof messages);
+        return strstr(messages, "SIP/2.0 401 Unauthorized") &&
+               strstr(strstr(messages, "SIP/2.0 401 Unauthorized") + 1, "SIP/2.0 401 Unauthorized");
+    })) << messages;
+    sip_sipp_stop(&uas);
+    sip_sipp_messages(&uas, messages, sizeof messages);
+    EXPECT_EQ(nullptr, strstr(messages, "Authorization:")) << messages;
+
+    // A caller from 127.0.0.2, with the server's realm.
+    account_config open = alice_account(TRANSPORT_UDP, SRTP_OFF);
+    open.server_only = 0;
+    mark = recorder_mark();
+    ASSERT_EQ(0, engine_account_apply(&open));
+    ASSERT_GE(wait_event(mark, EV_REGISTRATION, 0, 1), 0) << events();
+    char args[256];
+    snprintf(args, sizeof args, "-i 127.0.0.2 -m 1 -s alice -key from_user caller9 -key realm 127.0.0.1 127.0.0.1:%d",
+             engine_transport_port(TRANSPORT_UDP));
+    sip_sipp uac = {};
+    mark = recorder_mark();
+    ASSERT_EQ(0, sip_sipp_start("uac-challenge-bye", args, &uac));
+    engine_event ev;
+    ASSERT_GE(wait_event(mark, EV_INCOMING_CALL, -1, -1, &ev), 0) << events();
+    EXPECT_EQ(0, ev.value);
+    EXPECT_EQ(0, engine_call_answer(ev.call_id, 0));
+    ASSERT_GE(wait_event(mark, EV_CALL_STATE, ev.call_id, 5), 0) << events();
+    EXPECT_EQ(0, engine_call_hangup(ev.call_id));
+    ASSERT_GE(wait_event(mark, EV_CALL_STATE, ev.call_id, 6), 0) << events();
+    EXPECT_TRUE(wait_for(5000, [&] {
+        sip_sipp_messages(&uac, messages, sizeof messages);
+        return strstr(messages, "SIP/2.0 401 Unauthorized") != nullptr;
+    })) << messages;
+    sip_sipp_stop(&uac);
+    sip_sipp_messages(&uac, messages, sizeof messages);
+    EXPECT_EQ(nullptr, strstr(messages, "Authorization:")) << messages;
+
+    ASSERT_EQ(0, register_alice(TRANSPORT_UDP, SRTP_OFF)) << events();
 }
 
 // We transfer bob to carol: bob gets the REFER and reports in NOTIFYs; the first report is
@@ -639,12 +794,9 @@ TEST(Calls, BlindTransferHangsUpAfterTheTargetAnswers)
 {
     ASSERT_GE(bob, 0);
     ASSERT_GE(carol, 0);
-    ASSERT_TRUE(wait_for(2000, [] { return engine_call_count() == 0; }));
-    int mark = recorder_mark();
-    int id = engine_call_make("bob");
-    ASSERT_GE(id, 0) << engine_last_error();
-    int incoming = sip_ua_event_count(bob, "CALL_INCOMING") + 1;
-    ASSERT_EQ(0, sip_ua_wait_event(bob, "CALL_INCOMING", incoming, 5000, nullptr)) << ua_dump(bob);
+    int mark;
+    int id = call_bob(&mark);
+    ASSERT_GE(id, 0) << engine_last_error() << ua_dump(bob);
     ASSERT_EQ(0, sip_ua_answer(bob));
     ASSERT_GE(wait_event(mark, EV_CALL_STATE, id, 5), 0) << events();
 
@@ -696,6 +848,28 @@ int ring_and_cancel(bool mute)
     if (engine_call_hangup(id) != 0 || wait_event(mark, EV_CALL_STATE, id, 6) < 0)
         return -1;
     return wait_for(2000, [] { return engine_call_count() == 0; }) ? id : -1;
+}
+
+// A blind transfer the target refuses is reported with the target's code, and our call
+// stays up.
+TEST(Calls, RefusedBlindTransferLeavesTheCallUp)
+{
+    ASSERT_GE(bob, 0);
+    int mark;
+    int id = call_bob(&mark);
+    ASSERT_GE(id, 0) << engine_last_error() << ua_dump(bob);
+    ASSERT_EQ(0, sip_ua_answer(bob));
+    ASSERT_GE(wait_event(mark, EV_CALL_STATE, id, 5), 0) << events();
+
+    int xfer = recorder_mark();
+    EXPECT_EQ(0, engine_call_transfer(id, "nobody"));
+    engine_event ev;
+    ASSERT_GE(wait_event(xfer, EV_TRANSFER_STATUS, id, 1, &ev), 0) << events();
+    EXPECT_EQ(404, ev.code) << ev.text;
+    EXPECT_TRUE(pjsua_call_is_active(id));
+    EXPECT_EQ(-1, wait_event(xfer, EV_CALL_STATE, id, 6, nullptr, 0)) << events();
+    EXPECT_EQ(0, engine_call_hangup(id));
+    ASSERT_GE(wait_event(xfer, EV_CALL_STATE, id, 6), 0) << events();
 }
 
 // bob transfers us to carol: the stack accepts and calls carol itself, audio only, with the

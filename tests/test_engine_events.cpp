@@ -22,6 +22,16 @@ TEST(EngineEvents, ParseNameAddr)
         {"\"\" <sip:2@h>", "", "2"},
         {"", "", ""},
         {"<sip:user:secret@host>", "", "user:secret@host"}, // ":" ends the user scan first
+        // The number comes from the URI alone, never from the display name.
+        {"\"Bank sip:112@\" <sip:555@bank.example>", "Bank sip:112@", "555"},
+        {"Bank sip:112@", "", "Bank sip:112@"}, // no URI of its own: the whole text
+        {"\"a <sip:9@x>\" <sip:7@h>", "a <sip:9@x>", "7"}, // a "<" inside the quotes
+        {"\"say \\\"sip:1@x\\\"\" <sip:8@h>", "say \\\"sip:1@x\\\"", "8"}, // quoted pairs
+        {"\"Ann\" sip:42@h", "Ann", "42"},
+        {"\"Ann\" <tel:+4930123>", "Ann", "tel:+4930123"},
+        {"<sip:3@h", "", "3"}, // no closing bracket
+        {"<>", "", ""},
+        {"\"\"\"<sip:4@h>", "", "4"}, // a third quote is never closed: an ordinary byte
     };
     for (const Row &r : rows) {
         SCOPED_TRACE(r.text);

@@ -49,6 +49,40 @@ const char *events_dump(void)
 
 int engine_port(void) { return engine_transport_port(TRANSPORT_UDP); }
 
+// REGISTERs the registrar has logged with the expiry given (-1: any that binds, that is any
+// but 0), each CSeq once (a retransmission is logged again).
+int registers_logged(int expires)
+{
+    static char actions[65536];
+    if (sip_sipp_actions(&registrar, actions, sizeof actions) < 0)
+        return -1;
+    int seen[256], n = 0;
+    for (const char *p = strstr(actions, "REGISTER cseq="); p; p = strstr(p + 1, "REGISTER cseq=")) {
+        int cseq = 0, exp = -1;
+        if (sscanf(p, "REGISTER cseq=%d expires=%d", &cseq, &exp) != 2)
+            continue;
+        if (expires < 0 ? exp == 0 : exp != expires)
+            continue;
+        int i = 0;
+        while (i < n && seen[i] != cseq)
+            i++;
+        if (i == n && n < 256)
+            seen[n++] = cseq;
+    }
+    return n;
+}
+
+// Waits up to ms for the registrar to have logged at least want such REGISTERs.
+int wait_registers_logged(int expires, int want, int ms = 5000)
+{
+    int have = 0;
+    for (DWORD t0 = GetTickCount();; Sleep(20)) {
+        have = registers_logged(expires);
+        if (have >= want || (int)(GetTickCount() - t0) > ms)
+            return have;
+    }
+}
+
 int known(const char *ip)
 {
     pj_str_t s = pj_str((char *)ip);
@@ -61,7 +95,8 @@ int known(const char *ip)
 }
 
 // The account on the scripted registrar, registered. proxy may be null.
-void use_registrar(int server_only, const char *domain = nullptr, const char *proxy = nullptr)
+void use_registrar(int server_only, const char *domain = nullptr, const char *proxy = nullptr,
+                   int expires = 0, const char *password = "guard-pw")
 {
     if (!registrar.pid) {
         ASSERT_EQ(0, sip_registrar_start("127.0.0.3", &registrar));
@@ -69,7 +104,8 @@ void use_registrar(int server_only, const char *domain = nullptr, const char *pr
     account_config cfg;
     memset(&cfg, 0, sizeof cfg);
     strcpy(cfg.username, "guard");
-    strcpy(cfg.password, "guard-pw");
+    snprintf(cfg.password, sizeof cfg.password, "%s", password);
+    cfg.expires = expires;
     if (domain)
         snprintf(cfg.domain, sizeof cfg.domain, "%s", domain);
     else
@@ -86,6 +122,42 @@ void use_registrar(int server_only, const char *domain = nullptr, const char *pr
     ASSERT_GE(recorder_wait_after(mark, EV_REGISTRATION, 5000, &ev, recorder_match_value, &one), 0)
         << events_dump();
     EXPECT_EQ(200, ev.code);
+}
+
+// Applies the registrar's account with password from below a large buffer of this frame, so
+// that the engine's frames lie deeper than anything the caller's later calls overwrite; the
+// record given is wiped here before returning.
+__attribute__((noinline)) int apply_below_buffer(const char *password)
+{
+    volatile char pad[16384];
+    pad[0] = 1;
+    account_config cfg;
+    memset(&cfg, 0, sizeof cfg);
+    strcpy(cfg.username, "guard");
+    memcpy(cfg.password, password, strlen(password) + 1);
+    snprintf(cfg.domain, sizeof cfg.domain, "127.0.0.3:%d", registrar.port);
+    cfg.server_only = 1;
+    int rc = engine_account_apply(&cfg);
+    SecureZeroMemory(&cfg, sizeof cfg);
+    pad[sizeof pad - 1] = 1;
+    return rc;
+}
+
+// 1 when the stack below the caller's frame (64 KiB of it, which earlier calls left as they
+// were) still holds text.
+__attribute__((noinline)) int dead_stack_holds(const char *text, size_t n)
+{
+    volatile char here = 0;
+    uintptr_t top = (uintptr_t)&here;
+    const volatile char *end = (const volatile char *)(top - 256);
+    for (const volatile char *p = (const volatile char *)(top - 65536); p + n < end; p++) {
+        size_t i = 0;
+        while (i < n && p[i] == text[i])
+            i++;
+        if (i == n)
+            return 1;
+    }
+    return 0;
 }
 
 // What a probe from a host got back: the number of messages and the first line of the first.
@@ -251,6 +323,7 @@ TEST(Guard, LearnsTheServerFromTheRegisterAnswer)
     for (const Row &row : rows)
         EXPECT_EQ(row.want, known(row.ip)) << row.ip << ": " << row.why;
 
+    ASSERT_GE(wait_registers_logged(-1, 1), 1);
     char actions[8192];
     ASSERT_GT(sip_sipp_actions(&registrar, actions, sizeof actions), 0);
     EXPECT_NE(nullptr, strstr(actions, (std::string("ua=") + kUserAgent + " contact=").c_str())) << actions;
@@ -321,4 +394,109 @@ TEST(Guard, OtherRequestsInADialogGoThroughFromAnyHost)
     static char log[65536];
     EXPECT_EQ(0, probe_in_dialog("127.0.0.2", log, sizeof log)) << log;
     EXPECT_EQ(-1, recorder_wait_after(mark, EV_REQUEST_REFUSED, 0, nullptr)) << events_dump();
+}
+
+// Each apply sends one REGISTER that binds, whether the stack re-registers by itself (a
+// changed expiry, changed credentials) or not (the same settings again). The expiries tell
+// the applies apart at the registrar; the last apply's REGISTER, logged after all the others,
+// shows that nothing more of the earlier ones is on its way.
+TEST(Guard, EachApplySendsOneBindingRegister)
+{
+    ASSERT_NO_FATAL_FAILURE(use_registrar(1, nullptr, nullptr, 301));
+    struct Row {
+        int expires;
+        const char *password;
+        const char *why;
+    };
+    const Row rows[] = {
+        {301, "guard-pw", "the same settings again"},
+        {302, "guard-pw", "a changed expiry"},
+        {303, "guard-pw-2", "a changed password (after the stack's own un-REGISTER)"},
+        {304, "guard-pw-2", "the barrier"},
+    };
+    for (const Row &row : rows)
+        ASSERT_NO_FATAL_FAILURE(use_registrar(1, nullptr, nullptr, row.expires, row.password)) << row.why;
+    ASSERT_EQ(1, wait_registers_logged(304, 1));
+    EXPECT_EQ(2, registers_logged(301)) << "the first apply and the same settings again";
+    EXPECT_EQ(1, registers_logged(302)) << rows[1].why;
+    EXPECT_EQ(1, registers_logged(303)) << rows[2].why;
+}
+
+TEST(Guard, ReferOutsideADialogFromAForeignHostGoesThroughWithServerOnlyOff)
+{
+    ASSERT_NO_FATAL_FAILURE(use_registrar(0));
+    // The stack answers no REFER outside a dialog; an OPTIONS from the same host after it,
+    // answered, shows that the REFER was seen and not refused.
+    int mark = recorder_mark();
+    probe(SIP_PROBE_REFER, "127.0.0.2");
+    expect_answered(probe(SIP_PROBE_OPTIONS, "127.0.0.2"), mark, "SIP/2.0 200");
+}
+
+TEST(Guard, DropsOverTcpToo)
+{
+    ASSERT_NO_FATAL_FAILURE(use_registrar(1));
+    sip_probe_result r;
+    int mark = recorder_mark();
+    ASSERT_EQ(0, sip_probe(SIP_PROBE_OPTIONS, "127.0.0.2", "127.0.0.1", engine_transport_port(TRANSPORT_TCP), 1,
+                           kProbeMs, nullptr, &r));
+    expect_dropped({r.received, r.first}, mark, "OPTIONS", "127.0.0.2");
+    mark = recorder_mark();
+    ASSERT_EQ(0, sip_probe(SIP_PROBE_OPTIONS, "127.0.0.4", "127.0.0.1", engine_transport_port(TRANSPORT_TCP), 1,
+                           kProbeMs, nullptr, &r));
+    expect_answered({r.received, r.first}, mark, "SIP/2.0 200");
+}
+
+// A route header's host name is looked up once per apply, at the first answer that names
+// it, and never again at a refresh: the registration callback runs on the stack's thread,
+// which a slow name server would stall each time.
+TEST(Guard, NamesAreLookedUpOncePerApply)
+{
+    sip_sipp named = {};
+    ASSERT_EQ(0, sip_sipp_start("registrar",
+                                "-i 127.0.0.8 -key path_host localhost -key service_host 127.0.0.5 "
+                                "-key rr_host localhost -key sips_host 127.0.0.7",
+                                &named));
+    account_config cfg;
+    memset(&cfg, 0, sizeof cfg);
+    strcpy(cfg.username, "guard");
+    snprintf(cfg.domain, sizeof cfg.domain, "127.0.0.8:%d", named.port);
+    cfg.server_only = 1;
+    int one = 1;
+    for (int apply = 0; apply < 2; apply++) {
+        SCOPED_TRACE(apply);
+        int before = engine_server_name_lookups();
+        int mark = recorder_mark();
+        ASSERT_EQ(0, engine_account_apply(&cfg));
+        ASSERT_GE(recorder_wait_after(mark, EV_REGISTRATION, 5000, nullptr, recorder_match_value, &one), 0)
+            << events_dump();
+        // Path names it, and Record-Route again.
+        EXPECT_EQ(before + 1, engine_server_name_lookups());
+        for (int refresh = 0; refresh < 2; refresh++) {
+            mark = recorder_mark();
+            ASSERT_EQ(PJ_SUCCESS, pjsua_acc_set_registration(engine_account_id(), PJ_TRUE));
+            ASSERT_GE(recorder_wait_after(mark, EV_REGISTRATION, 5000, nullptr, recorder_match_value, &one), 0)
+                << events_dump();
+        }
+        EXPECT_EQ(before + 1, engine_server_name_lookups());
+        EXPECT_EQ(1, known("127.0.0.1"));
+        EXPECT_EQ(1, known("127.0.0.5"));
+    }
+    sip_sipp_stop(&named);
+}
+
+// The engine's working copy of the record, password included, is wiped on every path: no
+// copy of the password is left in the stack memory the apply used.
+TEST(Guard, ApplyLeavesNoPasswordOnTheStack)
+{
+    ASSERT_NO_FATAL_FAILURE(use_registrar(1));
+    static const char secret[] = "wipe-me-4f1c9a7e2b";
+    int one = 1;
+    for (int round = 0; round < 2; round++) {
+        SCOPED_TRACE(round == 0 ? "a changed password" : "the same again");
+        int mark = recorder_mark();
+        ASSERT_EQ(0, apply_below_buffer(secret));
+        EXPECT_EQ(0, dead_stack_holds(secret, strlen(secret)));
+        ASSERT_GE(recorder_wait_after(mark, EV_REGISTRATION, 5000, nullptr, recorder_match_value, &one), 0)
+            << events_dump();
+    }
 }

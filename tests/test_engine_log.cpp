@@ -62,6 +62,31 @@ TEST(EngineLog, RotatesAtTheLimit)
     EXPECT_EQ(std::string(banner) + "x", test_read_file(path));
 }
 
+// When the log cannot be moved aside, it ends with one line saying so instead of growing
+// past the limit (or starting again with the banner before every line).
+TEST(EngineLog, FailedRotationStopsTheLog)
+{
+    std::string dir = test_temp_dir("log-rotate-fails");
+    std::string path = dir + "\\nuvphone.log";
+    // A folder that is not empty under the old generation's name: neither removed nor
+    // replaced by the rename.
+    ASSERT_TRUE(CreateDirectoryW(test_widen(path + ".1").c_str(), nullptr));
+    ASSERT_EQ(0, test_write_file(path + ".1\\keep", "x"));
+    ASSERT_EQ(0, test_write_file(path, std::string(limit - 4, 'a')));
+    ASSERT_EQ(0, engine_log_start(path.c_str()));
+    engine_log_write(3, "0123456789", 10);
+    EXPECT_EQ(0, engine_log_is_open());
+    for (int i = 0; i < 3; i++)
+        engine_log_write(3, "later\n", 6);
+    engine_log_close();
+    std::string log = test_read_file(path);
+    std::string last = log.substr(limit - 4 + strlen(banner));
+    EXPECT_EQ(0u, last.find("---- The log could not be moved aside to ")) << last;
+    EXPECT_NE(std::string::npos, last.find("logging stops here. ----\n")) << last;
+    EXPECT_EQ(last.size() - 1, last.find('\n')) << "one line, and nothing after it";
+    EXPECT_EQ("x", test_read_file(path + ".1\\keep"));
+}
+
 TEST(EngineLog, PathsThatGiveNoLog)
 {
     std::string dir = test_temp_dir("log-paths");

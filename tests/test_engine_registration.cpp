@@ -22,8 +22,9 @@ const int kWaitMs = 8000;
 sip_env env;
 
 // One engine start for the program. NUV_TEST_TRUST_CA=1 puts the test CA into the ROOT store
-// for the start (the engine reads the store only then) and takes it out again at once, so the
-// prefix is left as it was found.
+// after the start: the engine reads the store at the first apply of a TLS account, so the TLS
+// cases pass only when it does. The CA is taken out at the end, so the prefix is left as it
+// was found.
 class EngineUp : public ::testing::Environment {
 public:
     void SetUp() override
@@ -34,19 +35,17 @@ public:
         EXPECT_EQ(-1, engine_account_apply(&cfg)) << "before the start";
         const char *trust = getenv("NUV_TEST_TRUST_CA");
         int trusted = trust && strcmp(trust, "1") == 0;
-        if (trusted)
+        ASSERT_EQ(0, sip_ca_remove(env.ca_pem_win));
+        ASSERT_EQ(0, engine_init(recorder_sink, 1, 0, nullptr, kUserAgent));
+        if (trusted) {
             ASSERT_EQ(0, sip_ca_install(env.ca_pem_win));
-        else
-            ASSERT_EQ(0, sip_ca_remove(env.ca_pem_win));
-        int rc = engine_init(recorder_sink, 1, 0, nullptr, kUserAgent);
-        if (trusted)
-            sip_ca_remove(env.ca_pem_win);
-        ASSERT_EQ(0, rc);
+        }
         EXPECT_EQ(-1, engine_account_apply(nullptr));
     }
     void TearDown() override
     {
         engine_shutdown();
+        sip_ca_remove(env.ca_pem_win);
         // Nothing of the account, and no password, outlives the stack.
         const account_config *saved = engine_saved_account();
         EXPECT_EQ(1, saved->server_only);
@@ -267,6 +266,26 @@ TEST(Registration, ExpiryChangeModifiesAndReRegisters)
     EXPECT_EQ(0, strncmp(header(msg, "Via").c_str(), "SIP/2.0/UDP", 11));
 }
 
+// With an outbound proxy the REGISTER goes to the proxy, whatever the domain's own port: here
+// nothing listens on the domain's port, and the proxy (kamailio) registers the account.
+TEST(Registration, RegisterGoesThroughTheOutboundProxy)
+{
+    int closed = sip_free_port();
+    ASSERT_GT(closed, 0);
+    account_config cfg = account("bob", "bob-pw", TRANSPORT_UDP);
+    snprintf(cfg.domain, sizeof cfg.domain, "127.0.0.1:%d", closed);
+    sip_server_hostport(TRANSPORT_UDP, cfg.proxy, sizeof cfg.proxy);
+    char request_line[64];
+    snprintf(request_line, sizeof request_line, "REGISTER sip:127.0.0.1:%d ", closed);
+    int before = sip_server_message_count(1, request_line);
+    ASSERT_NO_FATAL_FAILURE(register_ok(cfg));
+    static char msg[16384];
+    for (int i = 0; i < 60 && sip_server_message_count(1, request_line) < before + 1; i++)
+        Sleep(50);
+    ASSERT_GT(sip_server_message(1, request_line, 0, msg, sizeof msg), 0) << "the proxy never saw it";
+    EXPECT_NE(std::string::npos, header(msg, "Route").find(";lr")) << msg;
+}
+
 TEST(Registration, TransportChangeDeletesAndReAdds)
 {
     ASSERT_NO_FATAL_FAILURE(register_ok(account("carol", "carol-pw", TRANSPORT_UDP)));
@@ -278,9 +297,16 @@ TEST(Registration, TransportChangeDeletesAndReAdds)
     ASSERT_GT(server_register(before + 2, before + 1, msg, sizeof msg), 0);
     EXPECT_EQ("0", header(msg, "Expires")) << msg;
     EXPECT_EQ(0, strncmp(header(msg, "Via").c_str(), "SIP/2.0/UDP", 11));
-    ASSERT_GT(server_register(before + 2, 0, msg, sizeof msg), 0);
-    EXPECT_EQ(0, strncmp(header(msg, "Via").c_str(), "SIP/2.0/TCP", 11)) << msg;
-    EXPECT_NE("0", header(msg, "Expires"));
+    // Each of them is challenged and sent again, and under load the retries may come in
+    // either order: the new REGISTER over TCP is among the later ones.
+    bool tcp_binds = false;
+    for (int tries = 0; tries < 60 && !tcp_binds; tries++, Sleep(50)) {
+        int count = sip_server_message_count(1, "REGISTER ");
+        for (int nth = before + 2; nth <= count && !tcp_binds; nth++)
+            tcp_binds = sip_server_message(1, "REGISTER ", nth, msg, sizeof msg) > 0 &&
+                        strncmp(header(msg, "Via").c_str(), "SIP/2.0/TCP", 11) == 0 && header(msg, "Expires") != "0";
+    }
+    EXPECT_TRUE(tcp_binds) << "no REGISTER over TCP that binds";
 }
 
 TEST(Registration, UnregisterReportsZeroWithTheAnswersCode)

@@ -1,12 +1,14 @@
 // Engine start-up and shut-down on the real stack: transports, codec priorities and
 // profiles, status texts, the test hook, and no stack thread left behind.
 #include <windows.h>
+#include <wincrypt.h>
 #include <gtest/gtest.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string>
 
 #include "engine/engine_internal.h"
+#include "engine/engine_tls_roots.h"
 #include "support/stack_threads.h"
 #include "support/test_paths.h"
 
@@ -152,6 +154,30 @@ TEST(EngineStart, TlsFailureTexts)
     engine_tls_failure_text(PJSIP_TLS_ECERTVERIF, &info, text, sizeof text);
     EXPECT_LE(strlen(text), 255u);
     EXPECT_GT(strlen(text), 200u);
+}
+
+// The roots handed to the stack are the whole store, as one text the stack reads to its end:
+// a NUL left between two certificates would hide every one after it.
+TEST(EngineStart, TlsRootsHoldTheWholeStore)
+{
+    int in_store = 0;
+    HCERTSTORE store = CertOpenSystemStoreW(0, L"ROOT");
+    ASSERT_NE(nullptr, store);
+    for (const CERT_CONTEXT *c = nullptr; (c = CertEnumCertificatesInStore(store, c)) != nullptr;)
+        in_store++;
+    CertCloseStore(store, 0);
+    ASSERT_GT(in_store, 1);
+
+    pjsip_tls_setting tls;
+    pj_bzero(&tls, sizeof tls);
+    ASSERT_EQ(0, engine_tls_roots_apply(&tls));
+    std::string pem(tls.ca_buf.ptr, (size_t)tls.ca_buf.slen);
+    EXPECT_EQ(strlen(tls.ca_buf.ptr), pem.size());
+    int in_text = 0;
+    for (size_t at = pem.find("-----BEGIN CERTIFICATE-----"); at != std::string::npos;
+         at = pem.find("-----BEGIN CERTIFICATE-----", at + 1))
+        in_text++;
+    EXPECT_EQ(in_store, in_text);
 }
 
 TEST(EngineStart, TestHookIsLogged)

@@ -11,6 +11,13 @@
 # this script's clock: its launch, and the moment the call command is written to its input
 # (it waits on it); its ends are "registration success" and "state changed to CONFIRMED".
 # The engine's come from its own clocks and events.
+# Both trust the same roots: the engine's export of the Windows root store is written to a
+# file (the check line compares its certificates with the store's) and given to pjsua as its
+# CA file. Neither reads its roots before a TLS connection needs them: the stack reads a CA
+# file when it sets up a connection, and the engine exports the store at the first TLS
+# account. (pjsua itself makes no TLS connection at all here: the stack creates an outgoing
+# TLS connection only for an account bound to the TLS listener, which the program never
+# binds.) So a UDP registration measures neither.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/../.." && pwd)
 
@@ -34,6 +41,11 @@ if [ "${1:-}" = --inside ]; then
     return 1
   }
 
+  roots=$NUV_SIP_DIR/roots.pem
+  "$root/tools/wine-run.sh" "$NUV_ENGINE_EXE" --roots-pem "Z:${roots//\//\\}" | tr -d '\r'
+  echo "check roots_in_file $(grep -c 'BEGIN CERTIFICATE' "$roots")"
+
+
   pjsua_run() {
     local dir=$NUV_SIP_DIR/pjsua-$1 pid c launched
     mkdir -p "$dir"
@@ -41,10 +53,10 @@ if [ "${1:-}" = --inside ]; then
     exec 3<>"$dir/in"
     launched=$EPOCHREALTIME
     # Set up as the engine is: three transports, TLS checked against the same roots (the
-    # host's, which Wine's root store holds), four calls, no silence detection, the codecs
+    # engine's export of the Windows store), four calls, no silence detection, the codecs
     # the engine leaves out left out, and no ring-back tone (the engine plays none).
     "$root/tools/wine-run.sh" "$NUV_PJSUA" --null-audio --no-color --use-tls --tls-verify-server \
-      --tls-ca-file 'Z:\etc\ssl\certs\ca-certificates.crt' --max-calls 4 --no-vad --no-tones \
+      --tls-ca-file "Z:${roots//\//\\}" --max-calls 4 --no-vad --no-tones \
       --dis-codec speex --dis-codec iLBC --dis-codec L16 \
       --id "sip:alice@127.0.0.1:$NUV_SIP_UDP_PORT" --registrar "sip:127.0.0.1:$NUV_SIP_UDP_PORT" \
       --realm '*' --username alice --password alice-pw \
@@ -85,7 +97,6 @@ if [ "${1:-}" = --inside ]; then
   }
 
   engine_run() {
-    "$root/tools/wine-run.sh" "$NUV_ENGINE_EXE" --roots | tr -d '\r'
     local launched=$EPOCHREALTIME
     "$root/tools/wine-run.sh" "$NUV_ENGINE_EXE" "$user" "$calls" | tr -d '\r' |
       awk -v launched="$launched" '
@@ -99,6 +110,11 @@ if [ "${1:-}" = --inside ]; then
   for r in $(seq 1 "$runs"); do
     engine_run
     pjsua_run "$r"
+  done
+  # The export alone, in processes of its own, after the runs: under Wine it rewrites the
+  # prefix's registry, which would slow whatever process came right after it.
+  for r in $(seq 1 "$runs"); do
+    "$root/tools/wine-run.sh" "$NUV_ENGINE_EXE" --roots | tr -d '\r'
   done
   bash "$root/tests/sip/baresip-ua.sh" stop "$user"
   exit 0
@@ -122,7 +138,11 @@ WINEPREFIX=$build/wineprefix bash "$root/tools/wine-loopback.sh" \
     for (i = 1; i <= c; i++) for (j = i + 1; j <= c; j++) if (a[j] + 0 < a[i] + 0) { t = a[i]; a[i] = a[j]; a[j] = t }
     return c % 2 ? a[(c + 1) / 2] : (a[c / 2] + a[c / 2 + 1]) / 2
   }
+  $1 == "check" { check[$2] = $3; next }
   END {
+    printf "same roots: the Windows root store holds %s certificates, the file given to pjsua %s\n",
+      check["roots_in_store"], check["roots_in_file"]
+    if (check["roots_in_store"] == "" || check["roots_in_store"] != check["roots_in_file"]) bad = 1
     split("register_ms call_ms", whats, " ")
     split("launch to registration|call to confirmed", labels, "|")
     for (w = 1; w <= 2; w++) {
@@ -134,7 +154,7 @@ WINEPREFIX=$build/wineprefix bash "$root/tools/wine-loopback.sh" \
     }
     if (n["engine", "init_register_ms"])
       printf "engine alone: engine_init to registration %.1f ms, of which engine_init %.1f ms (%d);\n" \
-        "  the first export of the Windows root store (part of engine_init) %.1f ms (%d, own processes)\n",
+        "  the export of the Windows root store, done at the first TLS account %.1f ms (%d, own processes)\n",
         median("engine", "init_register_ms"), median("engine", "init_ms"), n["engine", "init_ms"],
         median("engine", "roots_ms"), n["engine", "roots_ms"]
     exit bad

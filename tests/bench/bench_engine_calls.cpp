@@ -5,7 +5,10 @@
 // time from engine_call_make to its confirmed state. Null audio, as the stack's program runs.
 //   bench_engine_calls.exe <user to call> [calls] [log path, for a look at where time goes]
 //   bench_engine_calls.exe --roots   the first export of the Windows root store, alone
+//   bench_engine_calls.exe --roots-pem <path>   writes that export (the roots a TLS account
+//       of the engine trusts) to a PEM file, for the stack's program to be given the same
 #include <windows.h>
+#include <wincrypt.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
@@ -50,6 +53,28 @@ int main(int argc, char **argv)
     if (argc < 2) {
         fprintf(stderr, "usage: bench_engine_calls.exe <user to call> [calls]\n");
         return 2;
+    }
+    if (strcmp(argv[1], "--roots-pem") == 0 && argc > 2) {
+        pjsip_tls_setting tls;
+        pj_bzero(&tls, sizeof tls);
+        FILE *f = engine_tls_roots_apply(&tls) == 0 ? fopen(argv[2], "wb") : nullptr;
+        if (!f)
+            return 1;
+        fwrite(tls.ca_buf.ptr, 1, (size_t)tls.ca_buf.slen, f);
+        // Counted through a crypto library loaded here: an import of it would slow every
+        // start of this program under Wine, and the engine loads it only for the export.
+        int in_store = 0;
+        HMODULE lib = LoadLibraryW(L"crypt32.dll");
+        auto open_store = (HCERTSTORE(WINAPI *)(HCRYPTPROV_LEGACY, LPCWSTR))(void *)GetProcAddress(lib, "CertOpenSystemStoreW");
+        auto next_cert = (PCCERT_CONTEXT(WINAPI *)(HCERTSTORE, PCCERT_CONTEXT))(void *)GetProcAddress(lib, "CertEnumCertificatesInStore");
+        auto close_store = (BOOL(WINAPI *)(HCERTSTORE, DWORD))(void *)GetProcAddress(lib, "CertCloseStore");
+        HCERTSTORE store = open_store && next_cert && close_store ? open_store(0, L"ROOT") : nullptr;
+        for (PCCERT_CONTEXT c = nullptr; store && (c = next_cert(store, c)) != nullptr;)
+            in_store++;
+        if (store)
+            close_store(store, 0);
+        printf("check roots_in_store %d\n", in_store);
+        return fclose(f) == 0 ? 0 : 1;
     }
     if (strcmp(argv[1], "--roots") == 0) {
         pjsip_tls_setting tls;

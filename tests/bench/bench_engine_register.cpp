@@ -40,13 +40,13 @@ int main(int argc, char **argv)
         return 1;
     }
     registered = CreateEventW(nullptr, FALSE, FALSE, nullptr);
-    // TLS needs the test CA in the ROOT store while the engine starts.
+    // TLS needs the test CA in the ROOT store when the first TLS account is applied.
     int ca = sip_ca_install(env.ca_pem_win);
     int rc = engine_init(bench_sink, 1, 0, nullptr, nullptr);
-    if (ca == 0)
-        sip_ca_remove(env.ca_pem_win);
     if (rc != 0) {
         fprintf(stderr, "engine_init failed: %d\n", rc);
+        if (ca == 0)
+            sip_ca_remove(env.ca_pem_win);
         return 1;
     }
     static const char *const names[3] = {"udp", "tcp", "tls"};
@@ -79,5 +79,7 @@ int main(int argc, char **argv)
         }
     }
     engine_shutdown();
+    if (ca == 0)
+        sip_ca_remove(env.ca_pem_win);
     return failures ? 1 : 0;
 }

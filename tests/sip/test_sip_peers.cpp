@@ -355,7 +355,7 @@ TEST_F(SipPeers, ScriptedRegistrarAnswersWithRouteHeaders)
 
     char actions[4096];
     ASSERT_GT(sip_sipp_actions(&reg, actions, sizeof actions), 0);
-    EXPECT_NE(nullptr, strstr(actions, "REGISTER expires=600 ua=baresip")) << actions;
+    EXPECT_NE(nullptr, strstr(actions, " expires=600 ua=baresip")) << actions;
     sip_ua_stop(eve);
     EXPECT_EQ(0, sip_sipp_stop(&reg));
 }

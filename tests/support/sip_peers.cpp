@@ -1,9 +1,8 @@
 // The SIP peers from the Windows side: the tests/sip scripts run through unix_cmd, baresip's
 // control port (JSON in netstrings) read by one thread per agent, SIP traces parsed from
-// the agents' logs, and the test CA put into the ROOT store with the crypto API.
+// the agents' logs. (The test CA in the ROOT store: sip_ca.cpp.)
 #include <winsock2.h>
 #include <windows.h>
-#include <wincrypt.h>
 #include <stdarg.h>
 #include <stdio.h>
 #include <stdlib.h>
@@ -228,18 +227,26 @@ static int sipp_parse(const char *buf, sip_sipp *s)
     return s->dir[0] ? 0 : -1;
 }
 
-int sip_registrar_start(const char *ip, sip_sipp *out)
+int sip_sipp_start(const char *scenario, const char *args, sip_sipp *out)
 {
-    if (!ip || !out)
+    if (!scenario || !args || !out)
         return -1;
     char buf[PEERS_OUT_MAX];
-    int rc = script_run(buf, sizeof buf, 20000, "sipp-run.sh",
-                        "bg registrar -i %s -key path_host 127.0.0.4 -key service_host "
-                        "127.0.0.5 -key rr_host 127.0.0.6 -key sips_host 127.0.0.7",
-                        ip);
+    int rc = script_run(buf, sizeof buf, 20000, "sipp-run.sh", "bg %s %s", scenario, args);
     if (rc != 0 || sipp_parse(buf, out) != 0 || out->port <= 0 || out->pid <= 0)
         return -1;
     return 0;
+}
+
+int sip_registrar_start(const char *ip, sip_sipp *out)
+{
+    if (!ip)
+        return -1;
+    char args[256];
+    snprintf(args, sizeof args,
+             "-i %s -key path_host 127.0.0.4 -key service_host 127.0.0.5 -key rr_host 127.0.0.6 "
+             "-key sips_host 127.0.0.7", ip);
+    return sip_sipp_start("registrar", args, out);
 }
 
 int sip_early_refer(const char *from_ip, const char *user, const char *refer_to, sip_sipp *out)
@@ -1113,110 +1120,4 @@ int sip_sdp_has_crypto(const char *msg)
         return 0;
     const char *c = strstr(m, "a=crypto:");
     return c && c < end;
-}
-
-// ---- The test CA
-
-// Reads the PEM file and decodes its first certificate into a heap buffer.
-static BYTE *ca_load(const char *pem_win_path, DWORD *der_len)
-{
-    FILE *f = fopen(pem_win_path, "rb");
-    if (!f)
-        return NULL;
-    char pem[16384];
-    size_t n = fread(pem, 1, sizeof pem - 1, f);
-    fclose(f);
-    pem[n] = 0;
-    DWORD len = 0;
-    if (!CryptStringToBinaryA(pem, 0, CRYPT_STRING_BASE64HEADER, NULL, &len, NULL, NULL) || !len)
-        return NULL;
-    BYTE *der = (BYTE *)malloc(len);
-    if (!der)
-        return NULL;
-    if (!CryptStringToBinaryA(pem, 0, CRYPT_STRING_BASE64HEADER, der, &len, NULL, NULL)) {
-        free(der);
-        return NULL;
-    }
-    *der_len = len;
-    return der;
-}
-
-// The current user's ROOT store as kept in the registry. (Wine's system store "ROOT" is a
-// collection that also holds the host's certificates; deleting through it does nothing.)
-static HCERTSTORE ca_store_open(void)
-{
-    return CertOpenStore(CERT_STORE_PROV_SYSTEM_REGISTRY_W, 0, 0, CERT_SYSTEM_STORE_CURRENT_USER,
-                         L"ROOT");
-}
-
-// The store's copy of the certificate, or null.
-static PCCERT_CONTEXT ca_find(HCERTSTORE store, const BYTE *der, DWORD len)
-{
-    PCCERT_CONTEXT mine = CertCreateCertificateContext(X509_ASN_ENCODING, der, len);
-    if (!mine)
-        return NULL;
-    PCCERT_CONTEXT found = CertFindCertificateInStore(store, X509_ASN_ENCODING, 0,
-                                                      CERT_FIND_EXISTING, mine, NULL);
-    CertFreeCertificateContext(mine);
-    return found;
-}
-
-int sip_ca_install(const char *pem_win_path)
-{
-    DWORD len = 0;
-    BYTE *der = pem_win_path ? ca_load(pem_win_path, &len) : NULL;
-    if (!der)
-        return -1;
-    HCERTSTORE store = ca_store_open();
-    int rc = -1;
-    if (store) {
-        if (CertAddEncodedCertificateToStore(store, X509_ASN_ENCODING, der, len,
-                                             CERT_STORE_ADD_REPLACE_EXISTING, NULL))
-            rc = 0;
-        CertCloseStore(store, 0);
-    }
-    free(der);
-    return rc;
-}
-
-int sip_ca_remove(const char *pem_win_path)
-{
-    DWORD len = 0;
-    BYTE *der = pem_win_path ? ca_load(pem_win_path, &len) : NULL;
-    if (!der)
-        return -1;
-    HCERTSTORE store = ca_store_open();
-    int rc = -1;
-    if (store) {
-        rc = 0;
-        PCCERT_CONTEXT found = ca_find(store, der, len);
-        // CertDeleteCertificateFromStore frees the context, also when it fails.
-        if (found && !CertDeleteCertificateFromStore(found))
-            rc = -1;
-        CertCloseStore(store, 0);
-    }
-    free(der);
-    return rc;
-}
-
-int sip_ca_installed(const char *pem_win_path)
-{
-    DWORD len = 0;
-    BYTE *der = pem_win_path ? ca_load(pem_win_path, &len) : NULL;
-    if (!der)
-        return -1;
-    // Asked through the system store, as a program reading "ROOT" sees it.
-    HCERTSTORE store = CertOpenStore(CERT_STORE_PROV_SYSTEM_W, 0, 0,
-                                     CERT_SYSTEM_STORE_CURRENT_USER, L"ROOT");
-    int rc = 0;
-    if (store) {
-        PCCERT_CONTEXT found = ca_find(store, der, len);
-        if (found) {
-            rc = 1;
-            CertFreeCertificateContext(found);
-        }
-        CertCloseStore(store, 0);
-    }
-    free(der);
-    return rc;
 }

@@ -59,6 +59,11 @@ struct sip_sipp {
     char dir[260];     // its folder: messages.log, actions.log (Linux path)
 };
 
+// Starts a scenario of tests/sip/sipp/ in the background with the sipp arguments given
+// (local address, keys, remote host:port, ...; the local port is picked here). Returns 0
+// with out filled, or -1.
+int sip_sipp_start(const char *scenario, const char *args, sip_sipp *out);
+
 // Starts the scripted registrar on ip (e.g. "127.0.0.3"): it answers every REGISTER 200
 // with the Contact and expiry echoed, Path <sip:edge@127.0.0.4;lr>, Service-Route
 // <sips:127.0.0.7;lr> and <sip:127.0.0.5;lr>, Record-Route <sip:127.0.0.6;lr>. Its
