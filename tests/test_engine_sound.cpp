@@ -281,9 +281,12 @@ TEST(SoundDevices, TestToneRestartsWhenPlayedAgain)
     NEED_ENGINE("SoundDevices");
     // The sequence is 1.7 s of device time: the device's clock, not this test's, paces it,
     // and the first one after the device opens may start late.
-    ASSERT_GT(tone_length_ms(), 1000);
+    int first = tone_length_ms();
+    ASSERT_GT(first, 1000);
     int once = tone_length_ms();
     ASSERT_GT(once, 1000);
+    // A loaded machine only ever lengthens a measured sequence: the shorter one is the nearer.
+    once = first < once ? first : once;
     printf("one tone sequence: %d ms\n", once);
     DWORD start = GetTickCount();
     ASSERT_EQ(0, engine_test_tone_play());
