@@ -1,0 +1,253 @@
+// The real program's every page as the screen shows it at the session's DPI: a screenshot of
+// each (kept in the session's artifact folder) and exact pixels of its fills read back from
+// the screen: the header, the toggle band, a dial key's face, the active tab's underline.
+#include <windows.h>
+
+#include <gtest/gtest.h>
+#include <string>
+#include <vector>
+
+#include "app/core/app_names.h"
+#include "app/core/paint_palette.h"
+#include "app_process.h"
+
+namespace {
+
+const DWORD START_TIMEOUT_MS = 30000;
+const DWORD PAINT_TIMEOUT_MS = 10000;
+
+// The driver sees the screen as the program does.
+const BOOL dpi_aware = SetProcessDPIAware();
+
+int scaled(int v, int dpi)
+{
+    return MulDiv(v, dpi, 96);
+}
+
+int screen_dpi(void)
+{
+    HDC screen = GetDC(NULL);
+    int dpi = GetDeviceCaps(screen, LOGPIXELSY);
+    ReleaseDC(NULL, screen);
+    return dpi;
+}
+
+// Asks the session for a screenshot of the whole screen and waits until it is taken.
+void screenshot(const std::wstring& name)
+{
+    wchar_t folder[MAX_PATH] = L"";
+    if (!GetEnvironmentVariableW(L"NUV_APP_ARTIFACTS", folder, MAX_PATH))
+        return;
+    std::wstring request = std::wstring(L"Z:") + folder + L"/" + name + L".shot";
+    for (wchar_t& c : request)
+        if (c == L'/')
+            c = L'\\';
+    HANDLE file = CreateFileW(request.c_str(), GENERIC_WRITE, 0, NULL, CREATE_ALWAYS, 0, NULL);
+    if (file == INVALID_HANDLE_VALUE)
+        return;
+    CloseHandle(file);
+    for (int i = 0; i < 200 && GetFileAttributesW(request.c_str()) != INVALID_FILE_ATTRIBUTES; i++)
+        Sleep(50);
+}
+
+// The client area as the screen shows it, top-down 32-bit pixels.
+std::vector<DWORD> client_capture(HWND window)
+{
+    RECT client;
+    GetClientRect(window, &client);
+    int w = client.right, h = client.bottom;
+    std::vector<DWORD> pixels((size_t)w * h);
+    HDC screen = GetDC(NULL);
+    HDC memory = CreateCompatibleDC(screen);
+    BITMAPINFO info = {};
+    info.bmiHeader.biSize = sizeof info.bmiHeader;
+    info.bmiHeader.biWidth = w;
+    info.bmiHeader.biHeight = -h;
+    info.bmiHeader.biPlanes = 1;
+    info.bmiHeader.biBitCount = 32;
+    void* bits = NULL;
+    HBITMAP bitmap = CreateDIBSection(screen, &info, DIB_RGB_COLORS, &bits, NULL, 0);
+    HGDIOBJ old = SelectObject(memory, bitmap);
+    POINT origin = {0, 0};
+    ClientToScreen(window, &origin);
+    BitBlt(memory, 0, 0, w, h, screen, origin.x, origin.y, SRCCOPY);
+    GdiFlush();
+    memcpy(pixels.data(), bits, pixels.size() * sizeof(DWORD));
+    SelectObject(memory, old);
+    DeleteObject(bitmap);
+    DeleteDC(memory);
+    ReleaseDC(NULL, screen);
+    return pixels;
+}
+
+// A captured pixel as a COLORREF (the capture holds 0x00RRGGBB).
+COLORREF pixel_at(const std::vector<DWORD>& pixels, HWND window, int x, int y)
+{
+    RECT client;
+    GetClientRect(window, &client);
+    DWORD p = pixels[(size_t)y * client.right + x];
+    return RGB((p >> 16) & 0xFF, (p >> 8) & 0xFF, p & 0xFF);
+}
+
+std::string rgb(COLORREF c)
+{
+    return std::to_string(GetRValue(c)) + "," + std::to_string(GetGValue(c)) + "," +
+           std::to_string(GetBValue(c));
+}
+
+// One exact pixel: its place at 96 DPI (scaled here) and the colour it must have.
+struct pixel_check {
+    const char* what;
+    int x, y;
+    COLORREF colour;
+};
+
+class AppScreens : public ::testing::Test {
+protected:
+    std::vector<app_process> started;
+    std::vector<std::wstring> folders;
+
+    void TearDown() override
+    {
+        for (app_process& app : started)
+            app_kill(&app);
+        for (const std::wstring& folder : folders)
+            app_data_folder_remove(folder);
+    }
+
+    // The program on a fresh data folder, with a stored account or none, shown at the top
+    // left corner of the screen; its window once its message loop runs.
+    HWND start(bool account)
+    {
+        folders.push_back(app_data_folder_new(L"screens"));
+        std::wstring ini = folders.back() + L"\\nuvphone.ini";
+        if (account) {
+            WritePrivateProfileStringW(L"Account", L"Username", L"alice", ini.c_str());
+            WritePrivateProfileStringW(L"Account", L"Password", L"secret", ini.c_str());
+            WritePrivateProfileStringW(L"Account", L"DisplayName", L"Alice Example", ini.c_str());
+            WritePrivateProfileStringW(L"Account", L"Extension", L"201", ini.c_str());
+        }
+        app_process app;
+        EXPECT_TRUE(app_start(L"--null-audio --data \"" + folders.back() + L"\"", &app));
+        started.push_back(app);
+        HWND window = app_window_wait(app, L"NuvPhoneWnd", true, START_TIMEOUT_MS);
+        if (!window)
+            return NULL;
+        // Not SMTO_ABORTIFHUNG: Wine takes a thread whose start-up ran 5 s without reading a
+        // message for hung.
+        DWORD_PTR result = 0;
+        EXPECT_TRUE(SendMessageTimeoutW(window, WM_NULL, 0, 0, SMTO_NORMAL, 10000, &result));
+        SetWindowPos(window, NULL, 0, 0, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
+        return window;
+    }
+
+    static void click(HWND window, int id)
+    {
+        DWORD_PTR result = 0;
+        ASSERT_TRUE(SendMessageTimeoutW(GetDlgItem(window, id), BM_CLICK, 0, 0, SMTO_NORMAL,
+                                        PAINT_TIMEOUT_MS, &result))
+            << "click on " << id;
+    }
+
+    // Waits until every check holds on the screen and two captures in a row are the same
+    // (the last paint has reached the display), then takes the screenshot `name` and
+    // reports each check that does not hold.
+    static void shot_when_painted(HWND window, const std::string& name,
+                                  const std::vector<pixel_check>& checks)
+    {
+        const int dpi = screen_dpi();
+        RedrawWindow(window, NULL, NULL, RDW_UPDATENOW | RDW_ALLCHILDREN);
+        std::vector<DWORD> before, now;
+        bool held = false;
+        DWORD start = GetTickCount();
+        while (GetTickCount() - start < PAINT_TIMEOUT_MS) {
+            now = client_capture(window);
+            held = now == before;
+            for (const pixel_check& c : checks)
+                held = held && pixel_at(now, window, scaled(c.x, dpi), scaled(c.y, dpi)) == c.colour;
+            if (held)
+                break;
+            before = now;
+            Sleep(50);
+        }
+        screenshot(std::wstring(name.begin(), name.end()));
+        for (const pixel_check& c : checks) {
+            COLORREF seen = pixel_at(now, window, scaled(c.x, dpi), scaled(c.y, dpi));
+            EXPECT_EQ(rgb(c.colour), rgb(seen)) << name << ": " << c.what;
+        }
+        EXPECT_TRUE(held) << name << ": the screen did not settle";
+    }
+};
+
+// Fills every idle view shares: the header beside the logo, the toggle band left of DND.
+const pixel_check header = {"the header", 5, 5, CLR_RED};
+const pixel_check band = {"the toggle band", 4, 70, CLR_YELLOW};
+
+// The active tab's underline at the bottom of tab `page` (each tab 68 wide, 34 high).
+pixel_check tab_underline(int page)
+{
+    return {"the active tab's underline", 68 * page + 34, 86 + 34 - 2, CLR_RED};
+}
+
+// The width of text in a face at 13 pixels.
+int text_width(const wchar_t* face, const wchar_t* text)
+{
+    HDC dc = CreateCompatibleDC(NULL);
+    HFONT font = CreateFontW(-13, 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, DEFAULT_CHARSET,
+                             OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, CLEARTYPE_QUALITY,
+                             DEFAULT_PITCH, face);
+    HGDIOBJ old = SelectObject(dc, font);
+    SIZE size = {};
+    GetTextExtentPoint32W(dc, text, (int)wcslen(text), &size);
+    SelectObject(dc, old);
+    DeleteObject(font);
+    DeleteDC(dc);
+    return size.cx;
+}
+
+// The screenshots show captions as wide as Windows draws them only when the session draws
+// "Segoe UI" with Liberation Sans; Wine's own choice (DejaVu Sans) is much wider.
+TEST_F(AppScreens, SessionDrawsSegoeUiWithLiberationSans)
+{
+    const wchar_t sample[] = L"Close button keeps Nuv running in the tray";
+    EXPECT_EQ(text_width(L"Liberation Sans", sample), text_width(L"Segoe UI", sample));
+    EXPECT_NE(text_width(L"DejaVu Sans", sample), text_width(L"Segoe UI", sample));
+}
+
+TEST_F(AppScreens, EveryPageShowsItsFills)
+{
+    const struct {
+        const char* name;
+        int click_id;   // the button that shows the page; 0 for the first view
+        int tab;        // the tab underlined
+        std::vector<pixel_check> extra;
+    } pages[] = {
+        {"dial", 0, PAGE_DIAL, {{"the face of key 1, above its digit", 70, 200, CLR_CREAM}}},
+        {"history", ID_TABS + PAGE_HISTORY, PAGE_HISTORY, {}},
+        {"contacts", ID_TABS + PAGE_CONTACTS, PAGE_CONTACTS, {}},
+        {"settings", ID_TABS + PAGE_SETTINGS, PAGE_SETTINGS, {}},
+        {"advanced", ID_ADVANCED_BUTTON, PAGE_SETTINGS, {}},
+        {"help", ID_TABS + PAGE_HELP, PAGE_HELP, {}},
+    };
+    HWND window = start(true);
+    ASSERT_NE(nullptr, window);
+    for (const auto& page : pages) {
+        if (page.click_id)
+            click(window, page.click_id);
+        std::vector<pixel_check> checks = {header, band, tab_underline(page.tab)};
+        checks.insert(checks.end(), page.extra.begin(), page.extra.end());
+        shot_when_painted(window, std::string("page-") + page.name, checks);
+    }
+}
+
+TEST_F(AppScreens, WithoutAnAccountTheSignInViewShows)
+{
+    HWND window = start(false);
+    ASSERT_NE(nullptr, window);
+    // Under the header the whole body is the sign-in view's white, with no toggle band.
+    shot_when_painted(window, "page-sign-in",
+                      {header, {"the sign-in view where the band would be", 4, 70, CLR_WHITE},
+                       {"the Sign in button's face", 170, 402, CLR_RED}});
+}
+
+} // namespace
