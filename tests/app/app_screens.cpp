@@ -117,10 +117,12 @@ protected:
 
     // The program on a fresh data folder, with a stored account or none, shown at the top
     // left corner of the screen; its window once its message loop runs.
-    HWND start(bool account)
+    HWND start(bool account, bool auto_answer_warned = false)
     {
         folders.push_back(app_data_folder_new(L"screens"));
         std::wstring ini = folders.back() + L"\\nuvphone.ini";
+        if (auto_answer_warned)
+            WritePrivateProfileStringW(L"Settings", L"AutoAnswerWarned", L"1", ini.c_str());
         if (account) {
             WritePrivateProfileStringW(L"Account", L"Username", L"alice", ini.c_str());
             WritePrivateProfileStringW(L"Account", L"Password", L"secret", ini.c_str());
@@ -175,7 +177,7 @@ protected:
             COLORREF seen = pixel_at(now, window, scaled(c.x, dpi), scaled(c.y, dpi));
             EXPECT_EQ(rgb(c.colour), rgb(seen)) << name << ": " << c.what;
         }
-        EXPECT_TRUE(held) << name << ": the screen did not settle";
+        EXPECT_TRUE(held) << name << ": the screen did not settle with every check held";
     }
 };
 
@@ -248,6 +250,45 @@ TEST_F(AppScreens, WithoutAnAccountTheSignInViewShows)
     shot_when_painted(window, "page-sign-in",
                       {header, {"the sign-in view where the band would be", 4, 70, CLR_WHITE},
                        {"the Sign in button's face", 170, 402, CLR_RED}});
+}
+
+TEST_F(AppScreens, TogglesAndTheStatusLineRepaintWhenTheyChange)
+{
+    const COLORREF toggle_face = 0xA8F6FF;   // 255, 246, 168
+    const COLORREF status_idle = 0xFAFAFA;   // 250, 250, 250
+    // Inside the toggles' round left ends, clear of their captions; the left end of the Dial
+    // view's bottom line; the status bar left of its centred text.
+    const int dnd_x = 24, auto_answer_x = 144, toggle_y = 71;
+    const int bottom_x = 30, bottom_y = 545, status_x = 4, status_y = 578;
+    const struct {
+        const char* name;
+        int command_id;   // 0: only wait
+        std::vector<pixel_check> checks;
+    } steps[] = {
+        {"dnd-on", ID_DND_BUTTON,
+         {{"DND turned on is red", dnd_x, toggle_y, CLR_RED},
+          {"the Dial view's DND bar", bottom_x, bottom_y, CLR_RED},
+          {"the status line's message", status_x, status_y, CLR_YELLOW}}},
+        {"auto-answer-on", ID_AUTO_ANSWER_BUTTON,
+         {{"auto answer turned on is dark", auto_answer_x, toggle_y, CLR_TEXT},
+          {"DND stays on", dnd_x, toggle_y, CLR_RED}}},
+        {"dnd-off", ID_DND_BUTTON,
+         {{"DND turned off", dnd_x, toggle_y, toggle_face},
+          {"the hint line in place of the DND bar", bottom_x, bottom_y, CLR_WHITE},
+          {"auto answer stays on", auto_answer_x, toggle_y, CLR_TEXT}}},
+        {"status-cleared", 0, {{"the footer once the message is over", status_x, status_y, status_idle}}},
+    };
+    HWND window = start(true, true);
+    ASSERT_NE(nullptr, window);
+    for (const auto& step : steps) {
+        // The command as the tray menu sends it: a click would have the button redraw itself
+        // on its release, whatever the command invalidates.
+        DWORD_PTR result = 0;
+        if (step.command_id)
+            ASSERT_TRUE(SendMessageTimeoutW(window, WM_COMMAND, step.command_id, 0, SMTO_NORMAL,
+                                            PAINT_TIMEOUT_MS, &result));
+        shot_when_painted(window, std::string("toggles-") + step.name, step.checks);
+    }
 }
 
 } // namespace
