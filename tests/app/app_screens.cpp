@@ -9,6 +9,7 @@
 
 #include "app/core/app_names.h"
 #include "app/core/paint_palette.h"
+#include "app_fixture.h"
 #include "app_process.h"
 
 namespace {
@@ -18,37 +19,6 @@ const DWORD PAINT_TIMEOUT_MS = 10000;
 
 // The driver sees the screen as the program does.
 const BOOL dpi_aware = SetProcessDPIAware();
-
-int scaled(int v, int dpi)
-{
-    return MulDiv(v, dpi, 96);
-}
-
-int screen_dpi(void)
-{
-    HDC screen = GetDC(NULL);
-    int dpi = GetDeviceCaps(screen, LOGPIXELSY);
-    ReleaseDC(NULL, screen);
-    return dpi;
-}
-
-// Asks the session for a screenshot of the whole screen and waits until it is taken.
-void screenshot(const std::wstring& name)
-{
-    wchar_t folder[MAX_PATH] = L"";
-    if (!GetEnvironmentVariableW(L"NUV_APP_ARTIFACTS", folder, MAX_PATH))
-        return;
-    std::wstring request = std::wstring(L"Z:") + folder + L"/" + name + L".shot";
-    for (wchar_t& c : request)
-        if (c == L'/')
-            c = L'\\';
-    HANDLE file = CreateFileW(request.c_str(), GENERIC_WRITE, 0, NULL, CREATE_ALWAYS, 0, NULL);
-    if (file == INVALID_HANDLE_VALUE)
-        return;
-    CloseHandle(file);
-    for (int i = 0; i < 200 && GetFileAttributesW(request.c_str()) != INVALID_FILE_ATTRIBUTES; i++)
-        Sleep(50);
-}
 
 // The client area as the screen shows it, top-down 32-bit pixels.
 std::vector<DWORD> client_capture(HWND window)
@@ -102,19 +72,8 @@ struct pixel_check {
     COLORREF colour;
 };
 
-class AppScreens : public ::testing::Test {
+class AppScreens : public AppProcesses {
 protected:
-    std::vector<app_process> started;
-    std::vector<std::wstring> folders;
-
-    void TearDown() override
-    {
-        for (app_process& app : started)
-            app_kill(&app);
-        for (const std::wstring& folder : folders)
-            app_data_folder_remove(folder);
-    }
-
     // The program on a fresh data folder, with a stored account or none, shown at the top
     // left corner of the screen; its window once its message loop runs.
     HWND start(bool account, bool auto_answer_warned = false)
@@ -157,7 +116,7 @@ protected:
     static void shot_when_painted(HWND window, const std::string& name,
                                   const std::vector<pixel_check>& checks)
     {
-        const int dpi = screen_dpi();
+        const int dpi = app_screen_dpi();
         RedrawWindow(window, NULL, NULL, RDW_UPDATENOW | RDW_ALLCHILDREN);
         std::vector<DWORD> before, now;
         bool held = false;
@@ -165,16 +124,18 @@ protected:
         while (GetTickCount() - start < PAINT_TIMEOUT_MS) {
             now = client_capture(window);
             held = now == before;
-            for (const pixel_check& c : checks)
-                held = held && pixel_at(now, window, scaled(c.x, dpi), scaled(c.y, dpi)) == c.colour;
+            for (const pixel_check& c : checks) {
+                COLORREF seen = pixel_at(now, window, app_scaled(c.x, dpi), app_scaled(c.y, dpi));
+                held = held && seen == c.colour;
+            }
             if (held)
                 break;
             before = now;
             Sleep(50);
         }
-        screenshot(std::wstring(name.begin(), name.end()));
+        app_screenshot(std::wstring(name.begin(), name.end()));
         for (const pixel_check& c : checks) {
-            COLORREF seen = pixel_at(now, window, scaled(c.x, dpi), scaled(c.y, dpi));
+            COLORREF seen = pixel_at(now, window, app_scaled(c.x, dpi), app_scaled(c.y, dpi));
             EXPECT_EQ(rgb(c.colour), rgb(seen)) << name << ": " << c.what;
         }
         EXPECT_TRUE(held) << name << ": the screen did not settle with every check held";
@@ -276,7 +237,8 @@ TEST_F(AppScreens, TogglesAndTheStatusLineRepaintWhenTheyChange)
          {{"DND turned off", dnd_x, toggle_y, toggle_face},
           {"the hint line in place of the DND bar", bottom_x, bottom_y, CLR_WHITE},
           {"auto answer stays on", auto_answer_x, toggle_y, CLR_TEXT}}},
-        {"status-cleared", 0, {{"the footer once the message is over", status_x, status_y, status_idle}}},
+        {"status-cleared", 0,
+         {{"the footer once the message is over", status_x, status_y, status_idle}}},
     };
     HWND window = start(true, true);
     ASSERT_NE(nullptr, window);
@@ -284,9 +246,10 @@ TEST_F(AppScreens, TogglesAndTheStatusLineRepaintWhenTheyChange)
         // The command as the tray menu sends it: a click would have the button redraw itself
         // on its release, whatever the command invalidates.
         DWORD_PTR result = 0;
-        if (step.command_id)
+        if (step.command_id) {
             ASSERT_TRUE(SendMessageTimeoutW(window, WM_COMMAND, step.command_id, 0, SMTO_NORMAL,
                                             PAINT_TIMEOUT_MS, &result));
+        }
         shot_when_painted(window, std::string("toggles-") + step.name, step.checks);
     }
 }

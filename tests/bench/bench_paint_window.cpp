@@ -49,9 +49,7 @@ int main(int argc, char** argv)
     if (runs < 1)
         runs = 1;
     SetProcessDPIAware();
-    HDC screen = GetDC(NULL);
-    int dpi = GetDeviceCaps(screen, LOGPIXELSY);
-    ReleaseDC(NULL, screen);
+    int dpi = app_screen_dpi();
 
     std::wstring folder = app_data_folder_new(L"bench-paint");
     std::wstring ini = folder + L"\\nuvphone.ini";
