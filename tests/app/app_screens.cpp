@@ -146,6 +146,8 @@ protected:
 const pixel_check header = {"the header", 5, 5, CLR_RED};
 const pixel_check band = {"the toggle band", 4, 70, CLR_YELLOW};
 
+const COLORREF inactive_tab = 0xF6F6F6;   // 246, 246, 246
+
 // The active tab's underline at the bottom of tab `page` (each tab 68 wide, 34 high).
 pixel_check tab_underline(int page)
 {
@@ -198,6 +200,9 @@ TEST_F(AppScreens, EveryPageShowsItsFills)
         if (page.click_id)
             click(window, page.click_id);
         std::vector<pixel_check> checks = {header, band, tab_underline(page.tab)};
+        // The tab left behind is redrawn too, though nothing clicked it.
+        if (page.tab != PAGE_DIAL)
+            checks.push_back({"the Dial tab, inactive", 34, 118, inactive_tab});
         checks.insert(checks.end(), page.extra.begin(), page.extra.end());
         shot_when_painted(window, std::string("page-") + page.name, checks);
     }
