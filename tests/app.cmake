@@ -15,21 +15,34 @@ nuv_add_test(test_app_resources SOURCES test_app_resources.cpp app/app_process.c
   LIBS nuv_app_core gdiplus version TIMEOUT 60)
 add_dependencies(test_app_resources nuvphone)
 
-add_executable(test_app_window app/app_driver.cpp app/app_views.cpp app/app_process.cpp support/test_paths.cpp)
+add_executable(test_app_window app/app_driver.cpp app/app_views.cpp app/app_screens.cpp app/app_process.cpp
+  support/test_paths.cpp)
 target_include_directories(test_app_window PRIVATE "${CMAKE_SOURCE_DIR}" "${CMAKE_CURRENT_SOURCE_DIR}")
 target_link_libraries(test_app_window PRIVATE nuv_gtest shell32)
 add_dependencies(test_app_window nuvphone)
 # Every case at 96 DPI; at 120 and 144 DPI the cases whose look or size depends on the DPI.
 set(NUV_APP_WINDOW_CASES_96 "*")
-set(NUV_APP_WINDOW_CASES_120 "AppWindow.FirstStartShowsOneFixedSizeWindow:AppViews.EveryControlStands*")
-set(NUV_APP_WINDOW_CASES_144 "AppWindow.FirstStartShowsOneFixedSizeWindow:AppWindow.DataFolderTooLong*:AppViews.EveryControlStands*")
+set(NUV_APP_WINDOW_CASES_120 "AppWindow.FirstStartShowsOneFixedSizeWindow:AppViews.EveryControlStands*:AppScreens.*")
+set(NUV_APP_WINDOW_CASES_144 "AppWindow.FirstStartShowsOneFixedSizeWindow:AppWindow.DataFolderTooLong*:AppViews.EveryControlStands*:AppScreens.*")
 foreach(dpi 96 120 144)
   add_test(NAME test_app_window_${dpi}
     COMMAND "${CMAKE_CURRENT_SOURCE_DIR}/app/gui-session.sh" ${dpi} "${CMAKE_BINARY_DIR}/artifacts/app/${dpi}dpi"
             ${NUV_WINE_RUN} $<TARGET_FILE:test_app_window> --gtest_filter=${NUV_APP_WINDOW_CASES_${dpi}})
   set_tests_properties(test_app_window_${dpi} PROPERTIES FIXTURES_REQUIRED wine TIMEOUT 240
+    FIXTURES_SETUP app_screens
     ENVIRONMENT "WINEPREFIX=${NUV_WINEPREFIX};NUV_SOURCE_DIR=${CMAKE_SOURCE_DIR};NUV_BINARY_DIR=${CMAKE_BINARY_DIR}")
 endforeach()
+
+# One contact sheet of the pages at the three DPIs: each screenshot cut to the window, which
+# the driver puts at the screen's top left corner on the empty black screen.
+string(CONCAT NUV_APP_SHEET
+  "cd '${CMAKE_BINARY_DIR}/artifacts/app' && rm -rf sheet && mkdir sheet && "
+  "for d in 96 120 144; do for f in \${d}dpi/page-*.png; do "
+  "convert \"$f\" -trim +repage \"sheet/\${d}dpi-\${f##*/}\" || exit 1; done; done && "
+  "montage -label '%t' -font DejaVu-Sans -pointsize 11 -geometry +6+6 -tile 7x "
+  "-background '#888' sheet/96dpi-*.png sheet/120dpi-*.png sheet/144dpi-*.png contact-sheet.png")
+add_test(NAME test_app_contact_sheet COMMAND sh -c "${NUV_APP_SHEET}")
+set_tests_properties(test_app_contact_sheet PROPERTIES FIXTURES_REQUIRED app_screens TIMEOUT 120)
 
 add_executable(bench_app_start bench/bench_app_start.cpp app/app_process.cpp support/test_paths.cpp)
 target_include_directories(bench_app_start PRIVATE "${CMAKE_CURRENT_SOURCE_DIR}/app" "${CMAKE_CURRENT_SOURCE_DIR}")

@@ -18,7 +18,7 @@ export DEBIAN_FRONTEND=noninteractive
 stamp=/var/lib/nuv-host-packages.stamp
 pkgs="build-essential cmake ninja-build pkg-config dpkg-dev curl ca-certificates xz-utils
   g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 mingw-w64-tools
-  wine wine64 xvfb x11-utils xdotool imagemagick
+  wine wine64 xvfb x11-utils xdotool imagemagick fonts-liberation2
   kamailio kamailio-tls-modules sip-tester baresip-core openssl
   pulseaudio pulseaudio-utils
   clang libclang-rt-14-dev

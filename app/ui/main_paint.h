@@ -7,10 +7,10 @@
 #include <stdint.h>
 
 #include "app/core/paint_rules.h"
+#include "app/core/status_line.h"
 #include "app/ui/paint_primitives.h"
 
 enum {
-    STATUS_TEXT_UNITS = 256,
     SIGNIN_ERROR_UNITS = 160,
     ACCOUNT_NAME_UNITS = 128,
     ACCOUNT_EXTENSION_UNITS = 64,

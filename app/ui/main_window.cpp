@@ -2,7 +2,15 @@
 #include "app/ui/main_window.h"
 
 #include "app/core/app_names.h"
+#include "app/core/missed_calls.h"
+#include "app/core/phone_options.h"
+#include "app/core/settings.h"
+#include "app/core/status_line.h"
+#include "app/core/text_utf.h"
+#include "app/ui/button_paint.h"
 #include "app/ui/commands.h"
+#include "app/ui/main_paint.h"
+#include "app/ui/pages.h"
 #include "app/ui/single_instance.h"
 #include "app/startup.h"
 #include "app/ui/timers.h"
@@ -16,13 +24,56 @@ static struct {
     int32_t call_state;
 } main_state = {NULL, CALL_IDLE};
 
-// Until the views paint themselves the client area is plain white.
-static void main_window_paint_blank(HWND window)
+// What the window shows beyond its controls. The registration, the account's status text,
+// the sign-in error, the CRM token and the microphone test come with the call flow, the
+// account, the CRM glue and the audio settings; until then they keep their starting values.
+static void main_window_paint_state_gather(main_paint_state* s)
 {
-    PAINTSTRUCT paint;
-    HDC dc = BeginPaint(window, &paint);
-    FillRect(dc, &paint.rcPaint, (HBRUSH)GetStockObject(WHITE_BRUSH));
-    EndPaint(window, &paint);
+    main_paint_state_init(s);
+    s->call_state = main_state.call_state;
+    s->page = page_current();
+    s->dnd_enabled = dnd_enabled();
+    s->dnd_mode = dnd_mode();
+    s->null_audio = null_audio();
+    text_copy(status_line_text(), -1, s->status_text, STATUS_TEXT_UNITS);
+    text_copy(support_number, -1, s->support_number, PROVIDER_TEXT_UNITS);
+    text_copy(website_url, -1, s->website_url, PROVIDER_TEXT_UNITS);
+    main_paint_gather(s);
+}
+
+// The application state the buttons show. Mute and hold come with the call commands and the
+// history filter with the history page; until then they keep their starting values. The
+// missed calls and the speed keys walk the tables, so only the buttons that show them ask.
+static void main_window_button_state_gather(int32_t id, button_app_state* a)
+{
+    button_app_state_init(a);
+    a->page = page_current();
+    a->dnd_enabled = dnd_enabled();
+    a->auto_answer = auto_answer();
+    a->keypad_open = keypad_open();
+    a->transfer_panel_open = transfer_panel_open();
+    if (id == ID_TABS + PAGE_HISTORY)
+        a->missed_count = missed_unseen_count();
+    if (id >= ID_DIAL_KEYS && id <= ID_DIAL_KEYS_LAST)
+        a->speed_keys = button_speed_keys();
+}
+
+static void main_window_on_paint(HWND window)
+{
+    paint_kit kit;
+    paint_kit_gather(&kit);
+    main_paint_state state;
+    main_window_paint_state_gather(&state);
+    main_paint_window(window, &kit, &state);
+}
+
+static LRESULT main_window_on_draw_item(const DRAWITEMSTRUCT* item)
+{
+    paint_kit kit;
+    paint_kit_gather(&kit);
+    button_app_state app;
+    main_window_button_state_gather((int32_t)item->CtlID, &app);
+    return button_draw_item(&kit, item, &app);
 }
 
 static LRESULT CALLBACK main_window_proc(HWND window, UINT message, WPARAM wparam,
@@ -33,15 +84,17 @@ static LRESULT CALLBACK main_window_proc(HWND window, UINT message, WPARAM wpara
         app_shutdown();
         return 0;
     case WM_PAINT:
-        main_window_paint_blank(window);
+        main_window_on_paint(window);
         return 0;
     case WM_CLOSE:
         app_close();
         return 0;
     case WM_ERASEBKGND:
         return 1;
-    // TODO: WM_DRAWITEM (the owner-drawn buttons) and WM_CTLCOLORSTATIC (the static texts'
-    // white background) come with the painting; until then the default applies.
+    case WM_DRAWITEM:
+        return main_window_on_draw_item((const DRAWITEMSTRUCT*)lparam);
+    case WM_CTLCOLORSTATIC:
+        return (LRESULT)main_paint_static_colours((HDC)wparam);
     case WM_COPYDATA:
         return handover_receive((const COPYDATASTRUCT*)lparam);
     case WM_NOTIFY:

@@ -11,6 +11,7 @@
 
 #include "app/core/app_names.h"
 #include "app/core/settings.h"
+#include "app_fixture.h"
 #include "app_process.h"
 
 namespace {
@@ -29,37 +30,8 @@ int session_dpi(void)
     return _wtoi(text);
 }
 
-// Asks the session for a screenshot of the whole screen and waits until it is taken.
-void screenshot(const std::wstring& name)
-{
-    wchar_t folder[MAX_PATH] = L"";
-    if (!GetEnvironmentVariableW(L"NUV_APP_ARTIFACTS", folder, MAX_PATH))
-        return;
-    std::wstring request = std::wstring(L"Z:") + folder + L"/" + name + L".shot";
-    for (wchar_t& c : request)
-        if (c == L'/')
-            c = L'\\';
-    HANDLE file = CreateFileW(request.c_str(), GENERIC_WRITE, 0, NULL, CREATE_ALWAYS, 0, NULL);
-    if (file == INVALID_HANDLE_VALUE)
-        return;
-    CloseHandle(file);
-    for (int i = 0; i < 200 && GetFileAttributesW(request.c_str()) != INVALID_FILE_ATTRIBUTES; i++)
-        Sleep(50);
-}
-
-class AppWindow : public ::testing::Test {
+class AppWindow : public AppProcesses {
 protected:
-    std::vector<app_process> started;
-    std::vector<std::wstring> folders;
-
-    void TearDown() override
-    {
-        for (app_process& app : started)
-            app_kill(&app);
-        for (const std::wstring& folder : folders)
-            app_data_folder_remove(folder);
-    }
-
     std::wstring folder_new(const wchar_t* tag)
     {
         folders.push_back(app_data_folder_new(tag));
@@ -151,7 +123,7 @@ TEST_F(AppWindow, FirstStartShowsOneFixedSizeWindow)
     EXPECT_STREQ(default_sip_domain, domain);
 
     loop_wait(window);
-    screenshot(L"first-start");
+    app_screenshot(L"first-start");
 }
 
 struct CopyCase {
@@ -366,7 +338,7 @@ TEST_F(AppWindow, DataFolderTooLongIsRefusedWithAWarning)
     EXPECT_NE(std::wstring::npos,
               text.find(L"The data folder given with --data is too long; the default folder is used."))
         << "box text: " << std::string(text.begin(), text.end());
-    screenshot(L"data-folder-warning");
+    app_screenshot(L"data-folder-warning");
     PostMessageW(search.found, WM_COMMAND, IDOK, 0);
 
     HWND window = app_window_wait(app, L"NuvPhoneWnd", true, START_TIMEOUT_MS);

@@ -121,3 +121,33 @@ int app_main_window_count(void)
     EnumWindows(main_window_count_step, (LPARAM)&count);
     return count;
 }
+
+int app_screen_dpi(void)
+{
+    HDC screen = GetDC(NULL);
+    int dpi = GetDeviceCaps(screen, LOGPIXELSY);
+    ReleaseDC(NULL, screen);
+    return dpi;
+}
+
+int app_scaled(int v, int dpi)
+{
+    return MulDiv(v, dpi, 96);
+}
+
+void app_screenshot(const std::wstring& name)
+{
+    wchar_t folder[MAX_PATH] = L"";
+    if (!GetEnvironmentVariableW(L"NUV_APP_ARTIFACTS", folder, MAX_PATH))
+        return;
+    std::wstring request = std::wstring(L"Z:") + folder + L"/" + name + L".shot";
+    for (wchar_t& c : request)
+        if (c == L'/')
+            c = L'\\';
+    HANDLE file = CreateFileW(request.c_str(), GENERIC_WRITE, 0, NULL, CREATE_ALWAYS, 0, NULL);
+    if (file == INVALID_HANDLE_VALUE)
+        return;
+    CloseHandle(file);
+    for (int i = 0; i < 200 && GetFileAttributesW(request.c_str()) != INVALID_FILE_ATTRIBUTES; i++)
+        Sleep(50);
+}

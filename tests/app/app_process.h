@@ -31,3 +31,12 @@ bool app_exit_wait(const app_process& app, DWORD timeout_ms, DWORD* code);
 void app_kill(app_process* app);
 // The number of NuvPhoneWnd windows of any process.
 int app_main_window_count(void);
+
+// The screen's DPI as the calling process sees it (call SetProcessDPIAware first).
+int app_screen_dpi(void);
+// A 96-DPI layout number at dpi, as the program scales it.
+int app_scaled(int v, int dpi);
+// Asks the GUI session (tests/app/gui-session.sh) for a screenshot of the whole screen,
+// "<name>.png" in its artifact folder, and waits until it is taken. Outside a session it
+// does nothing.
+void app_screenshot(const std::wstring& name);

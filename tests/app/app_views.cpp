@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "app_fixture.h"
 #include "app_process.h"
 #include "expected_layout.h"
 
@@ -18,19 +19,6 @@ namespace {
 
 const DWORD START_TIMEOUT_MS = 30000;
 const DWORD STEP_TIMEOUT_MS = 10000;
-
-int scaled(int v, int dpi)
-{
-    return MulDiv(v, dpi, 96);
-}
-
-int screen_dpi(void)
-{
-    HDC screen = GetDC(NULL);
-    int dpi = GetDeviceCaps(screen, LOGPIXELSY);
-    ReleaseDC(NULL, screen);
-    return dpi;
-}
 
 std::wstring window_text(HWND window)
 {
@@ -84,19 +72,9 @@ struct ini_value {
     const wchar_t* value;
 };
 
-class AppViews : public ::testing::Test {
+class AppViews : public AppProcesses {
 protected:
-    std::vector<app_process> started;
-    std::vector<std::wstring> folders;
     std::wstring ini;
-
-    void TearDown() override
-    {
-        for (app_process& app : started)
-            app_kill(&app);
-        for (const std::wstring& folder : folders)
-            app_data_folder_remove(folder);
-    }
 
     // The program on a fresh data folder holding the given settings, shown; its window once
     // its message loop runs.
@@ -163,7 +141,7 @@ const std::vector<ini_value> stored_account = {
 
 TEST_F(AppViews, EveryControlStandsAtItsPlaceWithItsKindAndCaption)
 {
-    const int dpi = screen_dpi();
+    const int dpi = app_screen_dpi();
     HWND window = start_with({});
     ASSERT_NE(nullptr, window);
 
@@ -179,11 +157,11 @@ TEST_F(AppViews, EveryControlStandsAtItsPlaceWithItsKindAndCaption)
         GetWindowRect(control, &r);
         MapWindowPoints(NULL, window, (POINT*)&r, 2);
         // Each number is scaled on its own: the right edge is scaled x plus scaled width.
-        EXPECT_EQ(scaled(e.x, dpi), r.left) << e.id;
-        EXPECT_EQ(scaled(e.y, dpi), r.top) << e.id;
-        EXPECT_EQ(scaled(e.w, dpi), r.right - r.left) << e.id;
+        EXPECT_EQ(app_scaled(e.x, dpi), r.left) << e.id;
+        EXPECT_EQ(app_scaled(e.y, dpi), r.top) << e.id;
+        EXPECT_EQ(app_scaled(e.w, dpi), r.right - r.left) << e.id;
         if (e.kind != K_COMBO) {
-            EXPECT_EQ(scaled(e.h, dpi), r.bottom - r.top) << e.id;
+            EXPECT_EQ(app_scaled(e.h, dpi), r.bottom - r.top) << e.id;
         }
 
         wchar_t class_name[32] = L"";

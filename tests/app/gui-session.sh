@@ -49,7 +49,8 @@ for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.05; done
 export DISPLAY=:$(cat "$work/display")
 
 export WINEPREFIX=$prefix WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
-# The screen's DPI, and window frames drawn by Wine itself (there is no window manager).
+# The screen's DPI, window frames drawn by Wine itself (there is no window manager), and
+# "Segoe UI" drawn with a font of its width: Wine would take the much wider DejaVu Sans.
 cat > "$work/dpi.reg" <<REG
 REGEDIT4
 
@@ -58,6 +59,9 @@ REGEDIT4
 
 [HKEY_CURRENT_USER\\Software\\Wine\\X11 Driver]
 "Decorated"="N"
+
+[HKEY_CURRENT_USER\\Software\\Wine\\Fonts\\Replacements]
+"Segoe UI"="Liberation Sans"
 REG
 wine regedit /S "$(winepath -w "$work/dpi.reg" 2>/dev/null)" >/dev/null 2>&1
 
