@@ -16,7 +16,9 @@
 #include "app/core/history_store.h"
 #include "app/core/phone_options.h"
 #include "app/ui/audio_tests.h"
+#include "app/ui/contacts_page.h"
 #include "app/ui/controls.h"
+#include "app/ui/history_page.h"
 #include "app/ui/main_window.h"
 #include "app/ui/message_loop.h"
 #include "app/ui/pages.h"
@@ -190,7 +192,8 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int show)
     phone_options_load();
     history_load();
     contacts_load();
-    // TODO: history_list_fill and contacts_list_fill once the two pages exist.
+    history_list_fill();
+    contacts_list_fill();
     park_caption_set();
     // TODO: the first-run defaults (LinksInit, then AutostartInit) once link handling exists.
     // TODO: crm_settings_apply, which starts the bridge, once the CRM glue exists.

@@ -10,7 +10,9 @@
 #include "app/core/settings.h"
 #include "app/core/status_line.h"
 #include "app/core/text_utf.h"
+#include "app/ui/contacts_page.h"
 #include "app/ui/controls.h"
+#include "app/ui/history_page.h"
 #include "app/ui/main_window.h"
 #include "app/ui/pages.h"
 #include "app/ui/timers.h"
@@ -192,18 +194,33 @@ static void command_on_click(HWND window, int32_t id)
     case ID_DATA_FOLDER_BUTTON:
         shell_open(window, data_dir());
         break;
-    // TODO: the commands of the other pages come with them: the dial suggestion, the
-    // contacts page and its form, the history page's Call back and Clear, the account's
-    // sign-in, save, back, defaults and sign-out, the audio tests, the links and autostart
-    // boxes, and the call screen. Until then these ids do nothing.
     case ID_SUGGESTION_LINK:
+        suggestion_on_click();
+        break;
     case ID_CONTACT_ADD_BUTTON:
+        contact_add_on_click();
+        break;
     case ID_CONTACT_CALL_BUTTON:
-    case ID_CONTACT_DELETE_BUTTON:
+        contact_call_on_click();
+        break;
     case ID_CONTACT_EDIT_BUTTON:
+        contact_edit_on_click();
+        break;
+    case ID_CONTACT_DELETE_BUTTON:
+        contact_delete_on_click(window);
+        break;
     case ID_IMPORT_CSV_BUTTON:
+        contacts_import_on_click(window);
+        break;
     case ID_CALL_BACK_BUTTON:
+        history_call_back_on_click();
+        break;
     case ID_CLEAR_HISTORY_BUTTON:
+        history_clear_on_click(window);
+        break;
+    // TODO: the commands of the other pages come with them: the account's sign-in, save,
+    // back, defaults and sign-out, the audio tests, the links and autostart boxes, and the
+    // call screen. Until then these ids do nothing.
     case ID_SAVE_CONNECT_BUTTON:
     case ID_BACK_BUTTON:
     case ID_DEFAULTS_BUTTON:
@@ -254,9 +271,16 @@ void commands_on_command(HWND window, WPARAM wparam)
         dnd_mode_on_change();
         return;
     }
-    // TODO: the dial suggestion (EN_CHANGE of the dial box), the contact search (EN_CHANGE
-    // of its box) and the choice of microphone and speaker (CBN_SELCHANGE of their lists)
-    // come with the contacts page and the audio settings.
+    if (code == EN_CHANGE && id == ID_DIAL_BOX) {
+        dial_suggestion_update();
+        return;
+    }
+    if (code == EN_CHANGE && id == ID_CONTACT_SEARCH_EDIT) {
+        contacts_list_fill();
+        return;
+    }
+    // TODO: the choice of microphone and speaker (CBN_SELCHANGE of their lists) comes with
+    // the audio settings.
     if (code != 0) {
         tray_item_on_command(window, id);
         return;
@@ -267,10 +291,12 @@ void commands_on_command(HWND window, WPARAM wparam)
         page_switch(id - ID_TABS);
         return;
     }
-    // TODO: the in-call keys send their tone (dtmf_send) with the call commands, and the
-    // history filters refill the history list with the history page.
-    if ((id >= ID_IN_CALL_KEYS && id <= ID_IN_CALL_KEYS_LAST)
-        || (id >= ID_HISTORY_FILTERS && id <= ID_HISTORY_FILTERS_LAST))
+    if (id >= ID_HISTORY_FILTERS && id <= ID_HISTORY_FILTERS_LAST) {
+        history_filter_on_click(window, id);
+        return;
+    }
+    // TODO: the in-call keys send their tone (dtmf_send) with the call commands.
+    if (id >= ID_IN_CALL_KEYS && id <= ID_IN_CALL_KEYS_LAST)
         return;
     command_on_click(window, id);
 }
@@ -283,14 +309,8 @@ LRESULT commands_on_notify(HWND window, WPARAM wparam, LPARAM lparam)
             SendMessageW(window, WM_COMMAND, ID_CALL_BACK_BUTTON, 0);
             return 0;
         }
-        if (header->code == NM_CUSTOMDRAW) {
-            const NMLVCUSTOMDRAW* draw = (const NMLVCUSTOMDRAW*)lparam;
-            if (draw->nmcd.dwDrawStage == CDDS_PREPAINT)
-                return CDRF_NOTIFYITEMDRAW;
-            // TODO: a missed call's row is drawn red once the history page fills the list.
-            if (draw->nmcd.dwDrawStage == CDDS_ITEMPREPAINT)
-                return CDRF_DODEFAULT;
-        }
+        if (header->code == NM_CUSTOMDRAW)
+            return history_list_on_custom_draw((NMLVCUSTOMDRAW*)lparam);
     }
     if (header && header->idFrom == ID_CONTACTS_LIST && header->code == NM_DBLCLK) {
         SendMessageW(window, WM_COMMAND, ID_CONTACT_CALL_BUTTON, 0);

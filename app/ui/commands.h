@@ -1,7 +1,7 @@
 // The main window's commands: WM_COMMAND from every control and from the tray menu, routed
-// by id and notification code, with the commands of the dial page, the tabs, the header's
-// two toggles, the Settings page's two option boxes, the Help page and the tray menu; and
-// the list views' notifications. User-interface thread.
+// by id and notification code to the page that owns the control, with the commands of the
+// dial page, the tabs, the header's two toggles, the Settings page's two option boxes, the
+// Help page and the tray menu; and the list views' notifications. User-interface thread.
 #pragma once
 
 #include <windows.h>

@@ -62,7 +62,7 @@ static const wchar_t* const codec_items[] = {L"G.711 A-law (default)", L"G.711 \
                                              L"G.722 HD first"};
 static const wchar_t* const srtp_items[] = {L"Off", L"Optional", L"Required"};
 static const list_column history_columns[] = {
-    {L"", 52}, {L"Name / number", 134}, {L"When", 92}, {L"Time", 36}};
+    {L"", 52}, {L"Name / number", HISTORY_NAME_COLUMN_WIDTH}, {L"When", 92}, {L"Time", 36}};
 static const list_column contacts_columns[] = {{L"Name", 150}, {L"Number", 116}, {L"Key", 40}, {}};
 
 #define COUNT(a) (int8_t)(sizeof(a) / sizeof((a)[0]))

@@ -35,7 +35,8 @@ enum {
     KEYPAD_CONTROLS = 12,
     TRANSFER_CONTROLS = 3,
     INCOMING_CONTROLS_MAX = 4,
-    DIAL_KEYS = 12
+    DIAL_KEYS = 12,
+    HISTORY_NAME_COLUMN_WIDTH = 134  // the history list's "Name / number", at 96 DPI
 };
 
 // Creates every control of every view as a hidden child of `window`, in the fixed order

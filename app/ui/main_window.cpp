@@ -9,6 +9,7 @@
 #include "app/core/text_utf.h"
 #include "app/ui/button_paint.h"
 #include "app/ui/commands.h"
+#include "app/ui/history_page.h"
 #include "app/ui/main_paint.h"
 #include "app/ui/pages.h"
 #include "app/ui/single_instance.h"
@@ -41,13 +42,14 @@ static void main_window_paint_state_gather(main_paint_state* s)
     main_paint_gather(s);
 }
 
-// The application state the buttons show. Mute and hold come with the call commands and the
-// history filter with the history page; until then they keep their starting values. The
+// The application state the buttons show. Mute and hold come with the call commands; until
+// then they keep their starting values. The
 // missed calls and the speed keys walk the tables, so only the buttons that show them ask.
 static void main_window_button_state_gather(int32_t id, button_app_state* a)
 {
     button_app_state_init(a);
     a->page = page_current();
+    a->history_filter = history_filter_current();
     a->dnd_enabled = dnd_enabled();
     a->auto_answer = auto_answer();
     a->keypad_open = keypad_open();

@@ -15,7 +15,9 @@
 #include "app/core/text_utf.h"
 #include "app/core/view_rules.h"
 #include "app/ui/audio_tests.h"
+#include "app/ui/contacts_page.h"
 #include "app/ui/controls.h"
+#include "app/ui/history_page.h"
 #include "app/ui/main_window.h"
 #include "app/ui/tray.h"
 #include "engine/engine.h"
@@ -80,9 +82,8 @@ void view_update(void)
             if (members[i])
                 ShowWindow(members[i], command);
     }
-    // The suggestion link is shown only by the contact suggestion under the dial box, which
-    // comes with the contacts page; until then every view keeps it hidden.
-    ShowWindow((HWND)control_table(SLOT_SUGGESTION_LINK), SW_HIDE);
+    history_list_visibility_update();
+    dial_suggestion_update();
     RedrawWindow(main_window(), NULL, NULL, RDW_INVALIDATE | RDW_ALLCHILDREN);
 }
 
@@ -289,7 +290,7 @@ void page_switch(int32_t page)
     switch (page) {
     case PAGE_HISTORY:
         missed_seen_write((int64_t)time(NULL));
-        // TODO: history_list_fill once the history page exists.
+        history_list_fill();
         tray_tip_update();
         view_update();
         break;

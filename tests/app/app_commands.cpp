@@ -502,9 +502,9 @@ TEST_F(AppCommands, TabsSwitchPagesAndSettingsBoxesAreStored)
     start();
     struct {
         int tab;
-        int shown;  // a control of that page
+        int shown;  // a control of that page (the history list shows only with calls in it)
     } tabs[] = {
-        {ID_TAB_HISTORY, ID_HISTORY_LIST},   {ID_TAB_CONTACTS, ID_CONTACTS_LIST},
+        {ID_TAB_HISTORY, ID_CALL_BACK_BUTTON}, {ID_TAB_CONTACTS, ID_CONTACTS_LIST},
         {ID_TAB_SETTINGS, ID_MIC_COMBO},     {ID_TAB_HELP, ID_CALL_SUPPORT_BUTTON},
         {ID_TAB_DIAL, ID_DIAL_BOX},
     };

@@ -151,3 +151,40 @@ void app_screenshot(const std::wstring& name)
     for (int i = 0; i < 200 && GetFileAttributesW(request.c_str()) != INVALID_FILE_ATTRIBUTES; i++)
         Sleep(50);
 }
+
+std::vector<DWORD> client_capture(HWND window)
+{
+    RECT client;
+    GetClientRect(window, &client);
+    int w = client.right, h = client.bottom;
+    std::vector<DWORD> pixels((size_t)w * h);
+    HDC screen = GetDC(NULL);
+    HDC memory = CreateCompatibleDC(screen);
+    BITMAPINFO info = {};
+    info.bmiHeader.biSize = sizeof info.bmiHeader;
+    info.bmiHeader.biWidth = w;
+    info.bmiHeader.biHeight = -h;
+    info.bmiHeader.biPlanes = 1;
+    info.bmiHeader.biBitCount = 32;
+    void* bits = NULL;
+    HBITMAP bitmap = CreateDIBSection(screen, &info, DIB_RGB_COLORS, &bits, NULL, 0);
+    HGDIOBJ old = SelectObject(memory, bitmap);
+    POINT origin = {0, 0};
+    ClientToScreen(window, &origin);
+    BitBlt(memory, 0, 0, w, h, screen, origin.x, origin.y, SRCCOPY);
+    GdiFlush();
+    memcpy(pixels.data(), bits, pixels.size() * sizeof(DWORD));
+    SelectObject(memory, old);
+    DeleteObject(bitmap);
+    DeleteDC(memory);
+    ReleaseDC(NULL, screen);
+    return pixels;
+}
+
+COLORREF pixel_at(const std::vector<DWORD>& pixels, HWND window, int x, int y)
+{
+    RECT client;
+    GetClientRect(window, &client);
+    DWORD p = pixels[(size_t)y * client.right + x];
+    return RGB((p >> 16) & 0xFF, (p >> 8) & 0xFF, p & 0xFF);
+}

@@ -6,6 +6,7 @@
 #include <windows.h>
 
 #include <string>
+#include <vector>
 
 // "<build tree>\app\nuvphone.exe" as a Windows path (from NUV_BINARY_DIR).
 std::wstring app_exe_path(void);
@@ -40,3 +41,8 @@ int app_scaled(int v, int dpi);
 // "<name>.png" in its artifact folder, and waits until it is taken. Outside a session it
 // does nothing.
 void app_screenshot(const std::wstring& name);
+
+// The window's client area as the screen shows it, top-down 32-bit pixels (0x00RRGGBB).
+std::vector<DWORD> client_capture(HWND window);
+// A pixel of a client_capture of `window` as a COLORREF.
+COLORREF pixel_at(const std::vector<DWORD>& pixels, HWND window, int x, int y);

@@ -20,45 +20,6 @@ const DWORD PAINT_TIMEOUT_MS = 10000;
 // The driver sees the screen as the program does.
 const BOOL dpi_aware = SetProcessDPIAware();
 
-// The client area as the screen shows it, top-down 32-bit pixels.
-std::vector<DWORD> client_capture(HWND window)
-{
-    RECT client;
-    GetClientRect(window, &client);
-    int w = client.right, h = client.bottom;
-    std::vector<DWORD> pixels((size_t)w * h);
-    HDC screen = GetDC(NULL);
-    HDC memory = CreateCompatibleDC(screen);
-    BITMAPINFO info = {};
-    info.bmiHeader.biSize = sizeof info.bmiHeader;
-    info.bmiHeader.biWidth = w;
-    info.bmiHeader.biHeight = -h;
-    info.bmiHeader.biPlanes = 1;
-    info.bmiHeader.biBitCount = 32;
-    void* bits = NULL;
-    HBITMAP bitmap = CreateDIBSection(screen, &info, DIB_RGB_COLORS, &bits, NULL, 0);
-    HGDIOBJ old = SelectObject(memory, bitmap);
-    POINT origin = {0, 0};
-    ClientToScreen(window, &origin);
-    BitBlt(memory, 0, 0, w, h, screen, origin.x, origin.y, SRCCOPY);
-    GdiFlush();
-    memcpy(pixels.data(), bits, pixels.size() * sizeof(DWORD));
-    SelectObject(memory, old);
-    DeleteObject(bitmap);
-    DeleteDC(memory);
-    ReleaseDC(NULL, screen);
-    return pixels;
-}
-
-// A captured pixel as a COLORREF (the capture holds 0x00RRGGBB).
-COLORREF pixel_at(const std::vector<DWORD>& pixels, HWND window, int x, int y)
-{
-    RECT client;
-    GetClientRect(window, &client);
-    DWORD p = pixels[(size_t)y * client.right + x];
-    return RGB((p >> 16) & 0xFF, (p >> 8) & 0xFF, p & 0xFF);
-}
-
 std::string rgb(COLORREF c)
 {
     return std::to_string(GetRValue(c)) + "," + std::to_string(GetGValue(c)) + "," +

@@ -121,11 +121,14 @@ protected:
         }
     }
 
-    // Every control is visible exactly when its group is one of `shown`.
+    // Every control is visible exactly when its group is one of `shown`; but the history
+    // list shows only with calls in it (these data folders hold none), so that the page's
+    // "No calls yet" is seen.
     static void expect_visible_groups(HWND window, const std::set<int>& shown, const char* view)
     {
         for (const expected_control& e : expected_layout())
-            EXPECT_EQ(shown.count(e.group) > 0, IsWindowVisible(GetDlgItem(window, e.id)) != 0)
+            EXPECT_EQ(shown.count(e.group) > 0 && e.id != ID_HISTORY_LIST,
+                      IsWindowVisible(GetDlgItem(window, e.id)) != 0)
                 << view << ": control " << e.id;
     }
 };

@@ -1,0 +1,446 @@
+// The real program's History and Contacts pages driven as a user would: the lists read back
+// through memory in the program's own process (a list view's texts and rectangles come only
+// by pointer), its confirmation boxes answered, its files read back, and the rows' colours
+// read from the screen.
+#include <windows.h>
+#include <commctrl.h>
+
+#include <gtest/gtest.h>
+#include <string>
+#include <time.h>
+#include <vector>
+
+#include "app/core/app_names.h"
+#include "app/core/paint_palette.h"
+#include "app_fixture.h"
+#include "app_process.h"
+#include "support/test_paths.h"
+
+namespace {
+
+const DWORD START_TIMEOUT_MS = 30000;
+const DWORD WAIT_MS = 10000;
+
+// The driver sees the screen as the program does.
+const BOOL dpi_aware = SetProcessDPIAware();
+
+// A block of memory in the program's process for the list view messages that take a pointer.
+class RemoteBlock {
+public:
+    enum { SIZE = 4096, TEXT_OFFSET = 512, TEXT_UNITS = 256 };
+    explicit RemoteBlock(HANDLE process) : process(process)
+    {
+        base = (char*)VirtualAllocEx(process, NULL, SIZE, MEM_COMMIT, PAGE_READWRITE);
+    }
+    ~RemoteBlock()
+    {
+        if (base)
+            VirtualFreeEx(process, base, 0, MEM_RELEASE);
+    }
+    bool ok() const { return base != NULL; }
+
+    std::wstring text(HWND list, int row, int column)
+    {
+        LVITEMW item = {};
+        item.iSubItem = column;
+        item.pszText = (wchar_t*)(base + TEXT_OFFSET);
+        item.cchTextMax = TEXT_UNITS;
+        WriteProcessMemory(process, base, &item, sizeof item, NULL);
+        SendMessageW(list, LVM_GETITEMTEXTW, (WPARAM)row, (LPARAM)base);
+        wchar_t text[TEXT_UNITS] = L"";
+        ReadProcessMemory(process, base + TEXT_OFFSET, text, sizeof text, NULL);
+        text[TEXT_UNITS - 1] = 0;
+        return text;
+    }
+
+    void select(HWND list, int row)
+    {
+        LVITEMW item = {};
+        item.stateMask = LVIS_SELECTED | LVIS_FOCUSED;
+        item.state = LVIS_SELECTED | LVIS_FOCUSED;
+        WriteProcessMemory(process, base, &item, sizeof item, NULL);
+        SendMessageW(list, LVM_SETITEMSTATE, (WPARAM)row, (LPARAM)base);
+    }
+
+    // The width of a text in the list's font.
+    int string_width(HWND list, const wchar_t* text)
+    {
+        WriteProcessMemory(process, base + TEXT_OFFSET, text, (wcslen(text) + 1) * sizeof(wchar_t),
+                           NULL);
+        return (int)SendMessageW(list, LVM_GETSTRINGWIDTHW, 0, (LPARAM)(base + TEXT_OFFSET));
+    }
+
+    // The row's rectangle in the list's client area.
+    RECT row_rect(HWND list, int row)
+    {
+        RECT r = {LVIR_BOUNDS, 0, 0, 0};
+        WriteProcessMemory(process, base, &r, sizeof r, NULL);
+        SendMessageW(list, LVM_GETITEMRECT, (WPARAM)row, (LPARAM)base);
+        ReadProcessMemory(process, base, &r, sizeof r, NULL);
+        return r;
+    }
+
+private:
+    HANDLE process;
+    char* base = NULL;
+};
+
+class AppLists : public AppProcesses {
+protected:
+    std::wstring folder;
+    app_process app;
+    HWND window = NULL;
+
+    // A fresh data folder with a stored account and these files (each written when not null).
+    void prepare(const char* settings, const char* contacts, const char* history)
+    {
+        folders.push_back(app_data_folder_new(L"lists"));
+        folder = folders.back();
+        file_write(L"nuvphone.ini",
+                   std::string("[Account]\r\nUsername=alice\r\nPassword=secret\r\n") + settings);
+        if (contacts)
+            file_write(L"contacts.txt", contacts);
+        if (history)
+            file_write(L"history.txt", history);
+    }
+
+    // The UTF-8 path of a file in the data folder.
+    std::string path_of(const wchar_t* name)
+    {
+        std::wstring path = folder + L"\\" + name;
+        char utf8[MAX_PATH * 3] = "";
+        WideCharToMultiByte(CP_UTF8, 0, path.c_str(), -1, utf8, sizeof utf8, NULL, NULL);
+        return utf8;
+    }
+    void file_write(const wchar_t* name, const std::string& bytes)
+    {
+        ASSERT_EQ(0, test_write_file(path_of(name), bytes));
+    }
+    std::string file_read(const wchar_t* name) { return test_read_file(path_of(name)); }
+
+    std::wstring setting(const wchar_t* section, const wchar_t* key)
+    {
+        wchar_t value[64] = L"";
+        GetPrivateProfileStringW(section, key, L"<absent>", value, 64,
+                                 (folder + L"\\nuvphone.ini").c_str());
+        return value;
+    }
+
+    void start()
+    {
+        ASSERT_TRUE(app_start(L"--null-audio --data \"" + folder + L"\"", &app));
+        started.push_back(app);
+        window = app_window_wait(app, L"NuvPhoneWnd", true, START_TIMEOUT_MS);
+        ASSERT_NE(nullptr, window);
+        sync();
+        SetWindowPos(window, HWND_TOP, 0, 0, 0, 0, SWP_NOSIZE);
+        sync();
+    }
+
+    // Returns once the program has handled everything sent before (not SMTO_ABORTIFHUNG:
+    // Wine takes a thread whose start-up ran 5 s without reading a message for hung).
+    void sync()
+    {
+        DWORD_PTR result = 0;
+        ASSERT_TRUE(SendMessageTimeoutW(window, WM_NULL, 0, 0, SMTO_NORMAL, WAIT_MS, &result));
+    }
+
+    HWND control(int id) { return GetDlgItem(window, id); }
+
+    bool click(int id)
+    {
+        DWORD_PTR result = 0;
+        return SendMessageTimeoutW(control(id), BM_CLICK, 0, 0, SMTO_NORMAL, WAIT_MS, &result) != 0;
+    }
+
+    // Text typed into an edit as a whole (its EN_CHANGE reaches the program like typing's).
+    void type(int id, const wchar_t* text)
+    {
+        DWORD_PTR result = 0;
+        SendMessageTimeoutW(control(id), WM_SETTEXT, 0, (LPARAM)text, SMTO_NORMAL, WAIT_MS,
+                            &result);
+    }
+
+    std::wstring text_of(int id)
+    {
+        wchar_t text[256] = L"";
+        DWORD_PTR result = 0;
+        SendMessageTimeoutW(control(id), WM_GETTEXT, 256, (LPARAM)text, SMTO_NORMAL, WAIT_MS,
+                            &result);
+        return text;
+    }
+
+    int rows(int list_id) { return (int)SendMessageW(control(list_id), LVM_GETITEMCOUNT, 0, 0); }
+
+    // Clicks a button that opens the program's question box, checks its text and answers it.
+    void confirm(int id, const wchar_t* question, int answer)
+    {
+        PostMessageW(control(id), BM_CLICK, 0, 0);
+        HWND box = app_window_wait(app, L"#32770", true, WAIT_MS);
+        ASSERT_NE(nullptr, box) << "no question";
+        wchar_t text[256] = L"";
+        SendMessageW(GetDlgItem(box, 0xFFFF), WM_GETTEXT, 256, (LPARAM)text);
+        EXPECT_STREQ(question, text);
+        PostMessageW(box, WM_COMMAND, answer, 0);
+        for (DWORD start = GetTickCount(); IsWindow(box) && GetTickCount() - start < WAIT_MS;)
+            Sleep(20);
+        ASSERT_FALSE(IsWindow(box)) << "the box stayed open";
+        sync();
+    }
+
+    // The window as it shows now, kept as "<name>.png" in the session's artifact folder.
+    void shot(const wchar_t* name)
+    {
+        RedrawWindow(window, NULL, NULL, RDW_INVALIDATE | RDW_UPDATENOW | RDW_ALLCHILDREN);
+        sync();
+        app_screenshot(name);
+    }
+
+    // The row whose first column reads `text`, or -1.
+    int row_named(RemoteBlock& remote, int list_id, const std::wstring& text, int column = 0)
+    {
+        for (int row = 0; row < rows(list_id); row++)
+            if (remote.text(control(list_id), row, column) == text)
+                return row;
+        return -1;
+    }
+};
+
+// The two files begin with UTF-8's mark.
+const std::string bom = "\xEF\xBB\xBF";
+
+// A history.txt line: kind|time|duration|number|name.
+std::string history_line(int kind, long long time, int duration, const char* number,
+                         const char* name)
+{
+    return std::to_string(kind) + "|" + std::to_string(time) + "|" + std::to_string(duration) +
+           "|" + number + "|" + name + "\n";
+}
+
+// How many pixels of a row (in the list's client area) have exactly this colour on screen.
+int row_pixels_of(HWND window, HWND list, RECT row, COLORREF colour)
+{
+    POINT origin = {0, 0};
+    MapWindowPoints(list, window, &origin, 1);
+    std::vector<DWORD> pixels = client_capture(window);
+    int count = 0;
+    for (int y = row.top; y < row.bottom; y++)
+        for (int x = row.left; x < row.right; x++)
+            if (pixel_at(pixels, window, origin.x + x, origin.y + y) == colour)
+                count++;
+    return count;
+}
+
+TEST_F(AppLists, ContactAddedFoundEditedGivenAKeyAndDeleted)
+{
+    prepare("", "Bob|0123456789|3\n", NULL);
+    start();
+    RemoteBlock remote(app.process);
+    ASSERT_TRUE(remote.ok());
+    ASSERT_TRUE(click(ID_TABS + PAGE_CONTACTS));
+    ASSERT_EQ(1, rows(ID_CONTACTS_LIST)) << "the stored contact is listed at start";
+
+    type(ID_CONTACT_NAME_EDIT, L"Alice");
+    type(ID_CONTACT_NUMBER_EDIT, L"(030) 555-12");
+    ASSERT_TRUE(click(ID_CONTACT_ADD_BUTTON));
+    EXPECT_EQ(bom + "Bob|0123456789|3\r\nAlice|03055512|0\r\n", file_read(L"contacts.txt"));
+    EXPECT_EQ(L"", text_of(ID_CONTACT_NAME_EDIT)) << "the form is emptied";
+    ASSERT_EQ(2, rows(ID_CONTACTS_LIST));
+    EXPECT_EQ(L"Alice", remote.text(control(ID_CONTACTS_LIST), 0, 0)) << "rows sorted by name";
+    EXPECT_EQ(L"3", remote.text(control(ID_CONTACTS_LIST), 1, 2)) << "Bob's speed key";
+
+    const struct {
+        const wchar_t* search;
+        int rows;
+        const char* why;
+    } searches[] = {
+        {L"ALI", 1, "a name in another case"},
+        {L" 555-1 ", 1, "digits across the number's grouping, blanks trimmed"},
+        {L"4567 8", 1, "digits with a blank"},
+        {L"+49", 0, "a plus never matches by number"},
+        {L"", 2, "an empty search lists everyone"},
+    };
+    for (const auto& s : searches) {
+        type(ID_CONTACT_SEARCH_EDIT, s.search);
+        EXPECT_EQ(s.rows, rows(ID_CONTACTS_LIST)) << s.why;
+    }
+
+    // Alice edited: a new name and Bob's speed key 3, which Bob loses.
+    remote.select(control(ID_CONTACTS_LIST), row_named(remote, ID_CONTACTS_LIST, L"Alice"));
+    ASSERT_TRUE(click(ID_CONTACT_EDIT_BUTTON));
+    EXPECT_EQ(L"Alice", text_of(ID_CONTACT_NAME_EDIT));
+    EXPECT_EQ(L"03055512", text_of(ID_CONTACT_NUMBER_EDIT));
+    EXPECT_EQ(L"Update", text_of(ID_CONTACT_ADD_BUTTON));
+    type(ID_CONTACT_NAME_EDIT, L"Alice Brown");
+    SendMessageW(control(ID_SPEED_KEY_COMBO), CB_SETCURSEL, 3, 0);
+    ASSERT_TRUE(click(ID_CONTACT_ADD_BUTTON));
+    EXPECT_EQ(bom + "Bob|0123456789|0\r\nAlice Brown|03055512|3\r\n", file_read(L"contacts.txt"));
+    EXPECT_EQ(L"Add", text_of(ID_CONTACT_ADD_BUTTON));
+    ASSERT_EQ(2, rows(ID_CONTACTS_LIST)) << "updated in place, not added";
+    int alice = row_named(remote, ID_CONTACTS_LIST, L"Alice Brown");
+    ASSERT_LE(0, alice);
+    EXPECT_EQ(L"3", remote.text(control(ID_CONTACTS_LIST), alice, 2));
+    shot(L"lists-contacts");
+
+    // Adding Bob's number again is refused and changes nothing.
+    type(ID_CONTACT_NUMBER_EDIT, L"012 345 6789");
+    ASSERT_TRUE(click(ID_CONTACT_ADD_BUTTON));
+    EXPECT_EQ(2, rows(ID_CONTACTS_LIST));
+
+    // Deleting asks first; No keeps the contact, Yes removes it.
+    remote.select(control(ID_CONTACTS_LIST), alice);
+    confirm(ID_CONTACT_DELETE_BUTTON, L"Delete Alice Brown?", IDNO);
+    EXPECT_EQ(2, rows(ID_CONTACTS_LIST));
+    confirm(ID_CONTACT_DELETE_BUTTON, L"Delete Alice Brown?", IDYES);
+    EXPECT_EQ(1, rows(ID_CONTACTS_LIST));
+    EXPECT_EQ(bom + "Bob|0123456789|0\r\n", file_read(L"contacts.txt"));
+
+    // Without a selection Delete asks nothing: the click finishes with no box open.
+    SendMessageW(control(ID_CONTACTS_LIST), LVM_DELETEALLITEMS, 0, 0);
+    ASSERT_TRUE(click(ID_CONTACT_DELETE_BUTTON));
+    EXPECT_EQ(bom + "Bob|0123456789|0\r\n", file_read(L"contacts.txt"));
+}
+
+TEST_F(AppLists, DialSuggestionOffersAContactAndFillsTheDialBox)
+{
+    prepare("", "Bob Stone|0123456789|0\n", NULL);
+    start();
+    HWND link = control(ID_SUGGESTION_LINK);
+    const struct {
+        const wchar_t* typed;
+        const wchar_t* caption;  // null: the link is hidden
+    } cases[] = {
+        {L"b", NULL},
+        {L"sto", L"Bob Stone  \u00b7  0123456789"},
+        {L"345 67", L"Bob Stone  \u00b7  0123456789"},
+        {L"0123 456 789", L"Bob Stone"},
+        {L"99", NULL},
+    };
+    for (const auto& c : cases) {
+        type(ID_DIAL_BOX, c.typed);
+        EXPECT_EQ(c.caption != NULL, IsWindowVisible(link) != 0) << "typed " << (int)wcslen(c.typed);
+        if (c.caption) {
+            EXPECT_EQ(c.caption, text_of(ID_SUGGESTION_LINK));
+        }
+    }
+    type(ID_DIAL_BOX, L"sto");
+    ASSERT_TRUE(click(ID_SUGGESTION_LINK));
+    EXPECT_EQ(L"0123456789", text_of(ID_DIAL_BOX));
+    ASSERT_TRUE(click(ID_TABS + PAGE_CONTACTS));
+    EXPECT_FALSE(IsWindowVisible(link)) << "never on another page";
+}
+
+TEST_F(AppLists, HistoryListsFiltersAndDrawsMissedCallsRed)
+{
+    const long long now = (long long)time(NULL);
+    std::string history = history_line(2, now - 60, 0, "0123456789", "") +
+                          history_line(0, now - 3600, 5, "555", "Carol") +
+                          history_line(1, now - 3 * 86400, 75 * 60, "777", "") +
+                          history_line(0, now - 4 * 86400, 0, "888", "Dave") +
+                          history_line(2, now - 5 * 86400, 0, "999", "");
+    // Three days ago was seen: one missed call is newer.
+    std::string seen = "[Settings]\r\nMissedSeen=" + std::to_string(now - 4 * 86400) + "\r\n";
+    prepare(seen.c_str(), "Bob|0123456789|0\n", history.c_str());
+    start();
+    RemoteBlock remote(app.process);
+    ASSERT_TRUE(remote.ok());
+    HWND list = control(ID_HISTORY_LIST);
+
+    long long before = (long long)time(NULL);
+    ASSERT_TRUE(click(ID_TABS + PAGE_HISTORY));
+    long long after = (long long)time(NULL);
+    long long missed_seen = _wtoi64(setting(L"Settings", L"MissedSeen").c_str());
+    EXPECT_LE(before, missed_seen);
+    EXPECT_GE(after, missed_seen);
+
+    ASSERT_EQ(5, rows(ID_HISTORY_LIST));
+    const struct {
+        const wchar_t* kind;
+        const wchar_t* name;
+        const wchar_t* talk;
+    } expected[] = {
+        {L"Missed", L"Bob", L""},    // no name stored: the contact's
+        {L"In", L"Carol", L"0:05"},
+        {L"Out", L"777", L"75:00"},  // minutes unlimited
+        {L"In", L"Dave", L"0:00"},   // declined
+        {L"Missed", L"999", L""},
+    };
+    for (int row = 0; row < 5; row++) {
+        EXPECT_EQ(expected[row].kind, remote.text(list, row, 0)) << "row " << row;
+        EXPECT_EQ(expected[row].name, remote.text(list, row, 1)) << "row " << row;
+        EXPECT_EQ(expected[row].talk, remote.text(list, row, 3)) << "row " << row;
+    }
+    EXPECT_FALSE(remote.text(list, 2, 2).empty()) << "every row says when";
+
+    // The missed row's text is red, the answered row's is not.
+    SetForegroundWindow(window);
+    RedrawWindow(window, NULL, NULL, RDW_INVALIDATE | RDW_UPDATENOW | RDW_ALLCHILDREN);
+    sync();
+    int red_missed = 0;
+    for (DWORD start = GetTickCount(); red_missed == 0 && GetTickCount() - start < WAIT_MS;
+         Sleep(50))
+        red_missed = row_pixels_of(window, list, remote.row_rect(list, 0), CLR_RED);
+    EXPECT_LT(0, red_missed) << "a missed call's text is red";
+    EXPECT_EQ(0, row_pixels_of(window, list, remote.row_rect(list, 1), CLR_RED));
+    shot(L"lists-history");
+
+    const struct {
+        int filter;
+        int rows;
+    } filters[] = {
+        {ID_FILTER_ALL + 1, 2}, {ID_FILTER_ALL + 2, 2}, {ID_FILTER_ALL + 3, 1}, {ID_FILTER_ALL, 5}};
+    const int dpi = app_screen_dpi();
+    for (const auto& f : filters) {
+        ASSERT_TRUE(click(f.filter));
+        EXPECT_EQ(f.rows, rows(ID_HISTORY_LIST)) << "filter " << f.filter;
+        // The chosen filter's face is red, left of its caption.
+        RECT r;
+        GetWindowRect(control(f.filter), &r);
+        MapWindowPoints(NULL, window, (POINT*)&r, 2);
+        int y = (r.top + r.bottom) / 2, x = r.left + app_scaled(8, dpi);
+        COLORREF face = 0;
+        for (DWORD start = GetTickCount(); face != CLR_RED && GetTickCount() - start < WAIT_MS;
+             Sleep(50))
+            face = pixel_at(client_capture(window), window, x, y);
+        EXPECT_EQ(CLR_RED, face) << "filter " << f.filter << " drawn as chosen";
+        if (f.filter == ID_FILTER_ALL + 1)
+            shot(L"lists-history-missed");
+    }
+
+    // The four columns fit inside the list: no horizontal scroll bar. The Time column holds
+    // its title and a call of 75:00 whole, with a cell's margins (6 on either side).
+    EXPECT_EQ(0, GetWindowLongW(list, GWL_STYLE) & WS_HSCROLL);
+    int time_width = (int)SendMessageW(list, LVM_GETCOLUMNWIDTH, 3, 0);
+    for (const wchar_t* text : {L"Time", L"75:00"})
+        EXPECT_LE(remote.string_width(list, text) + 12, time_width) << "Time column";
+}
+
+TEST_F(AppLists, ClearHistoryAsksThenEmptiesTheListAndShowsNoCallsYet)
+{
+    const long long now = (long long)time(NULL);
+    std::string history;
+    // Enough calls for a vertical scroll bar, which the columns must still fit beside.
+    for (int i = 0; i < 40; i++)
+        history += history_line(i % 3, now - 600 * i, i, "0123456789", "A caller with a long name");
+    prepare("", "", history.c_str());
+    start();
+    HWND list = control(ID_HISTORY_LIST);
+    ASSERT_TRUE(click(ID_TABS + PAGE_HISTORY));
+    ASSERT_EQ(40, rows(ID_HISTORY_LIST));
+    EXPECT_TRUE(IsWindowVisible(list));
+    EXPECT_EQ(0, GetWindowLongW(list, GWL_STYLE) & WS_HSCROLL) << "beside a vertical scroll bar";
+
+    confirm(ID_CLEAR_HISTORY_BUTTON, L"Clear the whole call history?", IDNO);
+    EXPECT_EQ(40, rows(ID_HISTORY_LIST)) << "No changes nothing";
+    confirm(ID_CLEAR_HISTORY_BUTTON, L"Clear the whole call history?", IDYES);
+    EXPECT_EQ(0, rows(ID_HISTORY_LIST));
+    EXPECT_EQ(bom, file_read(L"history.txt"));
+    // An empty history leaves the window's "No calls yet" in sight.
+    EXPECT_FALSE(IsWindowVisible(list));
+    EXPECT_TRUE(IsWindowVisible(control(ID_CLEAR_HISTORY_BUTTON)));
+    ASSERT_TRUE(click(ID_TABS + PAGE_DIAL));
+    ASSERT_TRUE(click(ID_TABS + PAGE_HISTORY));
+    EXPECT_FALSE(IsWindowVisible(list)) << "nor when the page opens again";
+}
+
+}  // namespace
