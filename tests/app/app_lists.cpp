@@ -301,6 +301,70 @@ TEST_F(AppLists, ContactAddedFoundEditedGivenAKeyAndDeleted)
     EXPECT_EQ(bom + "Bob|0123456789|0\r\n", file_read(L"contacts.txt"));
 }
 
+// The file dialog's name field: its only visible edit, wherever the dialog nests it.
+BOOL CALLBACK visible_edit_step(HWND child, LPARAM found)
+{
+    wchar_t name[16] = L"";
+    GetClassNameW(child, name, 16);
+    if (_wcsicmp(name, L"Edit") != 0 || !IsWindowVisible(child))
+        return TRUE;
+    *(HWND*)found = child;
+    return FALSE;
+}
+HWND file_name_field(HWND dialog)
+{
+    HWND field = NULL;
+    EnumChildWindows(dialog, visible_edit_step, (LPARAM)&field);
+    return field;
+}
+
+TEST_F(AppLists, ImportThroughTheFileDialogAddsContactsAndReports)
+{
+    // One new contact, Bob's number again (another form), a row without a number, and a
+    // name with an accent, in UTF-8 without a mark.
+    prepare("", "Bob|0123456789|0\n", NULL);
+    file_write(L"import.csv", "Name,Phone\r\nAnn,030 555 12\r\nBobby,0123-456789\r\n"
+                              "Nobody,\r\nJos\xC3\xA9,+27 11 555 0101\r\n");
+    start();
+    ASSERT_TRUE(click(ID_TABS + PAGE_CONTACTS));
+
+    PostMessageW(control(ID_IMPORT_CSV_BUTTON), BM_CLICK, 0, 0);
+    HWND dialog = app_window_wait(app, L"#32770", true, WAIT_MS);
+    ASSERT_NE(nullptr, dialog) << "no file dialog";
+    wchar_t title[64] = L"";
+    GetWindowTextW(dialog, title, 64);
+    EXPECT_STREQ(L"Import contacts (CSV: name, number)", title);
+    HWND field = NULL;
+    for (DWORD start = GetTickCount(); !field && GetTickCount() - start < WAIT_MS; Sleep(20))
+        field = file_name_field(dialog);
+    ASSERT_NE(nullptr, field) << "no file name field";
+    std::wstring path = folder + L"\\import.csv";
+    SendMessageW(field, WM_SETTEXT, 0, (LPARAM)path.c_str());
+    // Enter in the name field is the dialog's default button.
+    PostMessageW(field, WM_KEYDOWN, VK_RETURN, 0x001C0001);
+    PostMessageW(field, WM_KEYUP, VK_RETURN, 0xC01C0001);
+
+    for (DWORD start = GetTickCount(); IsWindow(dialog) && GetTickCount() - start < WAIT_MS;)
+        Sleep(20);
+    ASSERT_FALSE(IsWindow(dialog)) << "the file dialog stayed open";
+    HWND result = app_window_wait(app, L"#32770", true, WAIT_MS);
+    ASSERT_NE(nullptr, result) << "no result box";
+    GetWindowTextW(result, title, 64);
+    EXPECT_STREQ(L"Nuv Phone \x2013 Import contacts", title);
+    wchar_t text[300] = L"";
+    SendMessageW(GetDlgItem(result, 0xFFFF), WM_GETTEXT, 300, (LPARAM)text);
+    EXPECT_STREQ(L"Imported 2 contacts.\n\nSkipped: 1 row without a valid phone number, 1 already "
+                 L"in your contacts.",
+                 text);
+    PostMessageW(result, WM_COMMAND, IDOK, 0);
+    for (DWORD start = GetTickCount(); IsWindow(result) && GetTickCount() - start < WAIT_MS;)
+        Sleep(20);
+    sync();
+    EXPECT_EQ(3, rows(ID_CONTACTS_LIST));
+    EXPECT_EQ(bom + "Bob|0123456789|0\r\nAnn|03055512|0\r\nJos\xC3\xA9|+27115550101|0\r\n",
+              file_read(L"contacts.txt"));
+}
+
 TEST_F(AppLists, DialSuggestionOffersAContactAndFillsTheDialBox)
 {
     prepare("", "Bob Stone|0123456789|0\n", NULL);
