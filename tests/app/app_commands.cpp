@@ -180,24 +180,14 @@ protected:
         sync();
     }
 
-    // Returns once the program's thread has handled everything sent before. None of the
-    // waits gives up early on a thread that Wine counts as hung (5 s without reading a
-    // message, which a loaded start-up can take).
-    void sync()
-    {
-        DWORD_PTR result = 0;
-        ASSERT_TRUE(SendMessageTimeoutW(window, WM_NULL, 0, 0, SMTO_NORMAL, WAIT_MS, &result));
-    }
+    // Returns once the program's thread has handled everything sent before.
+    void sync() { ASSERT_TRUE(app_sync(window, WAIT_MS)); }
 
     HWND control(int id) { return GetDlgItem(window, id); }
 
     // A click as BM_CLICK does it; false when the program did not finish it in time (a box
     // it opened keeps it busy).
-    bool click(int id)
-    {
-        DWORD_PTR result = 0;
-        return SendMessageTimeoutW(control(id), BM_CLICK, 0, 0, SMTO_NORMAL, WAIT_MS, &result) != 0;
-    }
+    bool click(int id) { return app_click(window, id, WAIT_MS); }
 
     std::wstring text_of(int id)
     {

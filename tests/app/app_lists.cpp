@@ -137,21 +137,9 @@ protected:
         sync();
     }
 
-    // Returns once the program has handled everything sent before (not SMTO_ABORTIFHUNG:
-    // Wine takes a thread whose start-up ran 5 s without reading a message for hung).
-    void sync()
-    {
-        DWORD_PTR result = 0;
-        ASSERT_TRUE(SendMessageTimeoutW(window, WM_NULL, 0, 0, SMTO_NORMAL, WAIT_MS, &result));
-    }
-
+    void sync() { ASSERT_TRUE(app_sync(window, WAIT_MS)); }
     HWND control(int id) { return GetDlgItem(window, id); }
-
-    bool click(int id)
-    {
-        DWORD_PTR result = 0;
-        return SendMessageTimeoutW(control(id), BM_CLICK, 0, 0, SMTO_NORMAL, WAIT_MS, &result) != 0;
-    }
+    bool click(int id) { return app_click(window, id, WAIT_MS); }
 
     // Text typed into an edit as a whole (its EN_CHANGE reaches the program like typing's).
     void type(int id, const wchar_t* text)

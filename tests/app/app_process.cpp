@@ -188,3 +188,16 @@ COLORREF pixel_at(const std::vector<DWORD>& pixels, HWND window, int x, int y)
     DWORD p = pixels[(size_t)y * client.right + x];
     return RGB((p >> 16) & 0xFF, (p >> 8) & 0xFF, p & 0xFF);
 }
+
+bool app_sync(HWND window, DWORD timeout_ms)
+{
+    DWORD_PTR result = 0;
+    return SendMessageTimeoutW(window, WM_NULL, 0, 0, SMTO_NORMAL, timeout_ms, &result) != 0;
+}
+
+bool app_click(HWND window, int id, DWORD timeout_ms)
+{
+    DWORD_PTR result = 0;
+    return SendMessageTimeoutW(GetDlgItem(window, id), BM_CLICK, 0, 0, SMTO_NORMAL, timeout_ms,
+                               &result) != 0;
+}

@@ -33,6 +33,14 @@ void app_kill(app_process* app);
 // The number of NuvPhoneWnd windows of any process.
 int app_main_window_count(void);
 
+// Returns true once the window's thread has handled everything sent to it before, waiting up
+// to timeout_ms. Never gives up early on a thread that Wine counts as hung (5 s without
+// reading a message, which a loaded start-up can take).
+bool app_sync(HWND window, DWORD timeout_ms);
+// A click on the window's child `id` as BM_CLICK does it; false when the program did not
+// finish it within timeout_ms (a box it opened keeps it busy).
+bool app_click(HWND window, int id, DWORD timeout_ms);
+
 // The screen's DPI as the calling process sees it (call SetProcessDPIAware first).
 int app_screen_dpi(void);
 // A 96-DPI layout number at dpi, as the program scales it.
