@@ -292,20 +292,23 @@ TEST(Registration, TransportChangeDeletesAndReAdds)
     int before = sip_server_message_count(1, "REGISTER ");
     ASSERT_NO_FATAL_FAILURE(register_ok(account("carol", "carol-pw", TRANSPORT_TCP)));
     EXPECT_EQ(1u, pjsua_acc_get_count());
-    // The old account's un-REGISTER over UDP, then the new one's REGISTER over TCP.
+    // The old account's un-REGISTER over UDP and the new one's REGISTER over TCP. Each of them
+    // is challenged and sent again, and under load they may reach the server in either order.
     static char msg[16384];
-    ASSERT_GT(server_register(before + 2, before + 1, msg, sizeof msg), 0);
-    EXPECT_EQ("0", header(msg, "Expires")) << msg;
-    EXPECT_EQ(0, strncmp(header(msg, "Via").c_str(), "SIP/2.0/UDP", 11));
-    // Each of them is challenged and sent again, and under load the retries may come in
-    // either order: the new REGISTER over TCP is among the later ones.
-    bool tcp_binds = false;
-    for (int tries = 0; tries < 60 && !tcp_binds; tries++, Sleep(50)) {
+    bool udp_unbinds = false, tcp_binds = false;
+    for (int tries = 0; tries < 200 && !(udp_unbinds && tcp_binds); tries++, Sleep(50)) {
         int count = sip_server_message_count(1, "REGISTER ");
-        for (int nth = before + 2; nth <= count && !tcp_binds; nth++)
-            tcp_binds = sip_server_message(1, "REGISTER ", nth, msg, sizeof msg) > 0 &&
-                        strncmp(header(msg, "Via").c_str(), "SIP/2.0/TCP", 11) == 0 && header(msg, "Expires") != "0";
+        for (int nth = before + 1; nth <= count; nth++) {
+            if (sip_server_message(1, "REGISTER ", nth, msg, sizeof msg) <= 0)
+                continue;
+            bool unbinds = header(msg, "Expires") == "0";
+            if (strncmp(header(msg, "Via").c_str(), "SIP/2.0/UDP", 11) == 0 && unbinds)
+                udp_unbinds = true;
+            if (strncmp(header(msg, "Via").c_str(), "SIP/2.0/TCP", 11) == 0 && !unbinds)
+                tcp_binds = true;
+        }
     }
+    EXPECT_TRUE(udp_unbinds) << "no un-REGISTER over UDP";
     EXPECT_TRUE(tcp_binds) << "no REGISTER over TCP that binds";
 }
 
