@@ -55,6 +55,12 @@ protected:
         ini = folder + L"\\nuvphone.ini";
         ini_write(L"Domain", L"127.0.0.1");
         ini_write(L"Port", std::to_wstring(udp_port));
+        restart();
+    }
+
+    // The program again on the same folder.
+    void restart(void)
+    {
         ASSERT_TRUE(app_start(L"--null-audio --data \"" + folder + L"\"", &app));
         started.push_back(app);
         window = app_window_wait(app, L"NuvPhoneWnd", true, START_TIMEOUT_MS);
@@ -99,7 +105,8 @@ protected:
 
     bool sign_in_shown() { return IsWindowVisible(control(ID_SIGNIN_USERNAME_EDIT)) != 0; }
 
-    // The colour of the status pill's dot as the screen shows it.
+    // The colour of the status pill's dot as the screen shows it (the header is not shown
+    // with the sign-in page).
     COLORREF pill_dot(void)
     {
         int dpi = app_screen_dpi();
@@ -113,20 +120,46 @@ protected:
 
     bool online(void) { return pill_dot() == pill_dot_colour(REG_ONLINE); }
 
-    // REGISTER requests kamailio received over TCP.
-    int tcp_registers(void)
+    // REGISTER requests kamailio received for which match(message) holds.
+    static int registers_where(bool (*match)(const char* message))
     {
         int count = sip_server_message_count(1, "REGISTER");
-        int tcp = 0;
+        int found = 0;
         static char message[8192];
-        for (int n = 1; n <= count; n++) {
-            char via[256] = "";
-            if (sip_server_message(1, "REGISTER", n, message, sizeof message) > 0
-                && sip_msg_header(message, "Via", via, sizeof via) > 0
-                && strstr(via, "SIP/2.0/TCP"))
-                tcp++;
-        }
-        return tcp;
+        for (int n = 1; n <= count; n++)
+            if (sip_server_message(1, "REGISTER", n, message, sizeof message) > 0 && match(message))
+                found++;
+        return found;
+    }
+
+    static bool over_tcp(const char* message)
+    {
+        char via[256] = "";
+        return sip_msg_header(message, "Via", via, sizeof via) > 0 && strstr(via, "SIP/2.0/TCP");
+    }
+
+    // An unregistration: "Expires: 0", or the contact's own expires=0.
+    static bool unregistering(const char* message)
+    {
+        char value[512] = "";
+        if (sip_msg_header(message, "Expires", value, sizeof value) > 0 && strcmp(value, "0") == 0)
+            return true;
+        return sip_msg_header(message, "Contact", value, sizeof value) > 0
+               && strstr(value, "expires=0") != NULL;
+    }
+
+    int tcp_registers(void) { return registers_where(over_tcp); }
+
+    // Yes in the program's question box, which a posted click has opened.
+    void question_answer_yes(void)
+    {
+        HWND box = NULL;
+        ASSERT_TRUE(wait_for(STEP_TIMEOUT_MS, [&] {
+            box = FindWindowW(L"#32770", L"Nuv Phone");
+            return box != NULL && IsWindowVisible(box);
+        })) << "no question box";
+        PostMessageW(GetDlgItem(box, IDYES), BM_CLICK, 0, 0);
+        ASSERT_TRUE(wait_for(STEP_TIMEOUT_MS, [&] { return !IsWindow(box); }));
     }
 };
 
@@ -146,7 +179,6 @@ TEST_F(AppSignIn, WrongPasswordStaysOnSignInThenTheRightOneGoesOnlineAndTcpReReg
         << "the refused sign-in did not come back to the sign-in page";
     EXPECT_EQ(L"", ini_read(L"Password")) << "a refused password is not kept";
     EXPECT_EQ(L"alice", ini_read(L"Username"));
-    EXPECT_FALSE(online());
 
     type(ID_SIGNIN_PASSWORD_EDIT, L"alice-pw");
     click(ID_SIGN_IN_BUTTON);
@@ -177,6 +209,52 @@ TEST_F(AppSignIn, WrongPasswordStaysOnSignInThenTheRightOneGoesOnlineAndTcpReReg
     DWORD code = 1;
     ASSERT_TRUE(app_exit_wait(app, END_TIMEOUT_MS, &code));
     EXPECT_EQ((DWORD)EXIT_COPIES_MATCH, code);
+}
+
+TEST_F(AppSignIn, RememberOffKeepsThePasswordForThisRunOnlyAndSignOutForgetsIt)
+{
+    const sip_env* env = sip_env_get();
+    ASSERT_NO_FATAL_FAILURE(start(env->udp_port));
+    type(ID_SIGNIN_USERNAME_EDIT, L"  bob\t");
+    type(ID_SIGNIN_PASSWORD_EDIT, L"bob-pw");
+    send(ID_REMEMBER_CHECKBOX, BM_SETCHECK, BST_UNCHECKED, 0);
+    click(ID_SIGN_IN_BUTTON);
+    ASSERT_TRUE(wait_for(REGISTER_TIMEOUT_MS, [&] { return online(); }))
+        << "the password kept in memory did not sign in";
+    EXPECT_EQ(L"bob", ini_read(L"Username")) << "the username is trimmed";
+    EXPECT_EQ(L"", ini_read(L"Password"));
+    EXPECT_EQ(L"0", ini_read(L"Remember"));
+
+    // The Advanced page shows the password in use, and Back leaves with nothing saved.
+    click(ID_TAB_SETTINGS);
+    click(ID_ADVANCED_BUTTON);
+    EXPECT_EQ(L"bob-pw", window_text_of(ID_ADV_PASSWORD));
+    click(ID_BACK_BUTTON);
+    EXPECT_TRUE(IsWindowVisible(control(ID_SIGN_OUT_BUTTON))) << "Back goes to Settings";
+    EXPECT_EQ(L"", ini_read(L"Password"));
+
+    int unregisters = registers_where(unregistering);
+    PostMessageW(control(ID_SIGN_OUT_BUTTON), BM_CLICK, 0, 0);
+    ASSERT_NO_FATAL_FAILURE(question_answer_yes());
+    ASSERT_TRUE(wait_for(STEP_TIMEOUT_MS, [&] { return sign_in_shown(); }));
+    EXPECT_EQ(L"bob", window_text_of(ID_SIGNIN_USERNAME_EDIT)) << "the username stays";
+    EXPECT_EQ(L"bob", ini_read(L"Username"));
+    EXPECT_TRUE(wait_for(REGISTER_TIMEOUT_MS, [&] { return registers_where(unregistering) > unregisters; }))
+        << "sign-out did not unregister";
+
+    // Signed in again, with Enter in the password field and without Remember: the password
+    // is gone after a restart.
+    type(ID_SIGNIN_PASSWORD_EDIT, L"bob-pw");
+    PostMessageW(control(ID_SIGNIN_PASSWORD_EDIT), WM_KEYDOWN, VK_RETURN, 0x001C0001);
+    PostMessageW(control(ID_SIGNIN_PASSWORD_EDIT), WM_KEYUP, VK_RETURN, 0xC01C0001);
+    ASSERT_TRUE(wait_for(REGISTER_TIMEOUT_MS, [&] { return online(); }));
+    PostMessageW(window, WM_COMMAND, ID_TRAY_EXIT, 0);
+    DWORD code = 1;
+    ASSERT_TRUE(app_exit_wait(app, END_TIMEOUT_MS, &code));
+    EXPECT_EQ((DWORD)EXIT_COPIES_MATCH, code);
+    ASSERT_NO_FATAL_FAILURE(restart());
+    EXPECT_TRUE(sign_in_shown());
+    EXPECT_EQ(L"bob", window_text_of(ID_SIGNIN_USERNAME_EDIT));
 }
 
 }  // namespace
