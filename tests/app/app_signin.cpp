@@ -204,6 +204,19 @@ TEST_F(AppSignIn, WrongPasswordStaysOnSignInThenTheRightOneGoesOnlineAndTcpReReg
     ASSERT_TRUE(wait_for(REGISTER_TIMEOUT_MS, [&] { return online(); }))
         << "online again over TCP";
 
+    // Defaults fills the page only; Back leaves it with nothing written.
+    click(ID_TAB_SETTINGS);
+    click(ID_ADVANCED_BUTTON);
+    EXPECT_EQ(std::to_wstring(env->tcp_port), window_text_of(ID_ADV_PORT));
+    PostMessageW(control(ID_DEFAULTS_BUTTON), BM_CLICK, 0, 0);
+    ASSERT_NO_FATAL_FAILURE(question_answer_yes());
+    EXPECT_EQ(L"5060", window_text_of(ID_ADV_PORT));
+    EXPECT_EQ(0, SendMessageW(control(ID_ADV_TRANSPORT), CB_GETCURSEL, 0, 0));
+    EXPECT_EQ(L"1", ini_read(L"Transport"));
+    click(ID_BACK_BUTTON);
+    EXPECT_EQ(L"1", ini_read(L"Transport"));
+    EXPECT_EQ(std::to_wstring(env->tcp_port), ini_read(L"Port"));
+
     // The shut-down's exit code says whether every posted event's copy was freed.
     PostMessageW(window, WM_COMMAND, ID_TRAY_EXIT, 0);
     DWORD code = 1;
@@ -215,6 +228,15 @@ TEST_F(AppSignIn, RememberOffKeepsThePasswordForThisRunOnlyAndSignOutForgetsIt)
 {
     const sip_env* env = sip_env_get();
     ASSERT_NO_FATAL_FAILURE(start(env->udp_port));
+    // 64 characters of two bytes each: one byte past what the engine takes, so refused whole
+    // rather than cut into another password.
+    type(ID_SIGNIN_USERNAME_EDIT, L"bob");
+    type(ID_SIGNIN_PASSWORD_EDIT, std::wstring(64, L'\u00e9').c_str());
+    click(ID_SIGN_IN_BUTTON);
+    EXPECT_TRUE(sign_in_shown());
+    EXPECT_EQ(L"", ini_read(L"Username")) << "nothing is stored";
+    EXPECT_EQ(L"", ini_read(L"Password"));
+
     type(ID_SIGNIN_USERNAME_EDIT, L"  bob\t");
     type(ID_SIGNIN_PASSWORD_EDIT, L"bob-pw");
     send(ID_REMEMBER_CHECKBOX, BM_SETCHECK, BST_UNCHECKED, 0);
