@@ -66,7 +66,8 @@ protected:
         window = app_window_wait(app, L"NuvPhoneWnd", true, START_TIMEOUT_MS);
         ASSERT_NE(nullptr, window);
         DWORD_PTR result = 0;
-        ASSERT_TRUE(SendMessageTimeoutW(window, WM_NULL, 0, 0, SMTO_NORMAL, STEP_TIMEOUT_MS, &result));
+        ASSERT_TRUE(
+            SendMessageTimeoutW(window, WM_NULL, 0, 0, SMTO_NORMAL, STEP_TIMEOUT_MS, &result));
     }
 
     void ini_write(const wchar_t* key, const std::wstring& value)
@@ -110,7 +111,10 @@ protected:
     COLORREF pill_dot(void)
     {
         int dpi = app_screen_dpi();
-        POINT centre = {app_scaled(UI_CLIENT_WIDTH - 148 + 9 + 5, dpi), app_scaled(15 + 7 + 5, dpi)};
+        // The pill stands 148 from the right edge and 15 from the top; its dot of 10 sits
+        // 9 in and 7 down.
+        POINT centre = {app_scaled(UI_CLIENT_WIDTH - 148 + 9 + 5, dpi),
+                        app_scaled(15 + 7 + 5, dpi)};
         ClientToScreen(window, &centre);
         HDC screen = GetDC(NULL);
         COLORREF colour = GetPixel(screen, centre.x, centre.y);
@@ -120,16 +124,24 @@ protected:
 
     bool online(void) { return pill_dot() == pill_dot_colour(REG_ONLINE); }
 
-    // REGISTER requests kamailio received for which match(message) holds.
-    static int registers_where(bool (*match)(const char* message))
+    // Messages kamailio received (received 1) or sent (0) whose first line begins with
+    // `what` and for which match(message) holds.
+    static int server_messages_where(int received, const char* what,
+                                     bool (*match)(const char* message))
     {
-        int count = sip_server_message_count(1, "REGISTER");
+        int count = sip_server_message_count(received, what);
         int found = 0;
         static char message[8192];
         for (int n = 1; n <= count; n++)
-            if (sip_server_message(1, "REGISTER", n, message, sizeof message) > 0 && match(message))
+            if (sip_server_message(received, what, n, message, sizeof message) > 0
+                && match(message))
                 found++;
         return found;
+    }
+
+    static int registers_where(bool (*match)(const char* message))
+    {
+        return server_messages_where(1, "REGISTER", match);
     }
 
     static bool over_tcp(const char* message)
@@ -146,6 +158,14 @@ protected:
             return true;
         return sip_msg_header(message, "Contact", value, sizeof value) > 0
                && strstr(value, "expires=0") != NULL;
+    }
+
+    // A 200 to a REGISTER over TCP.
+    static bool tcp_register_accepted(const char* message)
+    {
+        char cseq[64] = "";
+        return over_tcp(message) && sip_msg_header(message, "CSeq", cseq, sizeof cseq) > 0
+               && strstr(cseq, "REGISTER");
     }
 
     int tcp_registers(void) { return registers_where(over_tcp); }
@@ -197,12 +217,15 @@ TEST_F(AppSignIn, WrongPasswordStaysOnSignInThenTheRightOneGoesOnlineAndTcpReReg
     send(ID_ADV_TRANSPORT, CB_SETCURSEL, 1, 0);
     type(ID_ADV_PORT, std::to_wstring(env->tcp_port).c_str());
     click(ID_SAVE_CONNECT_BUTTON);
-    EXPECT_FALSE(IsWindowVisible(control(ID_SAVE_CONNECT_BUTTON))) << "Save & connect leaves the page";
+    EXPECT_FALSE(IsWindowVisible(control(ID_SAVE_CONNECT_BUTTON)))
+        << "Save & connect leaves the page";
     EXPECT_EQ(L"1", ini_read(L"Transport"));
     ASSERT_TRUE(wait_for(REGISTER_TIMEOUT_MS, [&] { return tcp_registers() > 0; }))
         << "kamailio saw no REGISTER over TCP";
-    ASSERT_TRUE(wait_for(REGISTER_TIMEOUT_MS, [&] { return online(); }))
-        << "online again over TCP";
+    ASSERT_TRUE(wait_for(REGISTER_TIMEOUT_MS, [&] {
+        return server_messages_where(0, "SIP/2.0 200", tcp_register_accepted) > 0;
+    })) << "kamailio never accepted the REGISTER over TCP";
+    EXPECT_TRUE(wait_for(REGISTER_TIMEOUT_MS, [&] { return online(); }));
 
     // Defaults fills the page only; Back leaves it with nothing written.
     click(ID_TAB_SETTINGS);
@@ -261,7 +284,8 @@ TEST_F(AppSignIn, RememberOffKeepsThePasswordForThisRunOnlyAndSignOutForgetsIt)
     ASSERT_TRUE(wait_for(STEP_TIMEOUT_MS, [&] { return sign_in_shown(); }));
     EXPECT_EQ(L"bob", window_text_of(ID_SIGNIN_USERNAME_EDIT)) << "the username stays";
     EXPECT_EQ(L"bob", ini_read(L"Username"));
-    EXPECT_TRUE(wait_for(REGISTER_TIMEOUT_MS, [&] { return registers_where(unregistering) > unregisters; }))
+    EXPECT_TRUE(wait_for(REGISTER_TIMEOUT_MS,
+                         [&] { return registers_where(unregistering) > unregisters; }))
         << "sign-out did not unregister";
 
     // Signed in again, with Enter in the password field and without Remember: the password
