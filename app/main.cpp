@@ -9,16 +9,19 @@
 #include <string.h>
 #include <wchar.h>
 
+#include "app/core/account_rules.h"
 #include "app/core/app_names.h"
 #include "app/core/command_line.h"
 #include "app/core/contacts_store.h"
 #include "app/core/data_folder.h"
 #include "app/core/history_store.h"
 #include "app/core/phone_options.h"
+#include "app/ui/account_screen.h"
 #include "app/ui/audio_tests.h"
 #include "app/ui/contacts_page.h"
 #include "app/ui/controls.h"
 #include "app/ui/history_page.h"
+#include "app/ui/engine_sink.h"
 #include "app/ui/main_window.h"
 #include "app/ui/message_loop.h"
 #include "app/ui/pages.h"
@@ -35,10 +38,7 @@
 
 enum {
     LOG_PATH_BYTES = 780,        // the log path as UTF-8 for the engine, NUL included
-    PARK_CODE_UNITS = 32,
-    PARK_CAPTION_UNITS = 64,
-    USERNAME_UNITS = 128,
-    PASSWORD_UNITS = 128
+    EXIT_EVENT_COPIES_LEAKED = 3 // an engine event's copy was neither handled nor freed
 };
 
 inline constexpr wchar_t text_data_folder_too_long[] =
@@ -112,35 +112,6 @@ static void log_path_form(int32_t log_option, char* out)
         out[0] = 0;
 }
 
-// "Park call (<code>)" on the Park button, with "*70" for an empty code.
-static void park_caption_set(void)
-{
-    wchar_t code[PARK_CODE_UNITS];
-    ini_read_text(L"Account", L"ParkCode", account_park_code_default, code, PARK_CODE_UNITS);
-    wchar_t caption[PARK_CAPTION_UNITS];
-    _snwprintf(caption, PARK_CAPTION_UNITS, L"Park call (%ls)",
-               code[0] ? code : account_park_code_default);
-    caption[PARK_CAPTION_UNITS - 1] = 0;
-    HWND park_button = GetDlgItem(main_window(), ID_PARK_BUTTON);
-    if (park_button)
-        SetWindowTextW(park_button, caption);
-}
-
-// 1 when [Account] Username is not empty and a password is stored. The copy of the password
-// is wiped before returning.
-// TODO: a password kept in memory only (sign-in without Remember) counts too, once sign-in
-// keeps one.
-static int32_t have_credentials(void)
-{
-    wchar_t username[USERNAME_UNITS];
-    if (!ini_read_text(L"Account", L"Username", L"", username, USERNAME_UNITS))
-        return 0;
-    wchar_t password[PASSWORD_UNITS];
-    int32_t present = password_load(password, PASSWORD_UNITS) >= 0 && password[0];
-    SecureZeroMemory(password, sizeof password);
-    return present;
-}
-
 int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int show)
 {
     app.instance = instance;
@@ -198,9 +169,8 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int show)
     // TODO: the first-run defaults (LinksInit, then AutostartInit) once link handling exists.
     // TODO: crm_settings_apply, which starts the bridge, once the CRM glue exists.
 
-    // TODO: post_engine_event becomes the event sink with the call flow; until then the
-    // engine's events go nowhere.
-    if (engine_init(NULL, app.null_audio, 0, log_path_utf8[0] ? log_path_utf8 : NULL,
+    engine_sink_window_set(window);
+    if (engine_init(post_engine_event, app.null_audio, 0, log_path_utf8[0] ? log_path_utf8 : NULL,
                     app_user_agent) != 0)
         MessageBoxW(window, text_engine_failed, main_window_title, MB_ICONERROR);
     if (!engine_have_audio())
@@ -208,12 +178,14 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int show)
     // TODO: audio_devices_apply selects the stored microphone and speaker.
 
     tray_icon_add(window, instance);
-    if (have_credentials()) {
-        // TODO: account_apply hands the stored account to the engine once sign-in exists.
+    // Without credentials the apply only removes the account; it also tells the sign-in
+    // page when a stored password is too long to be used.
+    int32_t signed_in = have_credentials();
+    account_apply();
+    if (signed_in)
         page_dial_show();
-    } else {
+    else
         page_switch(PAGE_SIGN_IN);
-    }
 
     if (!options.tray) {
         ShowWindow(window, show);
@@ -226,7 +198,9 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int show)
     // TODO: link_open(options.link) when a link was given; it brings the window forward
     // even after --tray.
     LocalFree(argv);
-    return message_loop_run();
+    message_loop_run();
+    return engine_event_copies_made() == engine_event_copies_freed() ? 0
+                                                                      : EXIT_EVENT_COPIES_LEAKED;
 }
 
 void app_close(void)
@@ -249,7 +223,10 @@ void app_shutdown(void)
     // Returns at once when the bridge never started; otherwise waits up to 2 s for it.
     crm_bridge_stop();
     engine_shutdown();
-    // TODO: wipe unsaved_password (128 units) once sign-in keeps one.
+    // The engine has stopped: no event comes any more, and those still queued are dropped.
+    engine_sink_window_set(NULL);
+    engine_sink_drain(main_window());
+    unsaved_password_wipe();
     tray_icon_remove();
     PostQuitMessage(0);
 }

@@ -48,3 +48,15 @@ add_executable(bench_app_start bench/bench_app_start.cpp app/app_process.cpp sup
 target_include_directories(bench_app_start PRIVATE "${CMAKE_CURRENT_SOURCE_DIR}/app" "${CMAKE_CURRENT_SOURCE_DIR}")
 target_link_libraries(bench_app_start PRIVATE psapi)
 add_dependencies(bench_app_start nuvphone)
+
+# Signing in against the tests' kamailio, with the program under Wine and Xvfb at 96 DPI.
+add_executable(test_app_signin app/app_signin.cpp app/app_process.cpp support/test_paths.cpp)
+target_include_directories(test_app_signin PRIVATE "${CMAKE_SOURCE_DIR}" "${CMAKE_CURRENT_SOURCE_DIR}")
+target_link_libraries(test_app_signin PRIVATE nuv_gtest nuv_test_sip nuv_app_core shell32)
+add_dependencies(test_app_signin nuvphone)
+add_test(NAME test_app_signin
+  COMMAND "${CMAKE_CURRENT_SOURCE_DIR}/sip/with-kamailio.sh"
+          "${CMAKE_CURRENT_SOURCE_DIR}/app/gui-session.sh" 96 "${CMAKE_BINARY_DIR}/artifacts/signin/96dpi"
+          ${NUV_WINE_RUN} $<TARGET_FILE:test_app_signin>)
+set_tests_properties(test_app_signin PROPERTIES FIXTURES_REQUIRED wine TIMEOUT 240
+  ENVIRONMENT "WINEPREFIX=${NUV_WINEPREFIX};NUV_SOURCE_DIR=${CMAKE_SOURCE_DIR};NUV_BINARY_DIR=${CMAKE_BINARY_DIR}")

@@ -10,6 +10,7 @@
 #include "app/core/settings.h"
 #include "app/core/status_line.h"
 #include "app/core/text_utf.h"
+#include "app/ui/account_screen.h"
 #include "app/ui/contacts_page.h"
 #include "app/ui/controls.h"
 #include "app/ui/history_page.h"
@@ -90,11 +91,10 @@ static void repaint(HWND window, int32_t button_id)
 
 static void dnd_on_toggle(HWND window)
 {
-    // TODO: the registration state and the header's account text come with the call flow;
-    // until then the phone is never registered and the text stays as it is.
-    const int32_t registered = 0;
-    dnd_toggle t = dnd_toggle_decide(dnd_enabled(), registered, dnd_mode());
+    dnd_toggle t = dnd_toggle_decide(dnd_enabled(), account_online(), dnd_mode());
     dnd_enabled_set(t.on);
+    if (t.account_text)
+        account_text_set(t.account_text);
     ini_write_int(L"Settings", L"DND", t.on);
     repaint(window, ID_DND_BUTTON);
     status_show(t.status_text, STATUS_MS);
@@ -159,6 +159,8 @@ static void shell_open(HWND window, const wchar_t* target)
 // The commands of code 0 (BN_CLICKED, which a menu item sends as well) that are single ids.
 static void command_on_click(HWND window, int32_t id)
 {
+    if (account_command(id))
+        return;
     switch (id) {
     case ID_BACKSPACE:
         backspace_on_click();
@@ -218,14 +220,8 @@ static void command_on_click(HWND window, int32_t id)
     case ID_CLEAR_HISTORY_BUTTON:
         history_clear_on_click(window);
         break;
-    // TODO: the commands of the other pages come with them: the account's sign-in, save,
-    // back, defaults and sign-out, the audio tests, the links and autostart boxes, and the
-    // call screen. Until then these ids do nothing.
-    case ID_SAVE_CONNECT_BUTTON:
-    case ID_BACK_BUTTON:
-    case ID_DEFAULTS_BUTTON:
-    case ID_SIGN_IN_BUTTON:
-    case ID_SIGN_OUT_BUTTON:
+    // TODO: the commands of the other pages come with them: the audio tests, the links and
+    // autostart boxes, and the call screen. Until then these ids do nothing.
     case ID_MIC_TEST_BUTTON:
     case ID_TEST_TONE_BUTTON:
     case ID_MIC_PRIVACY_BUTTON:

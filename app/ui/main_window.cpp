@@ -2,6 +2,7 @@
 #include "app/ui/main_window.h"
 
 #include "app/core/app_names.h"
+#include "app/core/call_flow.h"
 #include "app/core/missed_calls.h"
 #include "app/core/phone_options.h"
 #include "app/core/settings.h"
@@ -10,6 +11,7 @@
 #include "app/ui/button_paint.h"
 #include "app/ui/commands.h"
 #include "app/ui/history_page.h"
+#include "app/ui/engine_sink.h"
 #include "app/ui/main_paint.h"
 #include "app/ui/pages.h"
 #include "app/ui/single_instance.h"
@@ -22,16 +24,19 @@ enum { MAIN_WINDOW_STYLE = WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX };
 
 static struct {
     HWND window;
-    int32_t call_state;
-} main_state = {NULL, CALL_IDLE};
+} main_state = {NULL};
 
-// What the window shows beyond its controls. The registration, the account's status text,
-// the sign-in error, the CRM token and the microphone test come with the call flow, the
-// account, the CRM glue and the audio settings; until then they keep their starting values.
+// What the window shows beyond its controls. The CRM token and the microphone test come with
+// the CRM glue and the audio settings; until then they keep their starting values.
 static void main_window_paint_state_gather(main_paint_state* s)
 {
     main_paint_state_init(s);
-    s->call_state = main_state.call_state;
+    const call_flow_state* flow = call_flow();
+    s->call_state = flow->call_state;
+    s->reg_state = flow->reg_state;
+    text_copy(flow->account_status_text, -1, s->account_status_text, ACCOUNT_STATUS_UNITS);
+    s->last_reg_code = flow->last_reg_code;
+    text_copy(flow->signin_error_text, -1, s->signin_error_text, SIGNIN_ERROR_UNITS);
     s->page = page_current();
     s->dnd_enabled = dnd_enabled();
     s->dnd_mode = dnd_mode();
@@ -110,10 +115,11 @@ static LRESULT CALLBACK main_window_proc(HWND window, UINT message, WPARAM wpara
     case WM_APP_TRAY:
         tray_on_message(window, lparam);
         return 0;
-    // TODO: WM_APP_ENGINE_EVENT, WM_APP_CRM_COMMAND and WM_APP_CRM_PAIR_REQUEST come with
-    // the call flow and the CRM glue, which post them and free their records; nothing posts
-    // them before.
     case WM_APP_ENGINE_EVENT:
+        engine_sink_on_message(window, lparam);
+        return 0;
+    // TODO: WM_APP_CRM_COMMAND and WM_APP_CRM_PAIR_REQUEST come with the CRM glue, which
+    // posts them and frees their records; nothing posts them before.
     case WM_APP_CRM_COMMAND:
     case WM_APP_CRM_PAIR_REQUEST:
         return 0;
@@ -169,10 +175,10 @@ void main_window_to_front(void)
 
 int32_t call_state_current(void)
 {
-    return main_state.call_state;
+    return call_flow()->call_state;
 }
 
 void call_state_set(int32_t state)
 {
-    main_state.call_state = state;
+    call_flow()->call_state = state;
 }

@@ -5,6 +5,7 @@
 
 #include "app/core/app_names.h"
 #include "app/core/keyboard_rules.h"
+#include "app/ui/account_screen.h"
 #include "app/ui/commands.h"
 #include "app/ui/controls.h"
 #include "app/ui/main_window.h"
@@ -73,12 +74,14 @@ static void keyboard_rule_apply(int32_t action, const key_context* c)
     // TODO: the operations below come with the call commands (call_decline_or_hangup,
     // call_answer, call_dial with the dial box's text of up to 255 characters,
     // call_transfer with the transfer edit's text of up to 127, dtmf_send with the
-    // character), the sign-in page (sign_in_submit) and the contact form
-    // (contact_form_save). Until then a taken key does nothing.
+    // character) and the contact form (contact_form_save). Until then a taken key does
+    // nothing.
+    case KEY_TAKE_SIGN_IN:
+        sign_in_submit();
+        break;
     case KEY_TAKE_DECLINE_OR_HANGUP:
     case KEY_TAKE_ANSWER:
     case KEY_TAKE_DIAL:
-    case KEY_TAKE_SIGN_IN:
     case KEY_TAKE_CONTACT_SAVE:
     case KEY_TAKE_TRANSFER:
     case KEY_TAKE_DTMF:

@@ -7,6 +7,7 @@
 #include <time.h>
 #include <wchar.h>
 
+#include "app/core/account_rules.h"
 #include "app/core/app_names.h"
 #include "app/core/device_lists.h"
 #include "app/core/phone_options.h"
@@ -177,31 +178,29 @@ static void settings_page_load(void)
     flag_checkbox_load(ID_LOG_CHECKBOX, L"Settings", L"Log", 0);
 }
 
-enum field_kind { FIELD_TEXT = 0, FIELD_PASSWORD, FIELD_COMBO, FIELD_CHECK };
-
 // The Advanced page's fields in the order of their control ids (1300 + index).
 static const struct {
     const wchar_t* key;
     int32_t kind;
-    const wchar_t* fallback;  // FIELD_TEXT: the text shown when the key is absent
+    const wchar_t* fallback;  // FIELD_EDIT: the text shown when the key is absent
 } advanced_fields[] = {
-    {L"DisplayName", FIELD_TEXT, L""},
-    {L"Username", FIELD_TEXT, L""},
-    {L"AuthId", FIELD_TEXT, L""},
-    {L"Password", FIELD_PASSWORD, NULL},
-    {L"Extension", FIELD_TEXT, L""},
-    {L"Domain", FIELD_TEXT, default_sip_domain},
-    {L"Port", FIELD_TEXT, L"5060"},
-    {L"Transport", FIELD_COMBO, NULL},
-    {L"Dtmf", FIELD_COMBO, NULL},
-    {L"Codecs", FIELD_COMBO, NULL},
-    {L"Proxy", FIELD_TEXT, L""},
-    {L"Stun", FIELD_TEXT, L""},
-    {L"VoicemailCode", FIELD_TEXT, L""},
-    {L"ParkCode", FIELD_TEXT, account_park_code_default},
-    {L"PickupCode", FIELD_TEXT, account_pickup_code_default},
-    {L"Srtp", FIELD_COMBO, NULL},
-    {L"Expires", FIELD_TEXT, L"300"},
+    {L"DisplayName", FIELD_EDIT, L""},
+    {L"Username", FIELD_EDIT, L""},
+    {L"AuthId", FIELD_EDIT, L""},
+    {L"Password", FIELD_SECRET, NULL},
+    {L"Extension", FIELD_EDIT, L""},
+    {L"Domain", FIELD_EDIT, default_sip_domain},
+    {L"Port", FIELD_EDIT, L"5060"},
+    {L"Transport", FIELD_LIST, NULL},
+    {L"Dtmf", FIELD_LIST, NULL},
+    {L"Codecs", FIELD_LIST, NULL},
+    {L"Proxy", FIELD_EDIT, L""},
+    {L"Stun", FIELD_EDIT, L""},
+    {L"VoicemailCode", FIELD_EDIT, L""},
+    {L"ParkCode", FIELD_EDIT, account_park_code_default},
+    {L"PickupCode", FIELD_EDIT, account_pickup_code_default},
+    {L"Srtp", FIELD_LIST, NULL},
+    {L"Expires", FIELD_EDIT, L"300"},
     {L"PublicAddress", FIELD_CHECK, NULL},
     {L"ServerOnly", FIELD_CHECK, NULL},
 };
@@ -222,14 +221,16 @@ static void advanced_page_load(void)
         const wchar_t* key = advanced_fields[k].key;
         wchar_t text[FIELD_UNITS];
         switch (advanced_fields[k].kind) {
-        case FIELD_PASSWORD:
-            // TODO: the password kept in memory only (sign-in without Remember) is shown in
-            // its place once sign-in keeps one.
-            password_load(text, FIELD_UNITS);
+        case FIELD_SECRET:
+            // The password kept in memory only (signed in without Remember) is the one in use.
+            if (unsaved_password()[0])
+                text_copy(unsaved_password(), -1, text, FIELD_UNITS);
+            else
+                password_load(text, FIELD_UNITS);
             SetWindowTextW(field, text);
             SecureZeroMemory(text, sizeof text);
             break;
-        case FIELD_COMBO: {
+        case FIELD_LIST: {
             // A number that names no item clears the selection; Wine's combo box would keep
             // the one before.
             int32_t item = ini_read_int(L"Account", key, 0);

@@ -156,7 +156,11 @@ protected:
         folders.push_back(app_data_folder_new(L"commands"));
         folder = folders.back();
         ini = folder + L"\\nuvphone.ini";
-        std::string text = std::string("[Account]\r\nUsername=alice\r\nPassword=secret\r\n") + settings;
+        // The server is on loopback, where nothing answers at once; the provider's domain would
+        // hold every start on a name server this network cannot reach.
+        std::string text =
+            std::string("[Account]\r\nUsername=alice\r\nPassword=secret\r\nDomain=127.0.0.1\r\n")
+            + settings;
         file_write(L"nuvphone.ini", text);
         file_write(L"contacts.txt", contacts);
     }

@@ -97,7 +97,7 @@ protected:
         folders.push_back(app_data_folder_new(L"lists"));
         folder = folders.back();
         file_write(L"nuvphone.ini",
-                   std::string("[Account]\r\nUsername=alice\r\nPassword=secret\r\n") + settings);
+                   std::string("[Account]\r\nUsername=alice\r\nPassword=secret\r\nDomain=127.0.0.1\r\n") + settings);
         if (contacts)
             file_write(L"contacts.txt", contacts);
         if (history)

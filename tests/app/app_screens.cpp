@@ -46,6 +46,9 @@ protected:
         if (account) {
             WritePrivateProfileStringW(L"Account", L"Username", L"alice", ini.c_str());
             WritePrivateProfileStringW(L"Account", L"Password", L"secret", ini.c_str());
+            // On loopback nothing answers at once; the provider's domain would hold the start
+            // on a name server this network cannot reach.
+            WritePrivateProfileStringW(L"Account", L"Domain", L"127.0.0.1", ini.c_str());
             WritePrivateProfileStringW(L"Account", L"DisplayName", L"Alice Example", ini.c_str());
             WritePrivateProfileStringW(L"Account", L"Extension", L"201", ini.c_str());
         }

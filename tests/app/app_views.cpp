@@ -137,9 +137,13 @@ const std::vector<int> header_order = {ID_DND_BUTTON, ID_AUTO_ANSWER_BUTTON, ID_
                                        ID_TAB_HISTORY, ID_TAB_CONTACTS, ID_TAB_SETTINGS,
                                        ID_TAB_HELP};
 
+// The server is on loopback, where nothing answers at once; the provider's domain would hold
+// every start on a name server this network cannot reach.
+const ini_value loopback_server = {L"Account", L"Domain", L"127.0.0.1"};
 const std::vector<ini_value> stored_account = {
     {L"Account", L"Username", L"alice"},
     {L"Account", L"Password", L"secret"},
+    loopback_server,
 };
 
 TEST_F(AppViews, EveryControlStandsAtItsPlaceWithItsKindAndCaption)
@@ -221,7 +225,7 @@ TEST_F(AppViews, FirstViewFollowsTheStoredAccount)
          {{L"Account", L"Username", L"alice"}, {L"Account", L"Remember", L"0"}}, {sign_in},
          ID_SIGNIN_PASSWORD_EDIT, L"alice", L"Park call (*70)"},
         {"a stored account: the dial page with the header, the dial box focused",
-         {stored_account[0], stored_account[1], {L"Account", L"ParkCode", L"*71"}},
+         {stored_account[0], stored_account[1], loopback_server, {L"Account", L"ParkCode", L"*71"}},
          {VIEW_GROUP_PAGE_FIRST + PAGE_DIAL, VIEW_GROUP_NAV}, ID_DIAL_BOX,
          L"" /* the sign-in page was never loaded */, L"Park call (*71)"},
     };
@@ -388,6 +392,7 @@ TEST_F(AppViews, AdvancedPageLoadsTheAccountAndEmptiesThePasswordWhenLeft)
 {
     HWND window = start_with({{L"Account", L"Username", L"alice"},
                               {L"Account", L"Password", L"secret"},
+                              loopback_server,
                               {L"Account", L"DisplayName", L"Alice A"},
                               {L"Account", L"Transport", L"2"},
                               {L"Account", L"Codecs", L"1"},

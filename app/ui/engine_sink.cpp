@@ -1,0 +1,186 @@
+// The engine's events: the sink that hands them to the user-interface thread, and the
+// window's side of the call flow, which carries out the decided actions one by one.
+#include "app/ui/engine_sink.h"
+
+#include <stdlib.h>
+#include <time.h>
+
+#include "app/core/account_rules.h"
+#include "app/core/app_names.h"
+#include "app/core/call_flow.h"
+#include "app/core/history_store.h"
+#include "app/core/phone_options.h"
+#include "app/ui/audio_tests.h"
+#include "app/ui/controls.h"
+#include "app/ui/main_window.h"
+#include "app/ui/pages.h"
+#include "app/ui/timers.h"
+#include "app/ui/toast_window.h"
+#include "app/ui/tray.h"
+
+static struct {
+    HWND volatile window;
+    volatile LONG made;
+    volatile LONG freed;
+} sink;
+
+void engine_sink_window_set(HWND window)
+{
+    sink.window = window;
+}
+
+static void copy_free(engine_event* copy)
+{
+    free(copy);
+    InterlockedIncrement(&sink.freed);
+}
+
+void post_engine_event(const engine_event* ev)
+{
+    if (!ev)
+        return;
+    engine_event* copy = (engine_event*)malloc(sizeof *copy);
+    if (!copy)
+        return;
+    InterlockedIncrement(&sink.made);
+    *copy = *ev;
+    HWND window = sink.window;
+    if (!window || !PostMessageW(window, WM_APP_ENGINE_EVENT, 0, (LPARAM)copy))
+        copy_free(copy);
+}
+
+int32_t engine_event_copies_made(void)
+{
+    return (int32_t)sink.made;
+}
+
+int32_t engine_event_copies_freed(void)
+{
+    return (int32_t)sink.freed;
+}
+
+static void call_actions_apply(HWND window, const call_actions* actions);
+
+// Sounds, the pop-up and the CRM page come with the call commands, the pop-up's painting
+// and the CRM glue. Not yet built: these actions are passed over.
+static void call_action_not_built(const call_action*)
+{
+}
+
+static void auto_answer_run(HWND window, const call_action* a)
+{
+    call_actions after;
+    after.count = 0;
+    int32_t answered = engine_call_answer(a->call_id, 200);
+    call_flow_auto_answered(call_flow(), a, answered, &after);
+    call_actions_apply(window, &after);
+}
+
+static void history_entry_add(const history_entry* entry)
+{
+    history_add(entry);
+    history_save();
+    tray_tip_update();
+}
+
+static void call_action_apply(HWND window, const call_action* a)
+{
+    switch (a->what) {
+    case DO_ENGINE_ANSWER:
+        engine_call_answer(a->call_id, a->code);
+        break;
+    case DO_ENGINE_HANGUP:
+        engine_call_hangup(a->call_id);
+        break;
+    case DO_AUTO_ANSWER:
+        auto_answer_run(window, a);
+        break;
+    case DO_ACCOUNT_REMOVE:
+        engine_account_remove();
+        break;
+    case DO_PASSWORD_FORGET:
+        password_forget();
+        break;
+    case DO_PAGE_SIGN_IN:
+        page_switch(PAGE_SIGN_IN);
+        break;
+    case DO_AUDIO_TEST_STOP:
+        audio_test_stop();
+        break;
+    case DO_VIEW_UPDATE:
+        view_update();
+        break;
+    case DO_TRANSFER_EDIT_CLEAR:
+        SetWindowTextW(control_get(ID_TRANSFER_EDIT), L"");
+        break;
+    case DO_TOAST_HIDE:
+        if (toast_window())
+            ShowWindow(toast_window(), SW_HIDE);
+        break;
+    case DO_FLASH:
+        if (IsWindowVisible(window) && !IsIconic(window))
+            FlashWindow(window, TRUE);
+        break;
+    case DO_WINDOW_TO_FRONT:
+        main_window_to_front();
+        break;
+    case DO_HISTORY_ADD:
+        history_entry_add(&a->history);
+        break;
+    case DO_HISTORY_TAB_REPAINT:
+        InvalidateRect(control_get(ID_TAB_HISTORY), NULL, FALSE);
+        break;
+    case DO_STATUS_SHOW:
+        status_show(a->text, a->ms);
+        break;
+    case DO_CLOCK_TIMER:
+        SetTimer(window, TIMER_CALL_CLOCK, CALL_CLOCK_MS, NULL);
+        break;
+    case DO_END_TIMER:
+        SetTimer(window, TIMER_CALL_END, CALL_END_MS, NULL);
+        break;
+    case DO_CALL_BUTTONS_REPAINT:
+        for (int32_t id = ID_MUTE_BUTTON; id <= ID_TRANSFER_OPEN_BUTTON; id++)
+            InvalidateRect(control_get(id), NULL, FALSE);
+        break;
+    case DO_SOUND_RING:
+    case DO_SOUND_RINGBACK:
+    case DO_SOUND_STOP:
+    case DO_TOAST_SHOW:
+    case DO_CRM_PUSH:
+    case DO_CRM_REGISTRATION:
+        call_action_not_built(a);
+        break;
+    }
+}
+
+static void call_actions_apply(HWND window, const call_actions* actions)
+{
+    for (int32_t i = 0; i < actions->count; i++)
+        call_action_apply(window, &actions->list[i]);
+}
+
+void engine_sink_on_message(HWND window, LPARAM lparam)
+{
+    engine_event* copy = (engine_event*)lparam;
+    if (!copy)
+        return;
+    call_flow_state* state = call_flow();
+    // The toggles live in the phone's options; the call flow decides with their values now.
+    state->dnd_enabled = dnd_enabled();
+    state->dnd_mode = dnd_mode();
+    state->auto_answer = auto_answer();
+    call_actions actions;
+    call_flow_on_event(state, copy, (int64_t)time(NULL), &actions);
+    copy_free(copy);
+    call_actions_apply(window, &actions);
+    InvalidateRect(window, NULL, FALSE);
+}
+
+void engine_sink_drain(HWND window)
+{
+    MSG msg;
+    while (PeekMessageW(&msg, window, WM_APP_ENGINE_EVENT, WM_APP_ENGINE_EVENT, PM_REMOVE))
+        if (msg.lParam)
+            copy_free((engine_event*)msg.lParam);
+}

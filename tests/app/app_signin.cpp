@@ -1,0 +1,306 @@
+// Signing in with the real program under Wine and Xvfb against the tests' kamailio: a wrong
+// password and then the right one on the Sign-in page, and the Advanced page's Save &
+// connect switching the account to TCP. What is checked is what the user's actions leave
+// behind: the page shown, the header's status dot on the screen, the settings file and the
+// requests kamailio received. The painted texts are the paint tests'.
+#include <windows.h>
+
+#include <gtest/gtest.h>
+#include <string.h>
+#include <string>
+
+#include "app/core/app_names.h"
+#include "app/core/paint_rules.h"
+#include "app/core/ui_metrics.h"
+#include "app_fixture.h"
+#include "app_process.h"
+#include "support/sip_peers.h"
+
+namespace {
+
+const DWORD START_TIMEOUT_MS = 30000;
+const DWORD STEP_TIMEOUT_MS = 10000;
+const DWORD REGISTER_TIMEOUT_MS = 30000;
+const DWORD END_TIMEOUT_MS = 15000;
+const int EXIT_COPIES_MATCH = 0;
+
+const BOOL dpi_aware = SetProcessDPIAware();
+
+// Polls `done` every 50 ms until it holds or timeout_ms passed; returns its last value.
+template <typename F> bool wait_for(DWORD timeout_ms, F done)
+{
+    DWORD start = GetTickCount();
+    for (;;) {
+        if (done())
+            return true;
+        if (GetTickCount() - start > timeout_ms)
+            return done();
+        Sleep(50);
+    }
+}
+
+class AppSignIn : public AppProcesses {
+protected:
+    std::wstring folder;
+    std::wstring ini;
+    HWND window = NULL;
+    app_process app;
+
+    void SetUp() override { ASSERT_EQ(0, sip_env_load(NULL)) << "not under with-kamailio.sh"; }
+
+    void start(int udp_port)
+    {
+        folders.push_back(app_data_folder_new(L"signin"));
+        folder = folders.back();
+        ini = folder + L"\\nuvphone.ini";
+        ini_write(L"Domain", L"127.0.0.1");
+        ini_write(L"Port", std::to_wstring(udp_port));
+        restart();
+    }
+
+    // The program again on the same folder.
+    void restart(void)
+    {
+        ASSERT_TRUE(app_start(L"--null-audio --data \"" + folder + L"\"", &app));
+        started.push_back(app);
+        window = app_window_wait(app, L"NuvPhoneWnd", true, START_TIMEOUT_MS);
+        ASSERT_NE(nullptr, window);
+        DWORD_PTR result = 0;
+        ASSERT_TRUE(
+            SendMessageTimeoutW(window, WM_NULL, 0, 0, SMTO_NORMAL, STEP_TIMEOUT_MS, &result));
+    }
+
+    void ini_write(const wchar_t* key, const std::wstring& value)
+    {
+        WritePrivateProfileStringW(L"Account", key, value.c_str(), ini.c_str());
+    }
+
+    std::wstring ini_read(const wchar_t* key)
+    {
+        wchar_t text[1024] = L"";
+        GetPrivateProfileStringW(L"Account", key, L"", text, 1024, ini.c_str());
+        return text;
+    }
+
+    HWND control(int id) { return GetDlgItem(window, id); }
+
+    void send(int id, UINT message, WPARAM wparam, LPARAM lparam)
+    {
+        DWORD_PTR result = 0;
+        ASSERT_TRUE(SendMessageTimeoutW(control(id), message, wparam, lparam, SMTO_NORMAL,
+                                        STEP_TIMEOUT_MS, &result))
+            << "message " << message << " to " << id;
+    }
+
+    // A click as BM_CLICK makes it; returns once the program has handled it.
+    void click(int id) { send(id, BM_CLICK, 0, 0); }
+
+    void type(int id, const wchar_t* text) { send(id, WM_SETTEXT, 0, (LPARAM)text); }
+
+    std::wstring window_text_of(int id)
+    {
+        wchar_t text[256] = L"";
+        SendMessageW(control(id), WM_GETTEXT, 256, (LPARAM)text);
+        return text;
+    }
+
+    bool sign_in_shown() { return IsWindowVisible(control(ID_SIGNIN_USERNAME_EDIT)) != 0; }
+
+    // The colour of the status pill's dot as the screen shows it (the header is not shown
+    // with the sign-in page).
+    COLORREF pill_dot(void)
+    {
+        int dpi = app_screen_dpi();
+        // The pill stands 148 from the right edge and 15 from the top; its dot of 10 sits
+        // 9 in and 7 down.
+        POINT centre = {app_scaled(UI_CLIENT_WIDTH - 148 + 9 + 5, dpi),
+                        app_scaled(15 + 7 + 5, dpi)};
+        ClientToScreen(window, &centre);
+        HDC screen = GetDC(NULL);
+        COLORREF colour = GetPixel(screen, centre.x, centre.y);
+        ReleaseDC(NULL, screen);
+        return colour;
+    }
+
+    bool online(void) { return pill_dot() == pill_dot_colour(REG_ONLINE); }
+
+    // Messages kamailio received (received 1) or sent (0) whose first line begins with
+    // `what` and for which match(message) holds.
+    static int server_messages_where(int received, const char* what,
+                                     bool (*match)(const char* message))
+    {
+        int count = sip_server_message_count(received, what);
+        int found = 0;
+        static char message[8192];
+        for (int n = 1; n <= count; n++)
+            if (sip_server_message(received, what, n, message, sizeof message) > 0
+                && match(message))
+                found++;
+        return found;
+    }
+
+    static int registers_where(bool (*match)(const char* message))
+    {
+        return server_messages_where(1, "REGISTER", match);
+    }
+
+    static bool over_tcp(const char* message)
+    {
+        char via[256] = "";
+        return sip_msg_header(message, "Via", via, sizeof via) > 0 && strstr(via, "SIP/2.0/TCP");
+    }
+
+    // An unregistration: "Expires: 0", or the contact's own expires=0.
+    static bool unregistering(const char* message)
+    {
+        char value[512] = "";
+        if (sip_msg_header(message, "Expires", value, sizeof value) > 0 && strcmp(value, "0") == 0)
+            return true;
+        return sip_msg_header(message, "Contact", value, sizeof value) > 0
+               && strstr(value, "expires=0") != NULL;
+    }
+
+    // A 200 to a REGISTER over TCP.
+    static bool tcp_register_accepted(const char* message)
+    {
+        char cseq[64] = "";
+        return over_tcp(message) && sip_msg_header(message, "CSeq", cseq, sizeof cseq) > 0
+               && strstr(cseq, "REGISTER");
+    }
+
+    int tcp_registers(void) { return registers_where(over_tcp); }
+
+    // Yes in the program's question box, which a posted click has opened.
+    void question_answer_yes(void)
+    {
+        HWND box = NULL;
+        ASSERT_TRUE(wait_for(STEP_TIMEOUT_MS, [&] {
+            box = FindWindowW(L"#32770", L"Nuv Phone");
+            return box != NULL && IsWindowVisible(box);
+        })) << "no question box";
+        PostMessageW(GetDlgItem(box, IDYES), BM_CLICK, 0, 0);
+        ASSERT_TRUE(wait_for(STEP_TIMEOUT_MS, [&] { return !IsWindow(box); }));
+    }
+};
+
+TEST_F(AppSignIn, WrongPasswordStaysOnSignInThenTheRightOneGoesOnlineAndTcpReRegisters)
+{
+    const sip_env* env = sip_env_get();
+    ASSERT_NO_FATAL_FAILURE(start(env->udp_port));
+    ASSERT_TRUE(sign_in_shown()) << "no account yet: the sign-in page comes first";
+
+    type(ID_SIGNIN_USERNAME_EDIT, L"alice");
+    type(ID_SIGNIN_PASSWORD_EDIT, L"not-alice-pw");
+    send(ID_REMEMBER_CHECKBOX, BM_SETCHECK, BST_CHECKED, 0);
+    click(ID_SIGN_IN_BUTTON);
+    // Sign in shows the dial page at once; the refusal brings the sign-in page back.
+    EXPECT_FALSE(sign_in_shown());
+    ASSERT_TRUE(wait_for(REGISTER_TIMEOUT_MS, [&] { return sign_in_shown(); }))
+        << "the refused sign-in did not come back to the sign-in page";
+    EXPECT_EQ(L"", ini_read(L"Password")) << "a refused password is not kept";
+    EXPECT_EQ(L"alice", ini_read(L"Username"));
+
+    type(ID_SIGNIN_PASSWORD_EDIT, L"alice-pw");
+    click(ID_SIGN_IN_BUTTON);
+    ASSERT_TRUE(wait_for(REGISTER_TIMEOUT_MS, [&] { return online(); }))
+        << "the header's dot never showed online";
+    EXPECT_FALSE(sign_in_shown());
+    std::wstring stored = ini_read(L"Password");
+    EXPECT_EQ(0u, stored.rfind(L"dpapi:", 0)) << "Remember on keeps the password protected";
+    EXPECT_EQ(std::wstring::npos, stored.find(L"alice-pw"));
+    EXPECT_EQ(L"", window_text_of(ID_SIGNIN_PASSWORD_EDIT)) << "the typed password is emptied";
+    EXPECT_EQ(0, tcp_registers());
+
+    click(ID_TAB_SETTINGS);
+    click(ID_ADVANCED_BUTTON);
+    ASSERT_TRUE(IsWindowVisible(control(ID_SAVE_CONNECT_BUTTON)));
+    send(ID_ADV_TRANSPORT, CB_SETCURSEL, 1, 0);
+    type(ID_ADV_PORT, std::to_wstring(env->tcp_port).c_str());
+    click(ID_SAVE_CONNECT_BUTTON);
+    EXPECT_FALSE(IsWindowVisible(control(ID_SAVE_CONNECT_BUTTON)))
+        << "Save & connect leaves the page";
+    EXPECT_EQ(L"1", ini_read(L"Transport"));
+    ASSERT_TRUE(wait_for(REGISTER_TIMEOUT_MS, [&] { return tcp_registers() > 0; }))
+        << "kamailio saw no REGISTER over TCP";
+    ASSERT_TRUE(wait_for(REGISTER_TIMEOUT_MS, [&] {
+        return server_messages_where(0, "SIP/2.0 200", tcp_register_accepted) > 0;
+    })) << "kamailio never accepted the REGISTER over TCP";
+    EXPECT_TRUE(wait_for(REGISTER_TIMEOUT_MS, [&] { return online(); }));
+
+    // Defaults fills the page only; Back leaves it with nothing written.
+    click(ID_TAB_SETTINGS);
+    click(ID_ADVANCED_BUTTON);
+    EXPECT_EQ(std::to_wstring(env->tcp_port), window_text_of(ID_ADV_PORT));
+    PostMessageW(control(ID_DEFAULTS_BUTTON), BM_CLICK, 0, 0);
+    ASSERT_NO_FATAL_FAILURE(question_answer_yes());
+    EXPECT_EQ(L"5060", window_text_of(ID_ADV_PORT));
+    EXPECT_EQ(0, SendMessageW(control(ID_ADV_TRANSPORT), CB_GETCURSEL, 0, 0));
+    EXPECT_EQ(L"1", ini_read(L"Transport"));
+    click(ID_BACK_BUTTON);
+    EXPECT_EQ(L"1", ini_read(L"Transport"));
+    EXPECT_EQ(std::to_wstring(env->tcp_port), ini_read(L"Port"));
+
+    // The shut-down's exit code says whether every posted event's copy was freed.
+    PostMessageW(window, WM_COMMAND, ID_TRAY_EXIT, 0);
+    DWORD code = 1;
+    ASSERT_TRUE(app_exit_wait(app, END_TIMEOUT_MS, &code));
+    EXPECT_EQ((DWORD)EXIT_COPIES_MATCH, code);
+}
+
+TEST_F(AppSignIn, RememberOffKeepsThePasswordForThisRunOnlyAndSignOutForgetsIt)
+{
+    const sip_env* env = sip_env_get();
+    ASSERT_NO_FATAL_FAILURE(start(env->udp_port));
+    // 64 characters of two bytes each: one byte past what the engine takes, so refused whole
+    // rather than cut into another password.
+    type(ID_SIGNIN_USERNAME_EDIT, L"bob");
+    type(ID_SIGNIN_PASSWORD_EDIT, std::wstring(64, L'\u00e9').c_str());
+    click(ID_SIGN_IN_BUTTON);
+    EXPECT_TRUE(sign_in_shown());
+    EXPECT_EQ(L"", ini_read(L"Username")) << "nothing is stored";
+    EXPECT_EQ(L"", ini_read(L"Password"));
+
+    type(ID_SIGNIN_USERNAME_EDIT, L"  bob\t");
+    type(ID_SIGNIN_PASSWORD_EDIT, L"bob-pw");
+    send(ID_REMEMBER_CHECKBOX, BM_SETCHECK, BST_UNCHECKED, 0);
+    click(ID_SIGN_IN_BUTTON);
+    ASSERT_TRUE(wait_for(REGISTER_TIMEOUT_MS, [&] { return online(); }))
+        << "the password kept in memory did not sign in";
+    EXPECT_EQ(L"bob", ini_read(L"Username")) << "the username is trimmed";
+    EXPECT_EQ(L"", ini_read(L"Password"));
+    EXPECT_EQ(L"0", ini_read(L"Remember"));
+
+    // The Advanced page shows the password in use, and Back leaves with nothing saved.
+    click(ID_TAB_SETTINGS);
+    click(ID_ADVANCED_BUTTON);
+    EXPECT_EQ(L"bob-pw", window_text_of(ID_ADV_PASSWORD));
+    click(ID_BACK_BUTTON);
+    EXPECT_TRUE(IsWindowVisible(control(ID_SIGN_OUT_BUTTON))) << "Back goes to Settings";
+    EXPECT_EQ(L"", ini_read(L"Password"));
+
+    int unregisters = registers_where(unregistering);
+    PostMessageW(control(ID_SIGN_OUT_BUTTON), BM_CLICK, 0, 0);
+    ASSERT_NO_FATAL_FAILURE(question_answer_yes());
+    ASSERT_TRUE(wait_for(STEP_TIMEOUT_MS, [&] { return sign_in_shown(); }));
+    EXPECT_EQ(L"bob", window_text_of(ID_SIGNIN_USERNAME_EDIT)) << "the username stays";
+    EXPECT_EQ(L"bob", ini_read(L"Username"));
+    EXPECT_TRUE(wait_for(REGISTER_TIMEOUT_MS,
+                         [&] { return registers_where(unregistering) > unregisters; }))
+        << "sign-out did not unregister";
+
+    // Signed in again, with Enter in the password field and without Remember: the password
+    // is gone after a restart.
+    type(ID_SIGNIN_PASSWORD_EDIT, L"bob-pw");
+    PostMessageW(control(ID_SIGNIN_PASSWORD_EDIT), WM_KEYDOWN, VK_RETURN, 0x001C0001);
+    PostMessageW(control(ID_SIGNIN_PASSWORD_EDIT), WM_KEYUP, VK_RETURN, 0xC01C0001);
+    ASSERT_TRUE(wait_for(REGISTER_TIMEOUT_MS, [&] { return online(); }));
+    PostMessageW(window, WM_COMMAND, ID_TRAY_EXIT, 0);
+    DWORD code = 1;
+    ASSERT_TRUE(app_exit_wait(app, END_TIMEOUT_MS, &code));
+    EXPECT_EQ((DWORD)EXIT_COPIES_MATCH, code);
+    ASSERT_NO_FATAL_FAILURE(restart());
+    EXPECT_TRUE(sign_in_shown());
+    EXPECT_EQ(L"bob", window_text_of(ID_SIGNIN_USERNAME_EDIT));
+}
+
+}  // namespace
