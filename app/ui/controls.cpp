@@ -38,7 +38,7 @@ struct list_column {
 // One control. For a combo, `items` are its entries; for a list view, `columns`; `bits` are
 // the edit's or the list's extra style bits; `font` a font id for the few controls that
 // replace font_text or font_bold.
-struct control_spec {
+struct control_def {
     int8_t kind;
     int8_t group;
     int16_t id;
@@ -91,7 +91,7 @@ static const list_column contacts_columns[] = {{L"Name", 150}, {L"Number", 116},
 
 static const uint32_t list_style_single = LVS_REPORT | LVS_SINGLESEL | LVS_SHOWSELALWAYS;
 
-static const control_spec control_specs[] = {
+static const control_def control_defs[] = {
     // Header.
     BUTTON(VIEW_GROUP_NAV, ID_DND_BUTTON, L"DND", 10, 60, 112, 22, STYLE_TOGGLE),
     BUTTON(VIEW_GROUP_NAV, ID_AUTO_ANSWER_BUTTON, L"Auto answer", 130, 60, 124, 22, STYLE_TOGGLE),
@@ -303,52 +303,52 @@ HWND create_combo(int32_t id, int32_t x, int32_t y, int32_t width, const wchar_t
     return combo;
 }
 
-static HWND list_create(const control_spec* spec)
+static HWND list_create(const control_def* def)
 {
-    HWND list = control_window_create(WC_LISTVIEWW, WS_EX_CLIENTEDGE, WS_TABSTOP | spec->bits,
-                                      L"", spec->id, spec->x, spec->y, spec->width, spec->height,
+    HWND list = control_window_create(WC_LISTVIEWW, WS_EX_CLIENTEDGE, WS_TABSTOP | def->bits,
+                                      L"", def->id, def->x, def->y, def->width, def->height,
                                       ui_font(FONT_TEXT));
     if (!list)
         return NULL;
     const DWORD extended = LVS_EX_FULLROWSELECT | LVS_EX_DOUBLEBUFFER;
     SendMessageW(list, LVM_SETEXTENDEDLISTVIEWSTYLE, extended, extended);
-    for (int32_t i = 0; i < LIST_COLUMNS_MAX && spec->columns[i].title; i++) {
+    for (int32_t i = 0; i < LIST_COLUMNS_MAX && def->columns[i].title; i++) {
         LVCOLUMNW column = {};
         column.mask = LVCF_TEXT | LVCF_WIDTH;
-        column.pszText = (wchar_t*)spec->columns[i].title;
-        column.cx = ui_scale(spec->columns[i].width);
+        column.pszText = (wchar_t*)def->columns[i].title;
+        column.cx = ui_scale(def->columns[i].width);
         SendMessageW(list, LVM_INSERTCOLUMNW, (WPARAM)i, (LPARAM)&column);
     }
     return list;
 }
 
-static HWND control_create(const control_spec* spec)
+static HWND control_create(const control_def* def)
 {
     HWND control = NULL;
-    switch (spec->kind) {
+    switch (def->kind) {
     case KIND_BUTTON:
-        control = create_button(spec->text, WS_TABSTOP | BS_OWNERDRAW, spec->id, spec->x, spec->y,
-                                spec->width, spec->height, ui_font(FONT_BOLD));
-        button_style_set(spec->id, spec->style);
+        control = create_button(def->text, WS_TABSTOP | BS_OWNERDRAW, def->id, def->x, def->y,
+                                def->width, def->height, ui_font(FONT_BOLD));
+        button_style_set(def->id, def->style);
         break;
     case KIND_CHECKBOX:
-        control = create_button(spec->text, WS_TABSTOP | BS_AUTOCHECKBOX, spec->id, spec->x,
-                                spec->y, spec->width, spec->height, ui_font(FONT_TEXT));
+        control = create_button(def->text, WS_TABSTOP | BS_AUTOCHECKBOX, def->id, def->x,
+                                def->y, def->width, def->height, ui_font(FONT_TEXT));
         break;
     case KIND_EDIT:
-        control = create_edit(spec->id, spec->x, spec->y, spec->width, spec->height, spec->text,
-                              spec->bits);
+        control = create_edit(def->id, def->x, def->y, def->width, def->height, def->text,
+                              def->bits);
         break;
     case KIND_COMBO:
-        control = create_combo(spec->id, spec->x, spec->y, spec->width, spec->items,
-                               spec->item_count);
+        control = create_combo(def->id, def->x, def->y, def->width, def->items,
+                               def->item_count);
         break;
     case KIND_LIST:
-        control = list_create(spec);
+        control = list_create(def);
         break;
     }
-    if (control && spec->font >= 0)
-        SendMessageW(control, WM_SETFONT, (WPARAM)ui_font(spec->font), TRUE);
+    if (control && def->font >= 0)
+        SendMessageW(control, WM_SETFONT, (WPARAM)ui_font(def->font), TRUE);
     return control;
 }
 
@@ -367,13 +367,13 @@ int32_t controls_create(HWND window, HINSTANCE instance)
     controls.instance = instance;
     controls.table[SLOT_MAIN_WINDOW] = window;
     controls.table[SLOT_APP_INSTANCE] = (HANDLE)instance;
-    for (const control_spec& spec : control_specs) {
-        HWND control = control_create(&spec);
-        group_append(spec.group, control);
-        if (spec.id >= ID_ADVANCED_FIELDS && spec.id <= ID_ADVANCED_FIELDS_LAST)
-            controls.table[SLOT_ADVANCED_FIELDS + spec.id - ID_ADVANCED_FIELDS] = control;
+    for (const control_def& def : control_defs) {
+        HWND control = control_create(&def);
+        group_append(def.group, control);
+        if (def.id >= ID_ADVANCED_FIELDS && def.id <= ID_ADVANCED_FIELDS_LAST)
+            controls.table[SLOT_ADVANCED_FIELDS + def.id - ID_ADVANCED_FIELDS] = control;
         for (const auto& slot : slot_ids)
-            if (slot.id == spec.id)
+            if (slot.id == def.id)
                 controls.table[slot.slot] = control;
     }
     return 0;
