@@ -9,6 +9,7 @@
 
 #include "app/core/account_rules.h"
 #include "app/core/app_names.h"
+#include "app/core/call_flow.h"
 #include "app/core/device_lists.h"
 #include "app/core/phone_options.h"
 #include "app/core/secrets.h"
@@ -41,39 +42,27 @@ inline constexpr wchar_t device_list_default[] = L"Windows default";
 
 static struct {
     int32_t page;
-    int32_t keypad_open;
-    int32_t transfer_panel_open;
-} view = {PAGE_DIAL, 0, 0};
+} view = {PAGE_DIAL};
 
 int32_t page_current(void)
 {
     return view.page;
 }
 
+// The in-call panels belong to the call flow, which closes them when a call begins.
 int32_t keypad_open(void)
 {
-    return view.keypad_open;
-}
-
-void keypad_open_set(int32_t open)
-{
-    view.keypad_open = open != 0;
+    return call_flow()->keypad_open;
 }
 
 int32_t transfer_panel_open(void)
 {
-    return view.transfer_panel_open;
-}
-
-void transfer_panel_open_set(int32_t open)
-{
-    view.transfer_panel_open = open != 0;
+    return call_flow()->transfer_panel_open;
 }
 
 void view_update(void)
 {
-    view_state state = {view.page, call_state_current(), view.keypad_open,
-                        view.transfer_panel_open};
+    view_state state = {view.page, call_state_current(), keypad_open(), transfer_panel_open()};
     uint32_t shown = view_groups_shown(&state);
     for (int32_t group = 0; group < VIEW_GROUP_COUNT; group++) {
         int32_t count = 0;

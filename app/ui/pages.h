@@ -8,12 +8,10 @@
 // The current page, PAGE_*; PAGE_DIAL at start.
 int32_t page_current(void);
 
-// The in-call keypad and the transfer panel are open (0 or 1); the call commands set them
-// and then call view_update.
+// The in-call keypad and the transfer panel are open (0 or 1), as the call flow keeps them;
+// the call commands change them there and then call view_update.
 int32_t keypad_open(void);
-void keypad_open_set(int32_t open);
 int32_t transfer_panel_open(void);
-void transfer_panel_open_set(int32_t open);
 
 // Shows and hides every control group for the current page, call state and the two flags,
 // then has the whole window repainted. Call after every change of any of them.
