@@ -1,0 +1,462 @@
+// Calls with the real program under Wine and Xvfb, its sound on PulseAudio's null sink,
+// against the tests' kamailio and baresip agents: a call placed from the dial box, held and
+// resumed, with DTMF from the in-call keypad and the keyboard, hung up, then redialled from
+// an empty box; auto answer for calls through the server only, and a call straight from
+// another host that never rings; a blind transfer by Enter in the transfer edit, park to the
+// stored park code, and a ringing call declined by Esc. What is checked is what the peers
+// saw, the windows shown and the history file.
+#include <windows.h>
+
+#include <gtest/gtest.h>
+#include <stdio.h>
+#include <string.h>
+#include <string>
+#include <vector>
+
+#include "app/core/app_names.h"
+#include "app_fixture.h"
+#include "app_process.h"
+#include "support/sip_peers.h"
+#include "support/test_paths.h"
+
+namespace {
+
+const DWORD START_TIMEOUT_MS = 30000;
+const DWORD STEP_TIMEOUT_MS = 10000;
+const DWORD SIP_TIMEOUT_MS = 15000;
+const DWORD END_TIMEOUT_MS = 15000;
+const int PROBE_WAIT_MS = 3000;
+const int EXIT_COPIES_MATCH = 0;
+const int HISTORY_OUT = 1;
+const int HISTORY_IN = 0;
+
+const BOOL dpi_aware = SetProcessDPIAware();
+
+template <typename F> bool wait_for(DWORD timeout_ms, F done)
+{
+    DWORD start = GetTickCount();
+    for (;;) {
+        if (done())
+            return true;
+        if (GetTickCount() - start > timeout_ms)
+            return done();
+        Sleep(50);
+    }
+}
+
+// One line of history.txt: "kind|time|duration|number|name".
+struct history_line {
+    int kind;
+    long long time;
+    int duration;
+    std::string number;
+};
+
+std::string dump(int ua)
+{
+    static char text[16384];
+    text[0] = 0;
+    sip_ua_dump(ua, text, sizeof text);
+    return text;
+}
+
+// The audio direction of the nth INVITE the agent received.
+std::string invite_direction(int ua, int nth)
+{
+    static char message[16384];
+    if (sip_ua_received(ua, "INVITE", nth, message, sizeof message) <= 0)
+        return "";
+    char direction[32] = "";
+    sip_sdp_direction(message, direction, sizeof direction);
+    return direction;
+}
+
+std::string refer_to(int ua, int nth)
+{
+    static char message[16384];
+    if (sip_ua_received(ua, "REFER", nth, message, sizeof message) <= 0)
+        return "";
+    char value[512] = "";
+    sip_msg_header(message, "Refer-To", value, sizeof value);
+    return value;
+}
+
+class AppCalls : public AppProcesses {
+protected:
+    std::wstring folder;
+    HWND window = NULL;
+    app_process app;
+    char alice_aor[128] = "";
+
+    void SetUp() override
+    {
+        ASSERT_EQ(0, sip_env_load(NULL)) << "not under with-kamailio.sh";
+        snprintf(alice_aor, sizeof alice_aor, "sip:alice@127.0.0.1:%d", sip_env_get()->udp_port);
+    }
+
+    void TearDown() override
+    {
+        sip_ua_stop_all();
+        AppProcesses::TearDown();
+    }
+
+    void ini_write(const wchar_t* section, const wchar_t* key, const wchar_t* value)
+    {
+        WritePrivateProfileStringW(section, key, value, (folder + L"\\nuvphone.ini").c_str());
+    }
+
+    // A fresh data folder naming the loopback server; the settings are written before the
+    // program starts.
+    void folder_make(void)
+    {
+        folders.push_back(app_data_folder_new(L"calls"));
+        folder = folders.back();
+        ini_write(L"Account", L"Domain", L"127.0.0.1");
+        ini_write(L"Account", L"Port", std::to_wstring(sip_env_get()->udp_port).c_str());
+    }
+
+    // Starts the program on real sound devices and signs alice in on the sign-in page,
+    // returning once kamailio has accepted her registration.
+    void start_signed_in(void)
+    {
+        ASSERT_TRUE(app_start(L"--data \"" + folder + L"\"", &app));
+        started.push_back(app);
+        window = app_window_wait(app, L"NuvPhoneWnd", true, START_TIMEOUT_MS);
+        ASSERT_NE(nullptr, window);
+        ASSERT_TRUE(app_sync(window, STEP_TIMEOUT_MS));
+        int accepted = registrations_accepted();
+        type(ID_SIGNIN_USERNAME_EDIT, L"alice");
+        type(ID_SIGNIN_PASSWORD_EDIT, L"alice-pw");
+        send(ID_REMEMBER_CHECKBOX, BM_SETCHECK, BST_UNCHECKED, 0);
+        click(ID_SIGN_IN_BUTTON);
+        ASSERT_TRUE(
+            wait_for(SIP_TIMEOUT_MS, [&] { return registrations_accepted() > accepted; }))
+            << "kamailio never accepted alice's REGISTER";
+        ASSERT_TRUE(shown(ID_DIAL_BOX));
+    }
+
+    // 200s that kamailio sent to alice's REGISTERs.
+    static int registrations_accepted(void)
+    {
+        static char message[8192];
+        int count = sip_server_message_count(0, "SIP/2.0 200");
+        int found = 0;
+        for (int n = 1; n <= count; n++) {
+            char cseq[64] = "", to[256] = "";
+            if (sip_server_message(0, "SIP/2.0 200", n, message, sizeof message) > 0
+                && sip_msg_header(message, "CSeq", cseq, sizeof cseq) > 0
+                && strstr(cseq, "REGISTER") && sip_msg_header(message, "To", to, sizeof to) > 0
+                && strstr(to, "alice"))
+                found++;
+        }
+        return found;
+    }
+
+    // The phone's own SIP port, from the Contact of its last REGISTER.
+    static int phone_port(void)
+    {
+        static char message[8192];
+        int count = sip_server_message_count(1, "REGISTER");
+        for (int n = count; n >= 1; n--) {
+            char contact[512] = "";
+            if (sip_server_message(1, "REGISTER", n, message, sizeof message) <= 0
+                || sip_msg_header(message, "Contact", contact, sizeof contact) <= 0
+                || !strstr(contact, "alice@"))
+                continue;
+            const char* at = strstr(contact, "alice@");
+            const char* colon = strchr(at, ':');
+            return colon ? atoi(colon + 1) : -1;
+        }
+        return -1;
+    }
+
+public:
+    HWND control(int id) { return GetDlgItem(window, id); }
+    bool shown(int id) { return IsWindowVisible(control(id)) != 0; }
+
+    bool toast_shown(void) { return app_window_wait(app, L"NuvPhoneToast", true, 0) != NULL; }
+
+protected:
+
+    void send(int id, UINT message, WPARAM wparam, LPARAM lparam)
+    {
+        DWORD_PTR result = 0;
+        ASSERT_TRUE(SendMessageTimeoutW(control(id), message, wparam, lparam, SMTO_NORMAL,
+                                        STEP_TIMEOUT_MS, &result))
+            << "message " << message << " to " << id;
+    }
+
+    void click(int id) { send(id, BM_CLICK, 0, 0); }
+    void type(int id, const wchar_t* text) { send(id, WM_SETTEXT, 0, (LPARAM)text); }
+
+    // A key as the keyboard delivers it to the window `to`: through the program's message
+    // loop, after everything posted before it.
+    void key(HWND to, WPARAM virtual_key)
+    {
+        PostMessageW(to, WM_KEYDOWN, virtual_key, 1);
+        PostMessageW(to, WM_KEYUP, virtual_key, 0xC0000001);
+    }
+
+    std::wstring text_of(int id)
+    {
+        wchar_t text[256] = L"";
+        DWORD_PTR result = 0;
+        SendMessageTimeoutW(control(id), WM_GETTEXT, 256, (LPARAM)text, SMTO_NORMAL,
+                            STEP_TIMEOUT_MS, &result);
+        return text;
+    }
+
+    std::string history_text(void)
+    {
+        char utf8[MAX_PATH * 3] = "";
+        WideCharToMultiByte(CP_UTF8, 0, (folder + L"\\history.txt").c_str(), -1, utf8,
+                            sizeof utf8, NULL, NULL);
+        return test_read_file(utf8);
+    }
+
+    std::vector<history_line> history(void)
+    {
+        std::vector<history_line> lines;
+        std::string text = history_text();
+        size_t at = text.compare(0, 3, "\xEF\xBB\xBF") == 0 ? 3 : 0;
+        while (at < text.size()) {
+            size_t end = text.find('\n', at);
+            std::string line = text.substr(at, end == std::string::npos ? end : end - at);
+            at = end == std::string::npos ? text.size() : end + 1;
+            history_line h = {-1, 0, -1, ""};
+            char number[128] = "";
+            if (sscanf(line.c_str(), "%d|%lld|%d|%127[^|\r]", &h.kind, &h.time, &h.duration,
+                       number)
+                >= 3) {
+                h.number = number;
+                lines.push_back(h);
+            }
+        }
+        return lines;
+    }
+
+    // The program's exit code says whether every posted event's copy was freed.
+    void exit_cleanly(void)
+    {
+        PostMessageW(window, WM_COMMAND, ID_TRAY_EXIT, 0);
+        DWORD code = 1;
+        ASSERT_TRUE(app_exit_wait(app, END_TIMEOUT_MS, &code));
+        EXPECT_EQ((DWORD)EXIT_COPIES_MATCH, code);
+    }
+
+    // A call from the agent to alice that rings on the phone (the incoming screen's Answer).
+    void ring_from(int ua)
+    {
+        ASSERT_EQ(0, sip_ua_dial(ua, alice_aor)) << dump(ua);
+        ASSERT_TRUE(wait_for(SIP_TIMEOUT_MS, [&] { return shown(ID_ANSWER_BUTTON); }))
+            << "the phone never rang" << dump(ua);
+    }
+};
+
+TEST_F(AppCalls, DialHoldResumeDtmfHangUpThenRedialFromAnEmptyBox)
+{
+    ASSERT_NO_FATAL_FAILURE(folder_make());
+    ASSERT_NO_FATAL_FAILURE(start_signed_in());
+    // One codec, so that the stack has no codec to settle with a re-INVITE of its own.
+    int bob = sip_ua_start("bob", "bob", "bob-pw", "codecs=pcmu");
+    ASSERT_GE(bob, 0);
+
+    // Typed as keys: the characters reach the dial box through the program's own loop.
+    for (const wchar_t* c = L"bob"; *c; c++)
+        PostMessageW(control(ID_DIAL_BOX), WM_CHAR, *c, 1);
+    ASSERT_TRUE(wait_for(STEP_TIMEOUT_MS, [&] { return text_of(ID_DIAL_BOX) == L"bob"; }));
+    click(ID_CALL_BUTTON);
+    ASSERT_EQ(0, sip_ua_wait_event(bob, "CALL_INCOMING", 1, SIP_TIMEOUT_MS, NULL)) << dump(bob);
+    EXPECT_TRUE(shown(ID_HANG_UP_BUTTON)) << "the call screen";
+    EXPECT_FALSE(shown(ID_DIAL_BOX));
+    EXPECT_EQ(L"", text_of(ID_DIAL_BOX)) << "a placed call empties the box";
+    ASSERT_EQ(0, sip_ua_answer(bob));
+    ASSERT_EQ(0, sip_ua_wait_event(bob, "CALL_ESTABLISHED", 1, SIP_TIMEOUT_MS, NULL)) << dump(bob);
+    DWORD connected_at = GetTickCount();
+    ASSERT_TRUE(wait_for(SIP_TIMEOUT_MS, [&] { return sip_ua_received_count(bob, "ACK") >= 1; }));
+
+    // Hold, then Hold again once the phone has taken in the held media: the stack reports
+    // the media before it acknowledges the re-INVITE, and the posted click comes after that
+    // report in the program's queue.
+    PostMessageW(control(ID_HOLD_BUTTON), BM_CLICK, 0, 0);
+    ASSERT_TRUE(wait_for(SIP_TIMEOUT_MS, [&] { return sip_ua_received_count(bob, "ACK") >= 2; }))
+        << dump(bob);
+    EXPECT_EQ("sendonly", invite_direction(bob, 2));
+    PostMessageW(control(ID_HOLD_BUTTON), BM_CLICK, 0, 0);
+    ASSERT_TRUE(
+        wait_for(SIP_TIMEOUT_MS, [&] { return sip_ua_received_count(bob, "INVITE") >= 3; }))
+        << dump(bob);
+    EXPECT_EQ("sendrecv", invite_direction(bob, 3)) << "the second press resumes";
+    ASSERT_TRUE(wait_for(SIP_TIMEOUT_MS, [&] { return sip_ua_received_count(bob, "ACK") >= 3; }));
+
+    // The keypad's keys, then a digit typed on the keyboard with the focus on a key.
+    click(ID_KEYPAD_BUTTON);
+    ASSERT_TRUE(shown(ID_IN_CALL_KEYS));
+    click(ID_IN_CALL_KEYS);        // "1"
+    click(ID_IN_CALL_KEYS + 11);   // "#"
+    click(ID_IN_CALL_KEYS + 4);    // "5"
+    PostMessageW(control(ID_IN_CALL_KEYS), WM_CHAR, L'9', 1);
+    PostMessageW(control(ID_IN_CALL_KEYS), WM_CHAR, L'x', 1);
+    ASSERT_EQ(0, sip_ua_wait_event(bob, "CALL_DTMF_START", 4, SIP_TIMEOUT_MS, NULL)) << dump(bob);
+    char digits[64] = "";
+    sip_ua_dtmf_digits(bob, digits, sizeof digits);
+    EXPECT_STREQ("1#59", digits);
+
+    // A call of at least two whole seconds, so that its history line has a duration.
+    wait_for(STEP_TIMEOUT_MS, [&] { return GetTickCount() - connected_at >= 2100; });
+    click(ID_HANG_UP_BUTTON);
+    ASSERT_EQ(0, sip_ua_wait_event(bob, "CALL_CLOSED", 1, SIP_TIMEOUT_MS, NULL)) << dump(bob);
+    ASSERT_TRUE(wait_for(STEP_TIMEOUT_MS, [&] { return history().size() == 1; }));
+    history_line h = history()[0];
+    EXPECT_EQ(HISTORY_OUT, h.kind);
+    EXPECT_EQ("bob", h.number);
+    EXPECT_GE(h.duration, 2);
+    EXPECT_LE(h.duration, 60);
+    ASSERT_TRUE(wait_for(STEP_TIMEOUT_MS, [&] { return shown(ID_DIAL_BOX); }))
+        << "back to the dial page after the call";
+    ASSERT_TRUE(app_sync(window, STEP_TIMEOUT_MS));
+    EXPECT_FALSE(shown(ID_HANG_UP_BUTTON));
+
+    // An empty box: Call puts the last number in it; a second Call dials it.
+    click(ID_CALL_BUTTON);
+    EXPECT_EQ(L"bob", text_of(ID_DIAL_BOX));
+    EXPECT_TRUE(shown(ID_DIAL_BOX)) << "nothing was dialled";
+    click(ID_CALL_BUTTON);
+    ASSERT_EQ(0, sip_ua_wait_event(bob, "CALL_INCOMING", 2, SIP_TIMEOUT_MS, NULL)) << dump(bob);
+    EXPECT_EQ(2, sip_ua_event_count(bob, "CALL_INCOMING")) << "one call for the two presses";
+    // Esc ends a call wherever the focus is.
+    key(window, VK_ESCAPE);
+    ASSERT_EQ(0, sip_ua_wait_event(bob, "CALL_CLOSED", 2, SIP_TIMEOUT_MS, NULL)) << dump(bob);
+    ASSERT_TRUE(wait_for(STEP_TIMEOUT_MS, [&] { return history().size() == 2; }))
+        << history_text() << " alive " << (WaitForSingleObject(app.process, 0) == WAIT_TIMEOUT);
+    EXPECT_EQ(HISTORY_OUT, history()[0].kind);
+    EXPECT_EQ(0, history()[0].duration) << "never connected";
+    ASSERT_NO_FATAL_FAILURE(exit_cleanly());
+}
+
+TEST_F(AppCalls, AutoAnswerTakesServerCallsAndAStraightCallNeverRings)
+{
+    ASSERT_NO_FATAL_FAILURE(folder_make());
+    ini_write(L"Settings", L"AutoAnswer", L"1");
+    ASSERT_NO_FATAL_FAILURE(start_signed_in());
+    int bob = sip_ua_start("bob", "bob", "bob-pw", NULL);
+    ASSERT_GE(bob, 0);
+
+    ASSERT_EQ(0, sip_ua_dial(bob, alice_aor)) << dump(bob);
+    ASSERT_EQ(0, sip_ua_wait_event(bob, "CALL_ESTABLISHED", 1, SIP_TIMEOUT_MS, NULL))
+        << "auto answer did not take the call" << dump(bob);
+    app_sync(window, STEP_TIMEOUT_MS);
+    app_screenshot(L"auto-answered");
+    EXPECT_TRUE(shown(ID_HANG_UP_BUTTON));
+    EXPECT_FALSE(shown(ID_ANSWER_BUTTON));
+    EXPECT_FALSE(toast_shown());
+    ASSERT_EQ(0, sip_ua_hangup(bob));
+    ASSERT_TRUE(wait_for(STEP_TIMEOUT_MS, [&] { return history().size() == 1; }));
+    EXPECT_EQ(HISTORY_IN, history()[0].kind);
+    ASSERT_TRUE(wait_for(STEP_TIMEOUT_MS, [&] { return shown(ID_DIAL_BOX); }));
+
+    // Straight from another host, past the server: no ringing, no answer, no trace.
+    int port = phone_port();
+    ASSERT_GT(port, 0);
+    sip_probe_result r;
+    bool rang = false;
+    HANDLE watcher = NULL;
+    struct watch {
+        AppCalls* test;
+        bool* rang;
+        volatile LONG stop;
+    } w = {this, &rang, 0};
+    watcher = CreateThread(
+        NULL, 0,
+        [](void* p) -> DWORD {
+            watch* w = (watch*)p;
+            while (!w->stop) {
+                if (w->test->shown(ID_ANSWER_BUTTON) || w->test->toast_shown())
+                    *w->rang = true;
+                Sleep(20);
+            }
+            return 0;
+        },
+        &w, 0, NULL);
+    ASSERT_NE(nullptr, watcher);
+    int probed = sip_probe(SIP_PROBE_INVITE, "127.0.0.2", "127.0.0.1", port, 0, PROBE_WAIT_MS,
+                           "to_user=alice", &r);
+    InterlockedExchange(&w.stop, 1);
+    WaitForSingleObject(watcher, INFINITE);
+    CloseHandle(watcher);
+    ASSERT_EQ(0, probed);
+    EXPECT_EQ(nullptr, strstr(r.first, "180")) << r.first;
+    EXPECT_EQ(nullptr, strstr(r.first, "200")) << r.first;
+    EXPECT_EQ(0, r.received) << r.first;
+    EXPECT_FALSE(rang) << "the pop-up or the incoming screen showed";
+    EXPECT_FALSE(shown(ID_HANG_UP_BUTTON)) << "nothing was answered";
+    ASSERT_TRUE(app_sync(window, STEP_TIMEOUT_MS));
+    EXPECT_EQ(1u, history().size()) << "no history line for the straight call";
+    ASSERT_NO_FATAL_FAILURE(exit_cleanly());
+}
+
+TEST_F(AppCalls, BlindTransferByEnterParkToTheStoredCodeAndDeclineByEsc)
+{
+    ASSERT_NO_FATAL_FAILURE(folder_make());
+    ini_write(L"Account", L"ParkCode", L"*75");
+    ASSERT_NO_FATAL_FAILURE(start_signed_in());
+    int bob = sip_ua_start("bob", "bob", "bob-pw", NULL);
+    int carol = sip_ua_start("carol", "carol", "carol-pw", "answer=auto");
+    ASSERT_GE(bob, 0);
+    ASSERT_GE(carol, 0);
+
+    // Answered with Enter, transferred with Enter in the transfer edit.
+    ASSERT_NO_FATAL_FAILURE(ring_from(bob));
+    key(window, VK_RETURN);
+    ASSERT_EQ(0, sip_ua_wait_event(bob, "CALL_ESTABLISHED", 1, SIP_TIMEOUT_MS, NULL)) << dump(bob);
+    ASSERT_TRUE(wait_for(STEP_TIMEOUT_MS, [&] { return shown(ID_HANG_UP_BUTTON); }));
+    click(ID_TRANSFER_OPEN_BUTTON);
+    ASSERT_TRUE(shown(ID_TRANSFER_EDIT));
+    type(ID_TRANSFER_EDIT, L" carol ");
+    key(control(ID_TRANSFER_EDIT), VK_RETURN);
+    ASSERT_TRUE(wait_for(SIP_TIMEOUT_MS, [&] { return sip_ua_received_count(bob, "REFER") >= 1; }))
+        << dump(bob);
+    EXPECT_NE(std::string::npos, refer_to(bob, 1).find("sip:carol@")) << refer_to(bob, 1);
+    ASSERT_EQ(0, sip_ua_wait_event(carol, "CALL_ESTABLISHED", 1, SIP_TIMEOUT_MS, NULL))
+        << "carol never got the transferred call" << dump(carol);
+    ASSERT_TRUE(wait_for(SIP_TIMEOUT_MS, [&] { return shown(ID_DIAL_BOX); }))
+        << "the transferred call left the screen";
+    sip_ua_hangup(carol);
+    ASSERT_TRUE(wait_for(SIP_TIMEOUT_MS, [&] { return sip_ua_event_count(bob, "CALL_CLOSED") >= 2; }))
+        << dump(bob);
+
+    // Park: a blind transfer to [Account] ParkCode.
+    ASSERT_NO_FATAL_FAILURE(ring_from(bob));
+    click(ID_ANSWER_BUTTON);
+    ASSERT_TRUE(wait_for(SIP_TIMEOUT_MS, [&] {
+        return sip_ua_event_count(bob, "CALL_ESTABLISHED") >= 3;
+    })) << dump(bob);
+    click(ID_TRANSFER_OPEN_BUTTON);
+    ASSERT_TRUE(shown(ID_PARK_BUTTON));
+    click(ID_PARK_BUTTON);
+    ASSERT_TRUE(wait_for(SIP_TIMEOUT_MS, [&] { return sip_ua_received_count(bob, "REFER") >= 2; }))
+        << dump(bob);
+    std::string park = refer_to(bob, 2);
+    EXPECT_TRUE(park.find("sip:*75@") != std::string::npos
+                || park.find("sip:%2A75@") != std::string::npos
+                || park.find("sip:%2a75@") != std::string::npos)
+        << park;
+    key(window, VK_ESCAPE);
+    ASSERT_TRUE(wait_for(SIP_TIMEOUT_MS, [&] { return shown(ID_DIAL_BOX); }));
+
+    // A ringing call declined with Esc: the caller hears 603; the history says In, 0 s.
+    size_t lines = history().size();
+    int closed = sip_ua_event_count(bob, "CALL_CLOSED");
+    ASSERT_NO_FATAL_FAILURE(ring_from(bob));
+    key(window, VK_ESCAPE);
+    sip_ua_event ev;
+    ASSERT_EQ(0, sip_ua_wait_event(bob, "CALL_CLOSED", closed + 1, SIP_TIMEOUT_MS, &ev))
+        << dump(bob);
+    EXPECT_NE(nullptr, strstr(ev.param, "603")) << ev.param;
+    ASSERT_TRUE(wait_for(STEP_TIMEOUT_MS, [&] { return history().size() == lines + 1; }));
+    EXPECT_EQ(HISTORY_IN, history()[0].kind);
+    EXPECT_EQ(0, history()[0].duration);
+    ASSERT_NO_FATAL_FAILURE(exit_cleanly());
+}
+
+}  // namespace
