@@ -8,6 +8,7 @@
 #include <windows.h>
 
 #include <gtest/gtest.h>
+#include <math.h>
 #include <stdio.h>
 #include <string.h>
 #include <string>
@@ -18,6 +19,7 @@
 #include "app_process.h"
 #include "support/sip_peers.h"
 #include "support/test_paths.h"
+#include "support/unix_cmd.h"
 
 namespace {
 
@@ -32,16 +34,74 @@ const int HISTORY_IN = 0;
 
 const BOOL dpi_aware = SetProcessDPIAware();
 
-template <typename F> bool wait_for(DWORD timeout_ms, F done)
+// The speaker: what the phone played into PulseAudio's null sink, recorded from its monitor
+// at 8 kHz for a little more than one 3 s ring cadence after half a second, as the strongest level of each tone
+// in any 200 ms (Hann windows 50 ms apart; a 10 Hz neighbour falls on the window's nulls
+// only without the window, so 450 Hz is read apart from 440 Hz only while no call plays).
+// The ring is 400 Hz with 450 Hz, the ring-back 400 Hz alone; a call from the agents plays
+// their 440 Hz sine. Levels on the 16-bit scale; the ring's tones play at about 11800, the
+// ring-back's at 6500.
+enum {
+    SPEAKER_RATE = 8000,
+    SPEAKER_WINDOW = SPEAKER_RATE / 5,
+    SPEAKER_HOP = SPEAKER_RATE / 20,
+    // The first half second may still drain what was queued before a sound stopped.
+    SPEAKER_SETTLE = SPEAKER_RATE / 2,
+    SPEAKER_SAMPLES = SPEAKER_SETTLE + SPEAKER_RATE * 33 / 10
+};
+const double TONE_PLAYS = 1500;
+const double TONE_SILENT = 300;
+
+struct speaker_tones {
+    double at400;
+    double at450;
+    int samples;           // recorded; SPEAKER_SAMPLES when the whole span was heard
+    std::string trouble;   // why not
+};
+
+speaker_tones speaker_listen(void)
 {
-    DWORD start = GetTickCount();
-    for (;;) {
-        if (done())
-            return true;
-        if (GetTickCount() - start > timeout_ms)
-            return done();
-        Sleep(50);
+    speaker_tones t = {0, 0, 0, ""};
+    std::string raw = std::string(unix_cmd_dir()) + "/speaker.raw";
+    // Counted in bytes, not in time: the recorder takes a while to start on a loaded machine
+    // and hands its data over in large pieces.
+    std::string cmd = "rm -f '" + raw + "'; timeout 20 parec --device=nul.monitor --raw "
+                      "--latency-msec=50 --format=s16le --rate=8000 --channels=1 | head -c "
+                      + std::to_string(2 * SPEAKER_SAMPLES) + " > '" + raw + "'; exit 0";
+    char err[512] = "";
+    int status = unix_cmd_run(cmd.c_str(), 30000, NULL, 0, err, sizeof err);
+    static char bytes[2 * SPEAKER_SAMPLES + 2];
+    int got = unix_file_read(raw.c_str(), bytes, sizeof bytes);
+    t.samples = got > 0 ? got / 2 : 0;
+    if (status != 0 || t.samples != SPEAKER_SAMPLES) {
+        t.trouble = "the recorder gave status " + std::to_string(status) + ": " + err;
+        return t;
     }
+    const short* x = (const short*)bytes;
+    const double pi = 3.14159265358979323846;
+    double window_sum = SPEAKER_WINDOW / 2.0;
+    for (int start = SPEAKER_SETTLE; start + SPEAKER_WINDOW <= t.samples; start += SPEAKER_HOP) {
+        double re400 = 0, im400 = 0, re450 = 0, im450 = 0;
+        for (int n = 0; n < SPEAKER_WINDOW; n++) {
+            double w = 0.5 - 0.5 * cos(2 * pi * n / SPEAKER_WINDOW);
+            double v = w * x[start + n];
+            double a400 = 2 * pi * 400.0 * n / SPEAKER_RATE;
+            double a450 = 2 * pi * 450.0 * n / SPEAKER_RATE;
+            re400 += v * cos(a400);
+            im400 += v * sin(a400);
+            re450 += v * cos(a450);
+            im450 += v * sin(a450);
+        }
+        t.at400 = fmax(t.at400, 2 * sqrt(re400 * re400 + im400 * im400) / window_sum);
+        t.at450 = fmax(t.at450, 2 * sqrt(re450 * re450 + im450 * im450) / window_sum);
+    }
+    return t;
+}
+
+std::ostream& operator<<(std::ostream& out, const speaker_tones& t)
+{
+    return out << "400 Hz " << t.at400 << ", 450 Hz " << t.at450 << " in " << t.samples
+               << " samples " << t.trouble;
 }
 
 // One line of history.txt: "kind|time|duration|number|name".
@@ -60,24 +120,25 @@ std::string dump(int ua)
     return text;
 }
 
+// The nth message the agent received whose first line begins with `what`; empty if none.
+std::string received(int ua, const char* what, int nth)
+{
+    static char message[16384];
+    return sip_ua_received(ua, what, nth, message, sizeof message) > 0 ? message : "";
+}
+
 // The audio direction of the nth INVITE the agent received.
 std::string invite_direction(int ua, int nth)
 {
-    static char message[16384];
-    if (sip_ua_received(ua, "INVITE", nth, message, sizeof message) <= 0)
-        return "";
     char direction[32] = "";
-    sip_sdp_direction(message, direction, sizeof direction);
+    sip_sdp_direction(received(ua, "INVITE", nth).c_str(), direction, sizeof direction);
     return direction;
 }
 
 std::string refer_to(int ua, int nth)
 {
-    static char message[16384];
-    if (sip_ua_received(ua, "REFER", nth, message, sizeof message) <= 0)
-        return "";
     char value[512] = "";
-    sip_msg_header(message, "Refer-To", value, sizeof value);
+    sip_msg_header(received(ua, "REFER", nth).c_str(), "Refer-To", value, sizeof value);
     return value;
 }
 
@@ -235,6 +296,15 @@ protected:
         return lines;
     }
 
+    // Waits for the history file to hold `count` lines.
+    ::testing::AssertionResult history_holds(size_t count)
+    {
+        if (wait_for(STEP_TIMEOUT_MS, [&] { return history().size() == count; }))
+            return ::testing::AssertionSuccess();
+        return ::testing::AssertionFailure() << "history.txt, not " << count << " lines:\n"
+                                             << history_text();
+    }
+
     // The program's exit code says whether every posted event's copy was freed.
     void exit_cleanly(void)
     {
@@ -306,7 +376,7 @@ TEST_F(AppCalls, DialHoldResumeDtmfHangUpThenRedialFromAnEmptyBox)
     wait_for(STEP_TIMEOUT_MS, [&] { return GetTickCount() - connected_at >= 2100; });
     click(ID_HANG_UP_BUTTON);
     ASSERT_EQ(0, sip_ua_wait_event(bob, "CALL_CLOSED", 1, SIP_TIMEOUT_MS, NULL)) << dump(bob);
-    ASSERT_TRUE(wait_for(STEP_TIMEOUT_MS, [&] { return history().size() == 1; }));
+    ASSERT_TRUE(history_holds(1));
     history_line h = history()[0];
     EXPECT_EQ(HISTORY_OUT, h.kind);
     EXPECT_EQ("bob", h.number);
@@ -324,13 +394,20 @@ TEST_F(AppCalls, DialHoldResumeDtmfHangUpThenRedialFromAnEmptyBox)
     click(ID_CALL_BUTTON);
     ASSERT_EQ(0, sip_ua_wait_event(bob, "CALL_INCOMING", 2, SIP_TIMEOUT_MS, NULL)) << dump(bob);
     EXPECT_EQ(2, sip_ua_event_count(bob, "CALL_INCOMING")) << "one call for the two presses";
+    // The agent's 180: the ring-back, one tone.
+    speaker_tones t = speaker_listen();
+    ASSERT_EQ(SPEAKER_SAMPLES, t.samples) << t;
+    EXPECT_GT(t.at400, TONE_PLAYS) << t;
+    EXPECT_LT(t.at450, TONE_SILENT) << t;
     // Esc ends a call wherever the focus is.
     key(window, VK_ESCAPE);
     ASSERT_EQ(0, sip_ua_wait_event(bob, "CALL_CLOSED", 2, SIP_TIMEOUT_MS, NULL)) << dump(bob);
-    ASSERT_TRUE(wait_for(STEP_TIMEOUT_MS, [&] { return history().size() == 2; }))
-        << history_text() << " alive " << (WaitForSingleObject(app.process, 0) == WAIT_TIMEOUT);
+    ASSERT_TRUE(history_holds(2));
     EXPECT_EQ(HISTORY_OUT, history()[0].kind);
     EXPECT_EQ(0, history()[0].duration) << "never connected";
+    t = speaker_listen();
+    ASSERT_EQ(SPEAKER_SAMPLES, t.samples) << t;
+    EXPECT_LT(t.at400, TONE_SILENT) << "the ring-back stops with the call; " << t;
     ASSERT_NO_FATAL_FAILURE(exit_cleanly());
 }
 
@@ -351,7 +428,7 @@ TEST_F(AppCalls, AutoAnswerTakesServerCallsAndAStraightCallNeverRings)
     EXPECT_FALSE(shown(ID_ANSWER_BUTTON));
     EXPECT_FALSE(toast_shown());
     ASSERT_EQ(0, sip_ua_hangup(bob));
-    ASSERT_TRUE(wait_for(STEP_TIMEOUT_MS, [&] { return history().size() == 1; }));
+    ASSERT_TRUE(history_holds(1));
     EXPECT_EQ(HISTORY_IN, history()[0].kind);
     ASSERT_TRUE(wait_for(STEP_TIMEOUT_MS, [&] { return shown(ID_DIAL_BOX); }));
 
@@ -405,8 +482,12 @@ TEST_F(AppCalls, BlindTransferByEnterParkToTheStoredCodeAndDeclineByEsc)
     ASSERT_GE(bob, 0);
     ASSERT_GE(carol, 0);
 
-    // Answered with Enter, transferred with Enter in the transfer edit.
+    // Rings with two tones; answered with Enter, transferred with Enter in the transfer edit.
     ASSERT_NO_FATAL_FAILURE(ring_from(bob));
+    speaker_tones t = speaker_listen();
+    ASSERT_EQ(SPEAKER_SAMPLES, t.samples) << t;
+    EXPECT_GT(t.at400, TONE_PLAYS) << t;
+    EXPECT_GT(t.at450, TONE_PLAYS) << t;
     key(window, VK_RETURN);
     ASSERT_EQ(0, sip_ua_wait_event(bob, "CALL_ESTABLISHED", 1, SIP_TIMEOUT_MS, NULL)) << dump(bob);
     ASSERT_TRUE(wait_for(STEP_TIMEOUT_MS, [&] { return shown(ID_HANG_UP_BUTTON); }));
@@ -445,7 +526,7 @@ TEST_F(AppCalls, BlindTransferByEnterParkToTheStoredCodeAndDeclineByEsc)
     ASSERT_TRUE(wait_for(SIP_TIMEOUT_MS, [&] { return shown(ID_DIAL_BOX); }));
 
     // A ringing call declined with Esc: the caller hears 603; the history says In, 0 s.
-    size_t lines = history().size();
+    ASSERT_TRUE(history_holds(2)) << "the transferred and the parked call";
     int closed = sip_ua_event_count(bob, "CALL_CLOSED");
     ASSERT_NO_FATAL_FAILURE(ring_from(bob));
     key(window, VK_ESCAPE);
@@ -453,9 +534,13 @@ TEST_F(AppCalls, BlindTransferByEnterParkToTheStoredCodeAndDeclineByEsc)
     ASSERT_EQ(0, sip_ua_wait_event(bob, "CALL_CLOSED", closed + 1, SIP_TIMEOUT_MS, &ev))
         << dump(bob);
     EXPECT_NE(nullptr, strstr(ev.param, "603")) << ev.param;
-    ASSERT_TRUE(wait_for(STEP_TIMEOUT_MS, [&] { return history().size() == lines + 1; }));
+    ASSERT_TRUE(history_holds(3));
     EXPECT_EQ(HISTORY_IN, history()[0].kind);
     EXPECT_EQ(0, history()[0].duration);
+    t = speaker_listen();
+    ASSERT_EQ(SPEAKER_SAMPLES, t.samples) << t;
+    EXPECT_LT(t.at400, TONE_SILENT) << "the ring stops with the declined call; " << t;
+    EXPECT_LT(t.at450, TONE_SILENT) << t;
     ASSERT_NO_FATAL_FAILURE(exit_cleanly());
 }
 

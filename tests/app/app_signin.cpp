@@ -26,19 +26,6 @@ const int EXIT_COPIES_MATCH = 0;
 
 const BOOL dpi_aware = SetProcessDPIAware();
 
-// Polls `done` every 50 ms until it holds or timeout_ms passed; returns its last value.
-template <typename F> bool wait_for(DWORD timeout_ms, F done)
-{
-    DWORD start = GetTickCount();
-    for (;;) {
-        if (done())
-            return true;
-        if (GetTickCount() - start > timeout_ms)
-            return done();
-        Sleep(50);
-    }
-}
-
 class AppSignIn : public AppProcesses {
 protected:
     std::wstring folder;
