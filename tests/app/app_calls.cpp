@@ -18,7 +18,6 @@
 #include "app_fixture.h"
 #include "app_process.h"
 #include "support/sip_peers.h"
-#include "support/test_paths.h"
 #include "support/unix_cmd.h"
 
 namespace {
@@ -267,12 +266,22 @@ protected:
         return text;
     }
 
+    // Read with every sharing allowed: the program replaces the file by renaming a new one
+    // over it, which a reader without FILE_SHARE_DELETE would make fail.
     std::string history_text(void)
     {
-        char utf8[MAX_PATH * 3] = "";
-        WideCharToMultiByte(CP_UTF8, 0, (folder + L"\\history.txt").c_str(), -1, utf8,
-                            sizeof utf8, NULL, NULL);
-        return test_read_file(utf8);
+        HANDLE f = CreateFileW((folder + L"\\history.txt").c_str(), GENERIC_READ,
+                               FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, NULL,
+                               OPEN_EXISTING, 0, NULL);
+        if (f == INVALID_HANDLE_VALUE)
+            return "";
+        std::string text;
+        char buffer[4096];
+        DWORD got = 0;
+        while (ReadFile(f, buffer, sizeof buffer, &got, NULL) && got > 0)
+            text.append(buffer, got);
+        CloseHandle(f);
+        return text;
     }
 
     std::vector<history_line> history(void)
@@ -462,9 +471,10 @@ TEST_F(AppCalls, AutoAnswerTakesServerCallsAndAStraightCallNeverRings)
     WaitForSingleObject(watcher, INFINITE);
     CloseHandle(watcher);
     ASSERT_EQ(0, probed);
-    EXPECT_EQ(nullptr, strstr(r.first, "180")) << r.first;
-    EXPECT_EQ(nullptr, strstr(r.first, "200")) << r.first;
-    EXPECT_EQ(0, r.received) << r.first;
+    // Dropped, or refused outright: never a provisional or a success answer.
+    EXPECT_TRUE(r.received == 0
+                || (strncmp(r.first, "SIP/2.0 1", 9) != 0 && strncmp(r.first, "SIP/2.0 2", 9) != 0))
+        << r.first;
     EXPECT_FALSE(rang) << "the pop-up or the incoming screen showed";
     EXPECT_FALSE(shown(ID_HANG_UP_BUTTON)) << "nothing was answered";
     ASSERT_TRUE(app_sync(window, STEP_TIMEOUT_MS));

@@ -398,6 +398,10 @@ TEST_F(AppCommands, LongPressSpeedDialsAndItsReleaseAppendsNothing)
         dial_box_set(L"", 0);
     }
     ASSERT_LE(hold_ms, 8000u) << "a long press never dialled";
+    // It placed a real call to Anna's number, which nothing answers: ended here, and the
+    // dial page is back once the call screen has shown its end.
+    ASSERT_TRUE(click(ID_HANG_UP_BUTTON));
+    ASSERT_TRUE(::wait_for(WAIT_MS, [&] { return IsWindowVisible(control(ID_DIAL_BOX)) != 0; }));
     ASSERT_TRUE(click(1014));
     EXPECT_EQ(L"5", text_of(ID_DIAL_BOX)) << "only the release is swallowed";
 
