@@ -18,6 +18,7 @@
 #include "app_fixture.h"
 #include "app_process.h"
 #include "support/sip_peers.h"
+#include "support/test_paths.h"
 #include "support/unix_cmd.h"
 
 namespace {
@@ -34,9 +35,9 @@ const int HISTORY_IN = 0;
 const BOOL dpi_aware = SetProcessDPIAware();
 
 // The speaker: what the phone played into PulseAudio's null sink, recorded from its monitor
-// at 8 kHz for a little more than one 3 s ring cadence after half a second, as the strongest level of each tone
-// in any 200 ms (Hann windows 50 ms apart; a 10 Hz neighbour falls on the window's nulls
-// only without the window, so 450 Hz is read apart from 440 Hz only while no call plays).
+// at 8 kHz; after half a second, a little more than one 3 s ring cadence is read as the
+// strongest level of each tone in any 200 ms (Hann windows 50 ms apart, whose main lobe
+// takes in a 440 Hz neighbour: 450 Hz is read apart from it only while no call plays).
 // The ring is 400 Hz with 450 Hz, the ring-back 400 Hz alone; a call from the agents plays
 // their 440 Hz sine. Levels on the 16-bit scale; the ring's tones play at about 11800, the
 // ring-back's at 6500.
@@ -266,22 +267,12 @@ protected:
         return text;
     }
 
-    // Read with every sharing allowed: the program replaces the file by renaming a new one
-    // over it, which a reader without FILE_SHARE_DELETE would make fail.
     std::string history_text(void)
     {
-        HANDLE f = CreateFileW((folder + L"\\history.txt").c_str(), GENERIC_READ,
-                               FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, NULL,
-                               OPEN_EXISTING, 0, NULL);
-        if (f == INVALID_HANDLE_VALUE)
-            return "";
-        std::string text;
-        char buffer[4096];
-        DWORD got = 0;
-        while (ReadFile(f, buffer, sizeof buffer, &got, NULL) && got > 0)
-            text.append(buffer, got);
-        CloseHandle(f);
-        return text;
+        char utf8[MAX_PATH * 3] = "";
+        WideCharToMultiByte(CP_UTF8, 0, (folder + L"\\history.txt").c_str(), -1, utf8,
+                            sizeof utf8, NULL, NULL);
+        return test_read_file(utf8);
     }
 
     std::vector<history_line> history(void)
@@ -305,10 +296,15 @@ protected:
         return lines;
     }
 
-    // Waits for the history file to hold `count` lines.
+    // The history file once the call has ended: read only when the dial page is back, by
+    // which time the program has written it. A reader polling while the program replaces the
+    // file by a rename would make that rename fail.
     ::testing::AssertionResult history_holds(size_t count)
     {
-        if (wait_for(STEP_TIMEOUT_MS, [&] { return history().size() == count; }))
+        if (!wait_for(SIP_TIMEOUT_MS, [&] { return shown(ID_DIAL_BOX); })
+            || !app_sync(window, STEP_TIMEOUT_MS))
+            return ::testing::AssertionFailure() << "the call never left the screen";
+        if (history().size() == count)
             return ::testing::AssertionSuccess();
         return ::testing::AssertionFailure() << "history.txt, not " << count << " lines:\n"
                                              << history_text();
@@ -513,7 +509,8 @@ TEST_F(AppCalls, BlindTransferByEnterParkToTheStoredCodeAndDeclineByEsc)
     ASSERT_TRUE(wait_for(SIP_TIMEOUT_MS, [&] { return shown(ID_DIAL_BOX); }))
         << "the transferred call left the screen";
     sip_ua_hangup(carol);
-    ASSERT_TRUE(wait_for(SIP_TIMEOUT_MS, [&] { return sip_ua_event_count(bob, "CALL_CLOSED") >= 2; }))
+    ASSERT_TRUE(wait_for(SIP_TIMEOUT_MS,
+                         [&] { return sip_ua_event_count(bob, "CALL_CLOSED") >= 2; }))
         << dump(bob);
 
     // Park: a blind transfer to [Account] ParkCode.
