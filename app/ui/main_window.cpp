@@ -1,6 +1,8 @@
 // The main window: class, creation and a procedure that only dispatches.
 #include "app/ui/main_window.h"
 
+#include <time.h>
+
 #include "app/core/app_names.h"
 #include "app/core/call_flow.h"
 #include "app/core/missed_calls.h"
@@ -44,6 +46,7 @@ static void main_window_paint_state_gather(main_paint_state* s)
     text_copy(status_line_text(), -1, s->status_text, STATUS_TEXT_UNITS);
     text_copy(support_number, -1, s->support_number, PROVIDER_TEXT_UNITS);
     text_copy(website_url, -1, s->website_url, PROVIDER_TEXT_UNITS);
+    call_screen_state_of(flow, null_audio(), (int64_t)time(NULL), &s->call);
     main_paint_gather(s);
 }
 
