@@ -305,8 +305,7 @@ void main_paint(const paint_kit* kit, HDC dc, const RECT* rect, const main_paint
     if (state->call_state != CALL_IDLE) {
         RECT client = {0, 0, paint_scale(kit, UI_CLIENT_WIDTH), paint_scale(kit, UI_CLIENT_HEIGHT)};
         call_screen_paint(kit, dc, &client, &state->call);
-    }
-    else if (state->page == PAGE_SIGN_IN)
+    } else if (state->page == PAGE_SIGN_IN)
         signin_paint(kit, dc, state);
     else
         idle_view_paint(kit, dc, state);
