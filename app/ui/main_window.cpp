@@ -50,9 +50,8 @@ static void main_window_paint_state_gather(main_paint_state* s)
     main_paint_gather(s);
 }
 
-// The application state the buttons show. Mute and hold come with the call commands; until
-// then they keep their starting values. The
-// missed calls and the speed keys walk the tables, so only the buttons that show them ask.
+// The application state the buttons show. The missed calls and the speed keys walk the
+// tables, so only the buttons that show them ask.
 static void main_window_button_state_gather(int32_t id, button_app_state* a)
 {
     button_app_state_init(a);
@@ -62,6 +61,8 @@ static void main_window_button_state_gather(int32_t id, button_app_state* a)
     a->auto_answer = auto_answer();
     a->keypad_open = keypad_open();
     a->transfer_panel_open = transfer_panel_open();
+    a->muted = call_flow()->muted;
+    a->on_hold = call_flow()->on_hold;
     if (id == ID_TABS + PAGE_HISTORY)
         a->missed_count = missed_unseen_count();
     if (id >= ID_DIAL_KEYS && id <= ID_DIAL_KEYS_LAST)
