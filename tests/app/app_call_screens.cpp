@@ -31,19 +31,6 @@ const BOOL dpi_aware = SetProcessDPIAware();
 
 const COLORREF halo = 0x276CE6;   // 230, 108, 39
 
-// Polls `done` every 50 ms until it holds or timeout_ms passed; returns its last value.
-template <typename F> bool wait_for(DWORD timeout_ms, F done)
-{
-    DWORD start = GetTickCount();
-    for (;;) {
-        if (done())
-            return true;
-        if (GetTickCount() - start > timeout_ms)
-            return done();
-        Sleep(50);
-    }
-}
-
 // The colour of one pixel of the window's client area as the screen shows it, at a place
 // given at 96 DPI.
 COLORREF screen_pixel(HWND window, int x, int y)
@@ -108,7 +95,7 @@ protected:
         ASSERT_TRUE(app_sync(window, STEP_TIMEOUT_MS));
         SetWindowPos(window, NULL, 0, 0, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
         // The status pill's dot (10 wide, 9 into the pill 148 from the right edge, 7 down).
-        ASSERT_TRUE(wait_for(REGISTER_TIMEOUT_MS, [&] {
+        ASSERT_TRUE(app_wait_until(REGISTER_TIMEOUT_MS, [&] {
             return screen_pixel(window, 340 - 148 + 9 + 5, 15 + 7 + 5) ==
                    pill_dot_colour(REG_ONLINE);
         })) << "the phone never showed online";
@@ -150,7 +137,7 @@ TEST_F(AppCallScreens, IncomingAnsweredMutedHeldKeypadAndHungUp)
     snprintf(alice, sizeof alice, "sip:alice@127.0.0.1:%d", sip_env_get()->udp_port);
     ASSERT_EQ(0, sip_ua_dial(agent, alice));
 
-    ASSERT_TRUE(wait_for(CALL_TIMEOUT_MS, [&] {
+    ASSERT_TRUE(app_wait_until(CALL_TIMEOUT_MS, [&] {
         return IsWindowVisible(GetDlgItem(window, ID_ANSWER_BUTTON)) != 0;
     })) << "the phone never rang\n" << dump();
     shot("call-1-incoming", {ringing_halo, ringing_avatar});
@@ -167,14 +154,14 @@ TEST_F(AppCallScreens, IncomingAnsweredMutedHeldKeypadAndHungUp)
 
     int invites = sip_ua_received_count(agent, "INVITE");
     click(ID_HOLD_BUTTON);
-    EXPECT_TRUE(wait_for(CALL_TIMEOUT_MS, [&] {
+    EXPECT_TRUE(app_wait_until(CALL_TIMEOUT_MS, [&] {
         return last_invite_direction(invites) == "sendonly";
     })) << "the agent was not put on hold\n" << dump();
     shot("call-4-held", {in_call_avatar, mute_active, hold_active});
 
     invites = sip_ua_received_count(agent, "INVITE");
     click(ID_HOLD_BUTTON);
-    EXPECT_TRUE(wait_for(CALL_TIMEOUT_MS, [&] {
+    EXPECT_TRUE(app_wait_until(CALL_TIMEOUT_MS, [&] {
         return last_invite_direction(invites) == "sendrecv";
     })) << "the call was not resumed\n" << dump();
     click(ID_MUTE_BUTTON);
@@ -182,7 +169,7 @@ TEST_F(AppCallScreens, IncomingAnsweredMutedHeldKeypadAndHungUp)
     for (int id : {ID_IN_CALL_KEYS + 0, ID_IN_CALL_KEYS + 10, ID_IN_CALL_KEYS + 11})
         click(id);
     char digits[64] = "";
-    EXPECT_TRUE(wait_for(CALL_TIMEOUT_MS, [&] {
+    EXPECT_TRUE(app_wait_until(CALL_TIMEOUT_MS, [&] {
         sip_ua_dtmf_digits(agent, digits, sizeof digits);
         return strcmp(digits, "10#") == 0;
     })) << "the agent heard \"" << digits << "\"";
@@ -197,7 +184,7 @@ TEST_F(AppCallScreens, IncomingAnsweredMutedHeldKeypadAndHungUp)
     click(ID_HANG_UP_BUTTON);
     EXPECT_EQ(0, sip_ua_wait_event(agent, "CALL_CLOSED", 1, CALL_TIMEOUT_MS, NULL)) << dump();
     // The window goes back to the Dial page once the call has ended.
-    EXPECT_TRUE(wait_for(STEP_TIMEOUT_MS, [&] {
+    EXPECT_TRUE(app_wait_until(STEP_TIMEOUT_MS, [&] {
         return IsWindowVisible(GetDlgItem(window, ID_DIAL_BOX)) != 0;
     }));
 
