@@ -209,6 +209,13 @@ TEST_F(PaintCalls, EachLineShowsItsTextInItsFont)
         {"no sound device, ringing: no line",
          [] { auto c = call_of(CALL_RINGING, L"A", L"1"); c.null_audio = 1; return c; }(),
          492, 16, 0, nullptr},
+        {"the status line under the header",
+         [] { auto c = call_of(CALL_ACTIVE, L"A", L"1"); wcscpy(c.call_status_text, L"On hold");
+              return c; }(), 66, 18, FONT_BOLD, L"On hold"},
+        {"the clock set back: 00:00, never a negative time",
+         [] { auto c = call_of(CALL_ACTIVE, L"A", L"1"); c.connected = 1;
+              c.connect_time = 7000; c.now = 6990; return c; }(), 214, 34, FONT_TIMER,
+         L"00:00"},
         {"100 minutes: the minutes do not wrap",
          [] { auto c = call_of(CALL_ACTIVE, L"A", L"1"); c.connected = 1;
               c.connect_time = 1000; c.now = 7000; return c; }(), 214, 34, FONT_TIMER,
