@@ -16,7 +16,7 @@ nuv_add_test(test_app_resources SOURCES test_app_resources.cpp app/app_process.c
 add_dependencies(test_app_resources nuvphone)
 
 add_executable(test_app_window app/app_driver.cpp app/app_views.cpp app/app_screens.cpp app/app_process.cpp
-  support/test_paths.cpp)
+  app/app_shots.cpp support/test_paths.cpp)
 target_include_directories(test_app_window PRIVATE "${CMAKE_SOURCE_DIR}" "${CMAKE_CURRENT_SOURCE_DIR}")
 target_link_libraries(test_app_window PRIVATE nuv_gtest shell32)
 add_dependencies(test_app_window nuvphone)
@@ -33,14 +33,22 @@ foreach(dpi 96 120 144)
     ENVIRONMENT "WINEPREFIX=${NUV_WINEPREFIX};NUV_SOURCE_DIR=${CMAKE_SOURCE_DIR};NUV_BINARY_DIR=${CMAKE_BINARY_DIR}")
 endforeach()
 
-# One contact sheet of the pages at the three DPIs: each screenshot cut to the window, which
-# the driver puts at the screen's top left corner on the empty black screen.
+# One contact sheet of the pages at the three DPIs, then the call screens (call_screens.cmake)
+# at 96 and 144 DPI a row each: each screenshot cut to the window, which the driver puts at
+# the screen's top left corner on the empty black screen (the call screens' shots are first
+# cut to the screen's left part, away from the incoming-call pop-up at the bottom right).
 string(CONCAT NUV_APP_SHEET
   "cd '${CMAKE_BINARY_DIR}/artifacts/app' && rm -rf sheet && mkdir sheet && "
   "for d in 96 120 144; do for f in \${d}dpi/page-*.png; do "
   "convert \"$f\" -trim +repage \"sheet/\${d}dpi-\${f##*/}\" || exit 1; done; done && "
+  "calls= && for d in 96 144; do n=0; for f in ../calls/\${d}dpi/call-*.png; do "
+  "[ -e \"$f\" ] || continue; "
+  "convert \"$f\" -crop 800x1000+0+0 +repage -trim +repage \"sheet/\${d}dpi-\${f##*/}\" || exit 1; "
+  "calls=\"$calls sheet/\${d}dpi-\${f##*/}\"; n=$((n + 1)); done; "
+  "while [ $((n % 7)) -ne 0 ]; do calls=\"$calls null:\"; n=$((n + 1)); done; done && "
   "montage -label '%t' -font DejaVu-Sans -pointsize 11 -geometry +6+6 -tile 7x "
-  "-background '#888' sheet/96dpi-*.png sheet/120dpi-*.png sheet/144dpi-*.png contact-sheet.png")
+  "-background '#888' sheet/96dpi-page-*.png sheet/120dpi-page-*.png sheet/144dpi-page-*.png "
+  "$calls contact-sheet.png")
 add_test(NAME test_app_contact_sheet COMMAND sh -c "${NUV_APP_SHEET}")
 set_tests_properties(test_app_contact_sheet PROPERTIES FIXTURES_REQUIRED app_screens TIMEOUT 120)
 

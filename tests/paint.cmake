@@ -8,6 +8,9 @@ nuv_add_test(test_paint_rules SOURCES test_paint_rules.cpp LIBS nuv_app_ui TIMEO
 nuv_add_test(test_paint_draw SOURCES test_paint_draw.cpp ${NUV_PAINT_CANVAS}
   LIBS nuv_app_ui TIMEOUT 120)
 add_dependencies(test_paint_draw nuvphone)
+nuv_add_test(test_paint_calls SOURCES test_paint_calls.cpp ${NUV_PAINT_CANVAS}
+  LIBS nuv_app_ui TIMEOUT 120)
+add_dependencies(test_paint_calls nuvphone)
 nuv_add_test(test_paint_screens SOURCES test_paint_screens.cpp ${NUV_PAINT_CANVAS}
   LIBS nuv_app_ui TIMEOUT 120)
 add_dependencies(test_paint_screens nuvphone)

@@ -1,10 +1,11 @@
-// The ring sounds' bytes and the call screens' texts: the timer, the caller's lines and the
-// line under the timer.
+// The ring sounds' bytes and the call screens' texts: the timer, the caller's lines, the
+// line under the timer and the record the screens are painted from.
 #include <gtest/gtest.h>
 #include <math.h>
 #include <stdlib.h>
 #include <string.h>
 
+#include "app/core/app_names.h"
 #include "app/core/call_screen_text.h"
 #include "app/core/ring_sound.h"
 
@@ -140,6 +141,55 @@ TEST(CallScreen, KeypadLineReplacesTheMutedLine)
         EXPECT_EQ(c.font, line.font) << c.why;
         EXPECT_STREQ(c.text, line.text) << c.why;
         EXPECT_EQ(c.height, line.height) << c.why;
+    }
+}
+
+// The screen shows the ringing call's record while it rings and the active call's while it is
+// up; an id the flow does not hold (none, or outside the eight slots) shows no caller.
+TEST(CallScreen, StateTakesTheRecordOfTheCallOnTheScreen)
+{
+    call_flow_state flow;
+    call_flow_init(&flow);
+    call_record_open(&flow, 2, 0, L"1002", L"Ringing Rita", 100);
+    call_record_open(&flow, 5, 1, L"2003", L"Active Anna", 100);
+    flow.records[5].connected = 1;
+    flow.records[5].connect_time = 160;
+    flow.ringing_call = 2;
+    flow.active_call = 5;
+    flow.keypad_open = 1;
+    flow.muted = 1;
+    wcscpy(flow.dtmf_display, L"12#");
+    wcscpy(flow.call_status_text, L"Connected");
+    struct {
+        const char* why;
+        int32_t call_state, ringing_call, active_call;
+        const wchar_t* name;  // null: no record
+    } cases[] = {
+        {"ringing", CALL_RINGING, 2, 5, L"Ringing Rita"},
+        {"in call", CALL_ACTIVE, 2, 5, L"Active Anna"},
+        {"the call ended, the window not yet idle", CALL_ACTIVE, 2, -1, nullptr},
+        {"an id past the slots", CALL_ACTIVE, 2, CALL_SLOTS, nullptr},
+        {"a ringing id past the slots", CALL_RINGING, 9, 5, nullptr},
+        {"idle", CALL_IDLE, 2, 5, nullptr},
+    };
+    for (const auto& c : cases) {
+        flow.call_state = c.call_state;
+        flow.ringing_call = c.ringing_call;
+        flow.active_call = c.active_call;
+        call_screen_state s;
+        call_screen_state_of(&flow, 1, 1234, &s);
+        EXPECT_EQ(c.call_state, s.call_state) << c.why;
+        EXPECT_EQ(c.name != nullptr, s.has_record != 0) << c.why;
+        EXPECT_STREQ(c.name ? c.name : L"", s.name) << c.why;
+        EXPECT_EQ(c.name && c.call_state == CALL_ACTIVE, s.connected != 0) << c.why;
+        EXPECT_EQ(c.name && c.call_state == CALL_ACTIVE ? 160 : 0, s.connect_time)
+            << c.why;
+        EXPECT_EQ(1234, s.now);
+        EXPECT_EQ(1, s.null_audio);
+        EXPECT_EQ(1, s.keypad_open);
+        EXPECT_EQ(1, s.muted);
+        EXPECT_STREQ(L"12#", s.dtmf_display);
+        EXPECT_STREQ(L"Connected", s.call_status_text);
     }
 }
 

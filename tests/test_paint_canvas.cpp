@@ -184,25 +184,73 @@ const layout_button layout[] = {
     {PAGE_SIGN_IN, 1364, L"Advanced settings", 50, 448, 240, 22, STYLE_LINK},
 };
 
+// The buttons of the call screens at their 96-DPI places, by the group that shows them.
+enum { CALL_GROUP_INCOMING, CALL_GROUP_IN_CALL, CALL_GROUP_KEYPAD, CALL_GROUP_TRANSFER };
+const struct {
+    int group;
+    layout_button button;
+} call_layout[] = {
+    {CALL_GROUP_INCOMING, {0, 1450, L"Answer", 36, 356, 124, 52, STYLE_PRIMARY}},
+    {CALL_GROUP_INCOMING, {0, 1451, L"Decline", 180, 356, 124, 52, STYLE_DARK}},
+    {CALL_GROUP_IN_CALL, {0, 1400, L"Mute", 14, 252, 72, 48, STYLE_IN_CALL}},
+    {CALL_GROUP_IN_CALL, {0, 1401, L"Hold", 94, 252, 72, 48, STYLE_IN_CALL}},
+    {CALL_GROUP_IN_CALL, {0, 1402, L"Keypad", 174, 252, 72, 48, STYLE_IN_CALL}},
+    {CALL_GROUP_IN_CALL, {0, 1403, L"Transfer", 254, 252, 72, 48, STYLE_IN_CALL}},
+    {CALL_GROUP_IN_CALL, {0, 1404, L"Hang up", 90, 514, 160, 50, STYLE_DARK}},
+    {CALL_GROUP_KEYPAD, {0, 1410, L"1", 50, 328, 72, 38, STYLE_IN_CALL_KEY}},
+    {CALL_GROUP_KEYPAD, {0, 1411, L"2", 134, 328, 72, 38, STYLE_IN_CALL_KEY}},
+    {CALL_GROUP_KEYPAD, {0, 1412, L"3", 218, 328, 72, 38, STYLE_IN_CALL_KEY}},
+    {CALL_GROUP_KEYPAD, {0, 1413, L"4", 50, 370, 72, 38, STYLE_IN_CALL_KEY}},
+    {CALL_GROUP_KEYPAD, {0, 1414, L"5", 134, 370, 72, 38, STYLE_IN_CALL_KEY}},
+    {CALL_GROUP_KEYPAD, {0, 1415, L"6", 218, 370, 72, 38, STYLE_IN_CALL_KEY}},
+    {CALL_GROUP_KEYPAD, {0, 1416, L"7", 50, 412, 72, 38, STYLE_IN_CALL_KEY}},
+    {CALL_GROUP_KEYPAD, {0, 1417, L"8", 134, 412, 72, 38, STYLE_IN_CALL_KEY}},
+    {CALL_GROUP_KEYPAD, {0, 1418, L"9", 218, 412, 72, 38, STYLE_IN_CALL_KEY}},
+    {CALL_GROUP_KEYPAD, {0, 1419, L"*", 50, 454, 72, 38, STYLE_IN_CALL_KEY}},
+    {CALL_GROUP_KEYPAD, {0, 1420, L"0", 134, 454, 72, 38, STYLE_IN_CALL_KEY}},
+    {CALL_GROUP_KEYPAD, {0, 1421, L"#", 218, 454, 72, 38, STYLE_IN_CALL_KEY}},
+    {CALL_GROUP_TRANSFER, {0, 1406, L"Transfer", 226, 328, 90, 28, STYLE_TRANSFER}},
+    {CALL_GROUP_TRANSFER, {0, 1407, L"Park call", 24, 364, 292, 28, STYLE_IN_CALL}},
+};
+
+void button_at_place_paint(const paint_kit* kit, HDC dc, const layout_button& b,
+                           const button_app_state* app)
+{
+    RECT r = paint_rect(kit, b.x, b.y, b.w, b.h);
+    button_input in = {};
+    in.id = b.id;
+    in.style = b.style;
+    in.width = r.right - r.left;
+    in.height = r.bottom - r.top;
+    in.top = r.top;
+    in.dpi = kit->dpi;
+    in.caption = b.caption;
+    in.app = app;
+    button_record look;
+    button_look(&in, &look);
+    button_paint(kit, dc, &r, &look);
+}
+
 }  // namespace
+
+void call_buttons_paint(const paint_kit* kit, HDC dc, int call_state, const button_app_state* app)
+{
+    const bool shown[] = {
+        call_state == CALL_RINGING,                               // CALL_GROUP_INCOMING
+        call_state == CALL_ACTIVE,                                // CALL_GROUP_IN_CALL
+        call_state == CALL_ACTIVE && app->keypad_open != 0,       // CALL_GROUP_KEYPAD
+        call_state == CALL_ACTIVE && app->transfer_panel_open != 0 // CALL_GROUP_TRANSFER
+    };
+    for (const auto& c : call_layout)
+        if (shown[c.group])
+            button_at_place_paint(kit, dc, c.button, app);
+}
 
 void layout_buttons_paint(const paint_kit* kit, HDC dc, int page, const button_app_state* app)
 {
     for (const layout_button& b : layout) {
         if (b.page != page && !(b.page == -1 && page != PAGE_SIGN_IN))
             continue;
-        RECT r = paint_rect(kit, b.x, b.y, b.w, b.h);
-        button_input in = {};
-        in.id = b.id;
-        in.style = b.style;
-        in.width = r.right - r.left;
-        in.height = r.bottom - r.top;
-        in.top = r.top;
-        in.dpi = kit->dpi;
-        in.caption = b.caption;
-        in.app = app;
-        button_record look;
-        button_look(&in, &look);
-        button_paint(kit, dc, &r, &look);
+        button_at_place_paint(kit, dc, b, app);
     }
 }

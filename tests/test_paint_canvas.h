@@ -34,3 +34,7 @@ void test_kit_free(paint_kit* kit);
 // Draws every button of `page` and the header's toggles and tabs (not on the sign-in page),
 // each at its place in the client area, as the window's WM_DRAWITEM would.
 void layout_buttons_paint(const paint_kit* kit, HDC dc, int page, const button_app_state* app);
+// Draws the buttons a call screen shows: Answer and Decline while ringing; while a call is up
+// Mute, Hold, Keypad, Transfer and Hang up, with the in-call keypad or the transfer panel's
+// buttons when app has them open.
+void call_buttons_paint(const paint_kit* kit, HDC dc, int call_state, const button_app_state* app);

@@ -1,7 +1,8 @@
-// Every view of the main window painted with its buttons at 96, 120 and 144 DPI, saved as
-// BMP under artifacts/paint/<dpi>dpi/ of the build tree for the contact sheet, with exact
-// pixels read from the header, the toggle band and a dial key's face; and a sheet of every
-// button style as it is and pressed (artifacts/paint/buttons-<dpi>dpi).
+// Every view of the main window and the call screens painted with their buttons at 96, 120
+// and 144 DPI, saved as BMP under artifacts/paint/<dpi>dpi/ of the build tree for the
+// contact sheet, with exact pixels read from the header, the toggle band and a dial key's
+// face; and a sheet of every button style as it is and pressed
+// (artifacts/paint/buttons-<dpi>dpi).
 #include <gtest/gtest.h>
 
 #include <string>
@@ -55,6 +56,21 @@ void signed_in(main_paint_state* s)
 
 void nothing_more(main_paint_state*, button_app_state*) {}
 
+// A call on the screen, from Anna Berg (1002), connected 62:05 ago while in call.
+void call_on_screen(main_paint_state* s, int call_state, const wchar_t* name)
+{
+    s->call_state = s->call.call_state = call_state;
+    s->call.has_record = 1;
+    wcscpy(s->call.name, name);
+    wcscpy(s->call.number, L"+44 20 7946 0018");
+    if (call_state == CALL_ACTIVE) {
+        s->call.connected = 1;
+        s->call.connect_time = 1765000000;
+        s->call.now = 1765000000 + 3725;
+        wcscpy(s->call.call_status_text, L"Connected");
+    }
+}
+
 const screen screens[] = {
     {L"dial", PAGE_DIAL, true, [](main_paint_state*, button_app_state* a) {
          a->speed_keys = 1u << 2 | 1u << 5;
@@ -91,6 +107,38 @@ const screen screens[] = {
          s->last_reg_code = 503;
          wcscpy(s->account_status_text, L"No server reply (503)");
      }},
+    {L"call-incoming", PAGE_DIAL, true, [](main_paint_state* s, button_app_state*) {
+         call_on_screen(s, CALL_RINGING, L"Anna Berg");
+     }},
+    {L"call-incoming-unknown", PAGE_DIAL, true, [](main_paint_state* s, button_app_state*) {
+         call_on_screen(s, CALL_RINGING, L"");
+         s->call.null_audio = 1;
+     }},
+    {L"call-in-call", PAGE_DIAL, true, [](main_paint_state* s, button_app_state*) {
+         call_on_screen(s, CALL_ACTIVE, L"Anna Berg");
+         s->call.null_audio = 1;
+     }},
+    {L"call-muted-held", PAGE_DIAL, true, [](main_paint_state* s, button_app_state* a) {
+         call_on_screen(s, CALL_ACTIVE, L"");
+         s->call.muted = a->muted = 1;
+         a->on_hold = 1;
+         wcscpy(s->call.call_status_text, L"On hold");
+     }},
+    {L"call-keypad", PAGE_DIAL, true, [](main_paint_state* s, button_app_state* a) {
+         call_on_screen(s, CALL_ACTIVE, L"Margaret Montgomery-Smithson of Accounts");
+         s->call.keypad_open = a->keypad_open = 1;
+         s->call.muted = a->muted = 1;
+         wcscpy(s->call.dtmf_display, L"*70#12");
+     }},
+    {L"call-transfer", PAGE_DIAL, true, [](main_paint_state* s, button_app_state* a) {
+         call_on_screen(s, CALL_ACTIVE, L"Anna Berg");
+         a->transfer_panel_open = 1;
+         wcscpy(s->status_text, L"Transfer failed: 404 Not Found");
+     }},
+    {L"call-ended", PAGE_DIAL, true, [](main_paint_state* s, button_app_state*) {
+         s->call_state = s->call.call_state = CALL_ACTIVE;
+         wcscpy(s->call.call_status_text, L"Call ended");
+     }},
     {L"sign-in-error", PAGE_SIGN_IN, false, [](main_paint_state* s, button_app_state*) {
          s->reg_state = REG_ERROR;
          s->last_reg_code = 401;
@@ -123,14 +171,17 @@ TEST(PaintScreens, EveryViewAtThreeDpis)
             ASSERT_TRUE(canvas_open(&canvas, width, height, RGB(0, 255, 0)));
             RECT client = {0, 0, width, height};
             main_paint(&kit, canvas.dc, &client, &state);
-            layout_buttons_paint(&kit, canvas.dc, state.page, &app);
+            if (state.call_state != CALL_IDLE)
+                call_buttons_paint(&kit, canvas.dc, state.call_state, &app);
+            else
+                layout_buttons_paint(&kit, canvas.dc, state.page, &app);
 
             EXPECT_EQ(RGB(211, 35, 35), canvas_pixel(&canvas, width - 2, 2)) << dpi;
-            if (state.page != PAGE_SIGN_IN) {
+            if (state.call_state == CALL_IDLE && state.page != PAGE_SIGN_IN) {
                 EXPECT_EQ(RGB(255, 199, 44), canvas_pixel(&canvas, width - 4,
                                                           paint_scale(&kit, 70))) << dpi;
             }
-            if (state.page == PAGE_DIAL) {
+            if (state.call_state == CALL_IDLE && state.page == PAGE_DIAL) {
                 // Key 4's face, left of its digit: cream, or the wide left rim of the key.
                 RECT key = paint_rect(&kit, 41, 254, 58, 58);
                 EXPECT_EQ(CLR_CREAM, canvas_pixel(&canvas, key.left + paint_scale(&kit, 10),

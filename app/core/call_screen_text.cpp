@@ -3,6 +3,9 @@
 
 #include <stdio.h>
 
+#include "app/core/app_names.h"
+#include "app/core/text_utf.h"
+
 void call_timer_text(int32_t connected, int64_t connect_time, int64_t now, wchar_t* out)
 {
     int32_t elapsed = 0;
@@ -38,4 +41,30 @@ call_keypad_line call_keypad_line_of(int32_t keypad_open, int32_t muted,
     if (muted)
         return {CALL_LINE_SMALL_BOLD, L"Microphone muted", 18};
     return {CALL_LINE_NONE, nullptr, 0};
+}
+
+void call_screen_state_of(const call_flow_state* flow, int32_t null_audio, int64_t now,
+                          call_screen_state* out)
+{
+    *out = call_screen_state{};
+    out->call_state = flow->call_state;
+    out->keypad_open = flow->keypad_open;
+    out->muted = flow->muted;
+    out->null_audio = null_audio;
+    out->now = now;
+    text_copy(flow->call_status_text, -1, out->call_status_text, CALL_STATUS_UNITS);
+    text_copy(flow->dtmf_display, -1, out->dtmf_display, DTMF_DISPLAY_UNITS);
+    int32_t id = -1;
+    if (flow->call_state == CALL_RINGING)
+        id = flow->ringing_call;
+    else if (flow->call_state == CALL_ACTIVE)
+        id = flow->active_call;
+    if (id < 0 || id >= CALL_SLOTS)
+        return;
+    const call_record* record = &flow->records[id];
+    out->has_record = 1;
+    out->connected = record->connected;
+    out->connect_time = record->connect_time;
+    text_copy(record->name, -1, out->name, CALL_TEXT_UNITS);
+    text_copy(record->number, -1, out->number, CALL_TEXT_UNITS);
 }

@@ -273,12 +273,6 @@ static void idle_view_paint(const paint_kit* kit, HDC dc, const main_paint_state
     }
 }
 
-// Not yet built: the ringing and in-call screens. Until they exist the body stays white.
-static void call_screen_paint(const paint_kit* kit, HDC dc)
-{
-    fill_rows(kit, dc, BODY_TOP, BODY_HEIGHT, CLR_WHITE);
-}
-
 static void status_bar_paint(const paint_kit* kit, HDC dc, const main_paint_state* s)
 {
     RECT bar = full_width(kit, STATUS_TOP, STATUS_HEIGHT);
@@ -308,9 +302,10 @@ void main_paint(const paint_kit* kit, HDC dc, const RECT* rect, const main_paint
     POINT origin;
     SetViewportOrgEx(dc, rect->left, rect->top, &origin);
     header_paint(kit, dc, state);
-    if (state->call_state != CALL_IDLE)
-        call_screen_paint(kit, dc);
-    else if (state->page == PAGE_SIGN_IN)
+    if (state->call_state != CALL_IDLE) {
+        RECT client = {0, 0, paint_scale(kit, UI_CLIENT_WIDTH), paint_scale(kit, UI_CLIENT_HEIGHT)};
+        call_screen_paint(kit, dc, &client, &state->call);
+    } else if (state->page == PAGE_SIGN_IN)
         signin_paint(kit, dc, state);
     else
         idle_view_paint(kit, dc, state);

@@ -8,6 +8,7 @@
 
 #include "app/core/paint_rules.h"
 #include "app/core/status_line.h"
+#include "app/ui/call_screen_paint.h"
 #include "app/ui/paint_primitives.h"
 
 enum {
@@ -43,6 +44,7 @@ struct main_paint_state {
     wchar_t engine_version[ENGINE_VERSION_UNITS];
     wchar_t support_number[PROVIDER_TEXT_UNITS];
     wchar_t website_url[PROVIDER_TEXT_UNITS];
+    call_screen_state call;             // what the call screens show
 };
 
 // The starting values: idle on the Dial page, offline ("Offline"), a microphone present,

@@ -1,6 +1,8 @@
 // The main window: class, creation and a procedure that only dispatches.
 #include "app/ui/main_window.h"
 
+#include <time.h>
+
 #include "app/core/app_names.h"
 #include "app/core/call_flow.h"
 #include "app/core/missed_calls.h"
@@ -44,12 +46,12 @@ static void main_window_paint_state_gather(main_paint_state* s)
     text_copy(status_line_text(), -1, s->status_text, STATUS_TEXT_UNITS);
     text_copy(support_number, -1, s->support_number, PROVIDER_TEXT_UNITS);
     text_copy(website_url, -1, s->website_url, PROVIDER_TEXT_UNITS);
+    call_screen_state_of(flow, null_audio(), (int64_t)time(NULL), &s->call);
     main_paint_gather(s);
 }
 
-// The application state the buttons show. Mute and hold come with the call commands; until
-// then they keep their starting values. The
-// missed calls and the speed keys walk the tables, so only the buttons that show them ask.
+// The application state the buttons show. The missed calls and the speed keys walk the
+// tables, so only the buttons that show them ask.
 static void main_window_button_state_gather(int32_t id, button_app_state* a)
 {
     button_app_state_init(a);
@@ -59,6 +61,8 @@ static void main_window_button_state_gather(int32_t id, button_app_state* a)
     a->auto_answer = auto_answer();
     a->keypad_open = keypad_open();
     a->transfer_panel_open = transfer_panel_open();
+    a->muted = call_flow()->muted;
+    a->on_hold = call_flow()->on_hold;
     if (id == ID_TABS + PAGE_HISTORY)
         a->missed_count = missed_unseen_count();
     if (id >= ID_DIAL_KEYS && id <= ID_DIAL_KEYS_LAST)

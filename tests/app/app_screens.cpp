@@ -11,6 +11,7 @@
 #include "app/core/paint_palette.h"
 #include "app_fixture.h"
 #include "app_process.h"
+#include "app_shots.h"
 
 namespace {
 
@@ -19,19 +20,6 @@ const DWORD PAINT_TIMEOUT_MS = 10000;
 
 // The driver sees the screen as the program does.
 const BOOL dpi_aware = SetProcessDPIAware();
-
-std::string rgb(COLORREF c)
-{
-    return std::to_string(GetRValue(c)) + "," + std::to_string(GetGValue(c)) + "," +
-           std::to_string(GetBValue(c));
-}
-
-// One exact pixel: its place at 96 DPI (scaled here) and the colour it must have.
-struct pixel_check {
-    const char* what;
-    int x, y;
-    COLORREF colour;
-};
 
 class AppScreens : public AppProcesses {
 protected:
@@ -74,35 +62,10 @@ protected:
             << "click on " << id;
     }
 
-    // Waits until every check holds on the screen and two captures in a row are the same
-    // (the last paint has reached the display), then takes the screenshot `name` and
-    // reports each check that does not hold.
     static void shot_when_painted(HWND window, const std::string& name,
                                   const std::vector<pixel_check>& checks)
     {
-        const int dpi = app_screen_dpi();
-        RedrawWindow(window, NULL, NULL, RDW_UPDATENOW | RDW_ALLCHILDREN);
-        std::vector<DWORD> before, now;
-        bool held = false;
-        DWORD start = GetTickCount();
-        while (GetTickCount() - start < PAINT_TIMEOUT_MS) {
-            now = client_capture(window);
-            held = now == before;
-            for (const pixel_check& c : checks) {
-                COLORREF seen = pixel_at(now, window, app_scaled(c.x, dpi), app_scaled(c.y, dpi));
-                held = held && seen == c.colour;
-            }
-            if (held)
-                break;
-            before = now;
-            Sleep(50);
-        }
-        app_screenshot(std::wstring(name.begin(), name.end()));
-        for (const pixel_check& c : checks) {
-            COLORREF seen = pixel_at(now, window, app_scaled(c.x, dpi), app_scaled(c.y, dpi));
-            EXPECT_EQ(rgb(c.colour), rgb(seen)) << name << ": " << c.what;
-        }
-        EXPECT_TRUE(held) << name << ": the screen did not settle with every check held";
+        app_shot_when_painted(window, name, checks, PAINT_TIMEOUT_MS);
     }
 };
 

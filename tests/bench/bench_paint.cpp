@@ -1,7 +1,9 @@
 // Times a full repaint of the main window at 144 DPI into a memory bitmap: the window's own
 // painting of the Dial view and the drawing of every button it shows (the header's toggles
 // and tabs, the dial page), as WM_PAINT and the WM_DRAWITEMs after a whole-window invalidate
-// do. Prints the median, the 90th percentile and the fastest of many runs, in milliseconds.
+// do; then the same for the in-call screen with its keypad open (the gradient, the caller,
+// the timer; the in-call buttons and keys), which the call clock repaints in part every
+// second. Prints the median of many runs, in milliseconds.
 //   bench_paint [runs]
 #include <windows.h>
 
@@ -37,7 +39,9 @@ static double repaint_median(const paint_kit* kit, const paint_canvas* canvas,
         double start = now_ms();
         if (what & 1)
             main_paint(kit, canvas->dc, &client, state);
-        if (what & 2)
+        if ((what & 2) && state->call_state != CALL_IDLE)
+            call_buttons_paint(kit, canvas->dc, state->call_state, app);
+        else if (what & 2)
             layout_buttons_paint(kit, canvas->dc, PAGE_DIAL, app);
         GdiFlush();
         if (i >= 10)  // the first runs warm the font cache
@@ -64,6 +68,22 @@ int main(int argc, char** argv)
     app.speed_keys = 1u << 2;
     app.missed_count = 4;
 
+    // A connected call of an hour with the keypad open and two digits sent.
+    main_paint_state in_call = state;
+    in_call.call_state = in_call.call.call_state = CALL_ACTIVE;
+    in_call.call.has_record = 1;
+    in_call.call.connected = 1;
+    in_call.call.connect_time = 1765000000;
+    in_call.call.now = 1765000000 + 3725;
+    in_call.call.keypad_open = 1;
+    wcscpy(in_call.call.name, L"Margaret Montgomery-Smithson");
+    wcscpy(in_call.call.number, L"+44 20 7946 0018");
+    wcscpy(in_call.call.call_status_text, L"Connected");
+    wcscpy(in_call.call.dtmf_display, L"12");
+    button_app_state in_call_app;
+    button_app_state_init(&in_call_app);
+    in_call_app.keypad_open = 1;
+
     for (int gdiplus = 1; gdiplus >= 0; gdiplus--) {
         paint_kit kit;
         test_kit_make(&kit, dpi, gdiplus);
@@ -79,6 +99,12 @@ int main(int argc, char** argv)
                "(window %.3f ms, %d buttons %.3f ms)\n",
                dpi, canvas.width, canvas.height, kit.gdiplus_ok, runs, whole, window,
                7 + 16, buttons);
+        whole = repaint_median(&kit, &canvas, &in_call, &in_call_app, runs, 3);
+        window = repaint_median(&kit, &canvas, &in_call, &in_call_app, runs, 1);
+        buttons = repaint_median(&kit, &canvas, &in_call, &in_call_app, runs, 2);
+        printf("in-call repaint, keypad open, GDI+ %d, median of %d: %.3f ms "
+               "(window %.3f ms, %d buttons %.3f ms)\n",
+               kit.gdiplus_ok, runs, whole, window, 5 + 12, buttons);
         canvas_close(&canvas);
         test_kit_free(&kit);
     }
