@@ -6,7 +6,6 @@
 #include "app/core/app_names.h"
 #include "app/core/audio_test_rules.h"
 #include "app/core/status_line.h"
-#include "app/core/text_utf.h"
 #include "app/ui/controls.h"
 #include "app/ui/main_window.h"
 #include "app/ui/timers.h"
@@ -16,7 +15,6 @@
 enum {
     MIC_LEVEL_MS = 100,
     TEST_TONE_MS = 250,
-    WARNING_UNITS = 320,
     // The level meter's band of the Settings page, at 96 DPI.
     METER_LEFT = 140,
     METER_TOP = 274,
@@ -82,16 +80,6 @@ void audio_test_stop(void)
     KillTimer(main_window(), TIMER_MIC_LEVEL);
     KillTimer(main_window(), TIMER_TEST_TONE);
     mic_test_caption_set(text_mic_test);
-}
-
-void status_show_audio_warning(void)
-{
-    const char* warning = engine_last_warning();
-    if (!warning || !warning[0])
-        return;
-    wchar_t text[WARNING_UNITS];
-    text_from_utf8(warning, -1, text, WARNING_UNITS);
-    status_show(text, STATUS_MS_WARNING);
 }
 
 static void mic_level_on_tick(HWND window)

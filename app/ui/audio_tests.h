@@ -16,10 +16,6 @@ void mic_test_start(void);
 // a ringing call, dialling, answering, signing in or out, closing to the tray.
 void audio_test_stop(void);
 
-// Shows the engine's last sound-device warning, when there is one, on the status line for
-// 12 s. Called right after a call opened the sound device (dialling, answering).
-void status_show_audio_warning(void);
-
 // What the level meter shows: 1 while the microphone test runs, and its level 0-100.
 int32_t mic_test_running(void);
 int32_t mic_level(void);
