@@ -288,4 +288,92 @@ TEST_F(AppAudio, MeterLightsWhileTheTestTonePlaysIntoTheMicrophone)
     EXPECT_EQ(L"Test microphone", text_of(ID_MIC_TEST_BUTTON));
 }
 
+// An agent that kamailio knows as 2002, a number a contact can hold.
+int agent_2002_start(void)
+{
+    return sip_ua_start("bob", "2002", "bob-pw", "auth_user=bob");
+}
+
+// The row of the list whose first column reads `text`, or -1.
+int row_named(RemoteBlock& remote, HWND list, const std::wstring& text)
+{
+    int rows = (int)SendMessageW(list, LVM_GETITEMCOUNT, 0, 0);
+    for (int row = 0; row < rows; row++)
+        if (remote.text(list, row, 0) == text)
+            return row;
+    return -1;
+}
+
+TEST_F(AppAudio, SpeedKeyTakenFromAnotherContactDialsItsContact)
+{
+    prepare("", "Old|555|3\r\nBob|2002|0\r\n");
+    start();
+    int bob = agent_2002_start();
+    ASSERT_LE(0, bob);
+    RemoteBlock remote(app.process);
+    ASSERT_TRUE(remote.ok());
+
+    // Bob takes speed key 3 in the contact form; Old keeps its name and number.
+    ASSERT_TRUE(click(ID_TAB_CONTACTS));
+    HWND contacts = control(ID_CONTACTS_LIST);
+    remote.select(contacts, row_named(remote, contacts, L"Bob"));
+    ASSERT_TRUE(click(ID_CONTACT_EDIT_BUTTON));
+    SendMessageW(control(ID_SPEED_KEY_COMBO), CB_SETCURSEL, 3, 0);
+    ASSERT_TRUE(click(ID_CONTACT_ADD_BUTTON));
+    EXPECT_EQ("\xEF\xBB\xBFOld|555|0\r\nBob|2002|3\r\n", file_read(L"contacts.txt"));
+
+    // "3" held on the Dial page until the agent rings, then let go.
+    ASSERT_TRUE(click(ID_TAB_DIAL));
+    HWND key = control(ID_DIAL_KEYS + 2);
+    RECT r;
+    GetClientRect(key, &r);
+    LPARAM centre = MAKELPARAM(r.right / 2, r.bottom / 2);
+    PostMessageW(key, WM_LBUTTONDOWN, MK_LBUTTON, centre);
+    sip_ua_event incoming = {};
+    int rang = sip_ua_wait_event(bob, "CALL_INCOMING", 1, SIP_WAIT_MS, &incoming);
+    PostMessageW(key, WM_LBUTTONUP, 0, centre);
+    ASSERT_EQ(0, rang) << "a long press on 3 did not call Bob";
+    EXPECT_NE(nullptr, strstr(incoming.peer, "sip:alice@")) << incoming.peer;
+    sync();
+    EXPECT_EQ(L"", text_of(ID_DIAL_BOX)) << "the release that ends the long press appends no 3";
+    sip_ua_hangup(bob);
+}
+
+TEST_F(AppAudio, MissedCallFromAnAgentIsListedRedAndSeenWhenHistoryOpens)
+{
+    prepare("", "Bob|2002|0\r\n");
+    start();
+    int bob = agent_2002_start();
+    ASSERT_LE(0, bob);
+
+    // The agent rings alice and gives up before anyone answers.
+    ASSERT_EQ(0, sip_ua_dial(bob, alice_uri.c_str()));
+    ASSERT_EQ(0, sip_ua_wait_event(bob, "CALL_RINGING", 1, SIP_WAIT_MS, NULL));
+    ASSERT_EQ(0, sip_ua_hangup(bob));
+    // The history file: UTF-8's mark, then the one call's line, which begins with its kind
+    // (2, missed).
+    ASSERT_TRUE(wait_for(SIP_WAIT_MS, [&] {
+        return file_read(L"history.txt").rfind("\xEF\xBB\xBF" "2|", 0) == 0;
+    })) << "no missed call in the history file: " << file_read(L"history.txt");
+
+    long long before = (long long)time(NULL);
+    ASSERT_TRUE(click(ID_TAB_HISTORY));
+    long long after = (long long)time(NULL);
+    long long seen = _wtoi64(setting(L"MissedSeen").c_str());
+    EXPECT_LE(before, seen);
+    EXPECT_GE(after, seen);
+
+    RemoteBlock remote(app.process);
+    ASSERT_TRUE(remote.ok());
+    HWND list = control(ID_HISTORY_LIST);
+    ASSERT_EQ(1, (int)SendMessageW(list, LVM_GETITEMCOUNT, 0, 0));
+    EXPECT_EQ(L"Missed", remote.text(list, 0, 0));
+    EXPECT_EQ(L"Bob", remote.text(list, 0, 1)) << "the caller's contact name";
+    RedrawWindow(window, NULL, NULL, RDW_INVALIDATE | RDW_UPDATENOW | RDW_ALLCHILDREN);
+    EXPECT_TRUE(wait_for(WAIT_MS, [&] {
+        return row_pixels_of(window, list, remote.row_rect(list, 0), CLR_RED) > 0;
+    })) << "the missed call's text is not red";
+    app_screenshot(L"audio-missed-call");
+}
+
 }  // namespace
