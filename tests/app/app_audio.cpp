@@ -254,6 +254,45 @@ TEST_F(AppAudio, ChosenDevicesAreTheOnesACallOpensAndSurviveARestart)
     EXPECT_LE(1, occurrences(log, player, before_restart)) << "after the restart";
 }
 
+// Asks the PulseAudio wrapper to remove its second sink ("Unplugged") and waits until it
+// is gone.
+bool unplug_second_sink(void)
+{
+    std::wstring dir = test_widen(getenv("NUV_PULSE_DIR"));
+    std::wstring base = L"Z:" + dir;
+    for (wchar_t& c : base)
+        c = c == L'/' ? L'\\' : c;
+    HANDLE f = CreateFileW((base + L"\\unplug.request").c_str(), GENERIC_WRITE, 0, NULL,
+                           CREATE_ALWAYS, 0, NULL);
+    if (f == INVALID_HANDLE_VALUE)
+        return false;
+    CloseHandle(f);
+    std::wstring done = base + L"\\unplugged";
+    return wait_for(WAIT_MS,
+                    [&] { return GetFileAttributesW(done.c_str()) != INVALID_FILE_ATTRIBUTES; });
+}
+
+TEST_F(AppAudio, DevicesGoneSinceTheyWereChosenFallBackToTheDefaultAndKeepTheirNames)
+{
+    prepare("AutoAnswer=1\r\nMicName=Monitor of Unplugged\r\nSpeakerName=Unplugged\r\n", NULL);
+    ASSERT_TRUE(unplug_second_sink());
+    start();
+    int bob = sip_ua_start("bob", "bob", "bob-pw", NULL);
+    ASSERT_LE(0, bob);
+    ASSERT_TRUE(click(ID_TAB_SETTINGS));
+    EXPECT_EQ(L"Windows default", list_selected(ID_MIC_COMBO));
+    EXPECT_EQ(L"Windows default", list_selected(ID_SPEAKER_COMBO));
+
+    // The call goes ahead on the default devices, with no word about it.
+    auto_answered_call(bob, 1);
+    std::string log = file_read(L"nuvphone.log");
+    EXPECT_LE(1, occurrences(log, "WaveAPI Sound recorder \"")) << "no device opened";
+    EXPECT_EQ(0, occurrences(log, "Unplugged\" initialized"));
+    EXPECT_EQ(0, occurrences(log, "No microphone")) << "no fallback warning";
+    EXPECT_EQ(L"Monitor of Unplugged", setting(L"MicName")) << "kept for when it returns";
+    EXPECT_EQ(L"Unplugged", setting(L"SpeakerName"));
+}
+
 TEST_F(AppAudio, MeterLightsWhileTheTestTonePlaysIntoTheMicrophone)
 {
     std::string devices = "MicName=Monitor of Null Output\r\nSpeakerName=Null Output\r\n";
@@ -278,6 +317,11 @@ TEST_F(AppAudio, MeterLightsWhileTheTestTonePlaysIntoTheMicrophone)
     // The tone's end leaves the microphone test running: the meter falls back to silence.
     EXPECT_TRUE(wait_for(WAIT_MS, [&] { return meter_pixel() != CLR_YELLOW; }));
     EXPECT_EQ(L"Stop test", text_of(ID_MIC_TEST_BUTTON));
+
+    // Another microphone chosen during the test: the test goes on, on that device.
+    list_choose(ID_MIC_COMBO, L"Windows default");
+    EXPECT_EQ(L"", setting(L"MicName"));
+    EXPECT_EQ(L"Stop test", text_of(ID_MIC_TEST_BUTTON)) << "the test was not restarted";
 
     ASSERT_TRUE(click(ID_MIC_TEST_BUTTON));
     EXPECT_EQ(L"Test microphone", text_of(ID_MIC_TEST_BUTTON));
