@@ -322,6 +322,9 @@ TEST_F(AppAudio, MeterLightsWhileTheTestTonePlaysIntoTheMicrophone)
     list_choose(ID_MIC_COMBO, L"Windows default");
     EXPECT_EQ(L"", setting(L"MicName"));
     EXPECT_EQ(L"Stop test", text_of(ID_MIC_TEST_BUTTON)) << "the test was not restarted";
+    // The Settings tab again reloads the lists and leaves the test running.
+    ASSERT_TRUE(click(ID_TAB_SETTINGS));
+    EXPECT_EQ(L"Stop test", text_of(ID_MIC_TEST_BUTTON));
 
     ASSERT_TRUE(click(ID_MIC_TEST_BUTTON));
     EXPECT_EQ(L"Test microphone", text_of(ID_MIC_TEST_BUTTON));
@@ -418,6 +421,45 @@ TEST_F(AppAudio, MissedCallFromAnAgentIsListedRedAndSeenWhenHistoryOpens)
         return row_pixels_of(window, list, remote.row_rect(list, 0), CLR_RED) > 0;
     })) << "the missed call's text is not red";
     app_screenshot(L"audio-missed-call");
+}
+
+// Wine has no settings app: a handler of the ms-settings: links stands in for it and writes
+// the link it was given into the data folder. Wine's ShellExecuteW finds a link's handler
+// under HKEY_CLASSES_ROOT only, not under the user's own classes.
+class MsSettingsHandler {
+public:
+    explicit MsSettingsHandler(const std::wstring& out_file)
+    {
+        std::wstring command = L"C:\\windows\\system32\\cmd.exe /c echo %1> \"" + out_file + L"\"";
+        HKEY key = NULL;
+        RegCreateKeyExW(HKEY_CLASSES_ROOT, L"ms-settings", 0, NULL, 0,
+                        KEY_WRITE, NULL, &key, NULL);
+        RegSetValueExW(key, L"URL Protocol", 0, REG_SZ, (const BYTE*)L"", sizeof(wchar_t));
+        RegCloseKey(key);
+        RegCreateKeyExW(HKEY_CLASSES_ROOT, L"ms-settings\\shell\\open\\command", 0, NULL, 0,
+                        KEY_WRITE, NULL, &key, NULL);
+        RegSetValueExW(key, NULL, 0, REG_SZ, (const BYTE*)command.c_str(),
+                       (DWORD)((command.size() + 1) * sizeof(wchar_t)));
+        RegCloseKey(key);
+    }
+    ~MsSettingsHandler() { RegDeleteTreeW(HKEY_CLASSES_ROOT, L"ms-settings"); }
+};
+
+TEST_F(AppAudio, PrivacyButtonOpensTheSystemPageAndTheDndModeIsStored)
+{
+    prepare("", NULL);
+    MsSettingsHandler handler(folder + L"\\privacy.txt");
+    start();
+    ASSERT_TRUE(click(ID_TAB_SETTINGS));
+    ASSERT_TRUE(click(ID_MIC_PRIVACY_BUTTON));
+    EXPECT_TRUE(wait_for(WAIT_MS, [&] {
+        return file_read(L"privacy.txt").find("ms-settings:privacy-microphone") == 0;
+    })) << "opened: \"" << file_read(L"privacy.txt") << "\"";
+
+    list_choose(ID_DND_MODE_COMBO, L"Send to voicemail");
+    EXPECT_EQ(L"1", setting(L"DNDMode"));
+    list_choose(ID_DND_MODE_COMBO, L"Reject as busy (486)");
+    EXPECT_EQ(L"0", setting(L"DNDMode"));
 }
 
 }  // namespace
