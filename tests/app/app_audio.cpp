@@ -161,14 +161,7 @@ protected:
     HWND control(int id) { return GetDlgItem(window, id); }
     bool click(int id) { return app_click(window, id, WAIT_MS); }
 
-    std::wstring text_of(int id)
-    {
-        wchar_t text[256] = L"";
-        DWORD_PTR result = 0;
-        SendMessageTimeoutW(control(id), WM_GETTEXT, 256, (LPARAM)text, SMTO_NORMAL, WAIT_MS,
-                            &result);
-        return text;
-    }
+    std::wstring text_of(int id) { return app_text_of(control(id), WAIT_MS); }
 
     std::wstring list_item(int id, int item)
     {

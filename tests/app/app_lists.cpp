@@ -89,14 +89,7 @@ protected:
                             &result);
     }
 
-    std::wstring text_of(int id)
-    {
-        wchar_t text[256] = L"";
-        DWORD_PTR result = 0;
-        SendMessageTimeoutW(control(id), WM_GETTEXT, 256, (LPARAM)text, SMTO_NORMAL, WAIT_MS,
-                            &result);
-        return text;
-    }
+    std::wstring text_of(int id) { return app_text_of(control(id), WAIT_MS); }
 
     int rows(int list_id) { return (int)SendMessageW(control(list_id), LVM_GETITEMCOUNT, 0, 0); }
 
