@@ -142,17 +142,19 @@ protected:
         ASSERT_TRUE(app_exit_wait(app, START_TIMEOUT_MS, &code));
     }
 
-    // kamailio's 200 answers to alice's REGISTER requests.
+    // kamailio's 200 answers to alice's REGISTER requests that leave her a binding (the
+    // answer to an un-REGISTER lists no Contact).
     static int registrations()
     {
         static char message[8192];
-        char cseq[64], to[256];
+        char cseq[64], to[256], contact[256];
         int found = 0;
         int count = sip_server_message_count(0, "SIP/2.0 200");
         for (int n = 1; n <= count; n++)
             if (sip_server_message(0, "SIP/2.0 200", n, message, sizeof message) > 0
                 && sip_msg_header(message, "CSeq", cseq, sizeof cseq) > 0 && strstr(cseq, "REGISTER")
-                && sip_msg_header(message, "To", to, sizeof to) > 0 && strstr(to, "sip:alice@"))
+                && sip_msg_header(message, "To", to, sizeof to) > 0 && strstr(to, "sip:alice@")
+                && sip_msg_header(message, "Contact", contact, sizeof contact) > 0)
                 found++;
         return found;
     }
@@ -325,6 +327,14 @@ TEST_F(AppAudio, MeterLightsWhileTheTestTonePlaysIntoTheMicrophone)
     ASSERT_TRUE(click(ID_MIC_TEST_BUTTON));
     EXPECT_EQ(L"Stop test", text_of(ID_MIC_TEST_BUTTON));
     ASSERT_TRUE(click(ID_TAB_DIAL));
+    EXPECT_EQ(L"Test microphone", text_of(ID_MIC_TEST_BUTTON));
+    // And by closing the window to the tray.
+    ASSERT_TRUE(click(ID_TAB_SETTINGS));
+    ASSERT_TRUE(click(ID_MIC_TEST_BUTTON));
+    EXPECT_EQ(L"Stop test", text_of(ID_MIC_TEST_BUTTON));
+    DWORD_PTR result = 0;
+    ASSERT_TRUE(SendMessageTimeoutW(window, WM_CLOSE, 0, 0, SMTO_NORMAL, WAIT_MS, &result));
+    EXPECT_FALSE(IsWindowVisible(window)) << "closed to the tray";
     EXPECT_EQ(L"Test microphone", text_of(ID_MIC_TEST_BUTTON));
 }
 
