@@ -125,10 +125,12 @@ static void test_tone_on_click(HWND window)
     if (test_tone_button_decide(call_state_current()) != AUDIO_STEP_TONE_PLAY)
         return;
     if (engine_test_tone_play() != 0) {
-        // The engine may have opened the devices before the tone failed; without the
-        // microphone test nothing would ever close them again.
-        if (!tests.mic_test_running)
-            engine_audio_test_stop();
+        // The engine may have opened the devices before the tone failed. Without the
+        // microphone test the tone owns them, and its stop closes them.
+        if (!tests.mic_test_running) {
+            tests.tone_test_running = 1;
+            audio_test_stop();
+        }
         audio_failure_show(text_no_speaker);
         return;
     }
