@@ -17,6 +17,7 @@
 #include "app/core/history_store.h"
 #include "app/core/phone_options.h"
 #include "app/ui/account_screen.h"
+#include "app/ui/audio_devices.h"
 #include "app/ui/audio_tests.h"
 #include "app/ui/contacts_page.h"
 #include "app/ui/controls.h"
@@ -176,7 +177,7 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int show)
         MessageBoxW(window, text_engine_failed, main_window_title, MB_ICONERROR);
     if (!engine_have_audio())
         app.null_audio = 1;
-    // TODO: audio_devices_apply selects the stored microphone and speaker.
+    audio_devices_apply();
 
     tray_icon_add(window, instance);
     // Without credentials the apply only removes the account; it also tells the sign-in

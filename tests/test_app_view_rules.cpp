@@ -116,7 +116,7 @@ TEST(DeviceLists, DevicesEnterTheirListsAndTheStoredNamesAreSelected)
     } rows[] = {
         {L"", L"", 0, 0, "empty names keep Windows default"},
         {L"Microphone", L"Speakers", 2, 2, "the stored devices"},
-        {L"Headset", L"Headset", 3, 1, "the later of two microphones with the name"},
+        {L"Headset", L"Headset", 1, 1, "the first of two microphones with the name"},
         {L"microphone", L"SPEAKERS", 0, 0, "case counts"},
         {L"Unplugged", L"Wave mapper", 0, 0, "a name no listed device has"},
         {L"Speakers", L"Microphone", 0, 0, "a device only in the other list"},

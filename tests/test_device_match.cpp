@@ -2,7 +2,9 @@
 // engine's device list, and the name a choice in the Settings page's lists stores.
 #include <gtest/gtest.h>
 #include <string>
+#include <vector>
 
+#include "app/core/device_lists.h"
 #include "app/core/device_match.h"
 
 namespace {
@@ -77,6 +79,44 @@ TEST(DeviceMatch, ChoiceStoresTheEntryNameOrEmptyForWindowsDefault)
         wchar_t out[AUDIO_DEVICE_NAME_UNITS];
         audio_device_choice_name(row.selected, row.item, out);
         EXPECT_EQ(row.stored, std::wstring(out)) << row.why;
+    }
+}
+
+// The Settings page's lists and the apply walk the same engine list apart: the entry a list
+// selects must be the device a call opens, or the page shows one device and calls use another.
+TEST(DeviceMatch, TheListsSelectTheDeviceACallOpens)
+{
+    struct {
+        std::vector<device> devices;
+        const wchar_t* name;
+        const char* why;
+    } rows[] = {
+        {{{L"Headset", 1, 1}, {L"Headset", 1, 1}}, L"Headset",
+         "two devices with one name: the first, in the list as in the call"},
+        {{{L"Wave mapper", 2, 2}, {L"USB", 1, 0}, {L"Desk", 1, 1}, {L"USB", 1, 1}}, L"USB",
+         "the list leaves out the wave mapper, so its entries are not the engine's indices"},
+        {{{L"Desk", 1, 1}}, L"", "Windows default: entry 0, the system default"},
+        {{{L"Desk", 1, 1}}, L"Gone", "an absent name: entry 0, the system default"},
+    };
+    for (const auto& row : rows) {
+        audio_device_match match;
+        audio_device_match_start(&match);
+        device_lists lists;
+        device_lists_start(&lists);
+        std::vector<int32_t> mic_items = {AUDIO_DEVICE_DEFAULT};  // entry -> engine index
+        std::vector<int32_t> speaker_items = {AUDIO_DEVICE_DEFAULT};
+        for (int32_t i = 0; i < (int32_t)row.devices.size(); i++) {
+            const device& d = row.devices[i];
+            audio_device_match_add(&match, i, d.name, d.inputs, d.outputs, row.name, row.name);
+            int32_t added =
+                device_lists_add(&lists, d.name, d.inputs, d.outputs, row.name, row.name);
+            if (added & DEVICE_TO_MIC)
+                mic_items.push_back(i);
+            if (added & DEVICE_TO_SPEAKER)
+                speaker_items.push_back(i);
+        }
+        EXPECT_EQ(match.capture, mic_items[lists.mic_selected]) << row.why;
+        EXPECT_EQ(match.playback, speaker_items[lists.speaker_selected]) << row.why;
     }
 }
 

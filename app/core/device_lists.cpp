@@ -25,13 +25,13 @@ int32_t device_lists_add(device_lists* lists, const wchar_t* name, int32_t input
         return 0;
     int32_t result = 0;
     if (inputs > 0) {
-        if (stored_name_is(mic_name, name))
+        if (lists->mic_selected == 0 && stored_name_is(mic_name, name))
             lists->mic_selected = lists->mic_next;
         lists->mic_next++;
         result |= DEVICE_TO_MIC;
     }
     if (outputs > 0) {
-        if (stored_name_is(speaker_name, name))
+        if (lists->speaker_selected == 0 && stored_name_is(speaker_name, name))
             lists->speaker_selected = lists->speaker_next;
         lists->speaker_next++;
         result |= DEVICE_TO_SPEAKER;

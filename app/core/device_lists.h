@@ -25,7 +25,8 @@ void device_lists_start(device_lists* lists);
 // Takes the next readable device in the engine's order: with inputs it enters the
 // microphone list, with outputs the speaker list; a device named exactly "Wave mapper" enters
 // neither. A device named exactly as the stored name (not empty; case counts) becomes the
-// selection, the later of two with that name. Returns the DEVICE_* bits; once either list
-// holds 31 devices DEVICE_LISTS_FULL is set and no further device may be added.
+// selection, the first of two with that name: the one a call opens (device_match.h).
+// Returns the DEVICE_* bits; once either list holds 31 devices DEVICE_LISTS_FULL is set and
+// no further device may be added.
 int32_t device_lists_add(device_lists* lists, const wchar_t* name, int32_t inputs,
                          int32_t outputs, const wchar_t* mic_name, const wchar_t* speaker_name);

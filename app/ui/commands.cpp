@@ -11,6 +11,8 @@
 #include "app/core/status_line.h"
 #include "app/core/text_utf.h"
 #include "app/ui/account_screen.h"
+#include "app/ui/audio_devices.h"
+#include "app/ui/audio_tests.h"
 #include "app/ui/contacts_page.h"
 #include "app/ui/controls.h"
 #include "app/ui/history_page.h"
@@ -146,7 +148,8 @@ static void shell_open(HWND window, const wchar_t* target)
 // The commands of code 0 (BN_CLICKED, which a menu item sends as well) that are single ids.
 static void command_on_click(HWND window, int32_t id)
 {
-    if (account_command(id) || call_commands_on_click(window, id))
+    if (account_command(id) || call_commands_on_click(window, id)
+        || audio_tests_on_command(window, id))
         return;
     switch (id) {
     case ID_BACKSPACE:
@@ -204,11 +207,8 @@ static void command_on_click(HWND window, int32_t id)
     case ID_CLEAR_HISTORY_BUTTON:
         history_clear_on_click(window);
         break;
-    // TODO: the commands of the other pages come with them: the audio tests and the links
-    // and autostart boxes. Until then these ids do nothing.
-    case ID_MIC_TEST_BUTTON:
-    case ID_TEST_TONE_BUTTON:
-    case ID_MIC_PRIVACY_BUTTON:
+    // TODO: the commands of the other pages come with them: the links and autostart boxes.
+    // Until then these ids do nothing.
     case ID_LINKS_CHECKBOX:
     case ID_AUTOSTART_CHECKBOX:
         break;
@@ -250,8 +250,10 @@ void commands_on_command(HWND window, WPARAM wparam)
         contacts_list_fill();
         return;
     }
-    // TODO: the choice of microphone and speaker (CBN_SELCHANGE of their lists) comes with
-    // the audio settings.
+    if (code == CBN_SELCHANGE && (id == ID_MIC_COMBO || id == ID_SPEAKER_COMBO)) {
+        audio_device_choose(id == ID_MIC_COMBO);
+        return;
+    }
     if (code != 0) {
         tray_item_on_command(window, id);
         return;

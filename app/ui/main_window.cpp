@@ -10,6 +10,7 @@
 #include "app/core/settings.h"
 #include "app/core/status_line.h"
 #include "app/core/text_utf.h"
+#include "app/ui/audio_tests.h"
 #include "app/ui/button_paint.h"
 #include "app/ui/commands.h"
 #include "app/ui/history_page.h"
@@ -28,8 +29,8 @@ static struct {
     HWND window;
 } main_state = {NULL};
 
-// What the window shows beyond its controls. The CRM token and the microphone test come with
-// the CRM glue and the audio settings; until then they keep their starting values.
+// What the window shows beyond its controls. The CRM token comes with the CRM glue; until
+// then it keeps its starting value.
 static void main_window_paint_state_gather(main_paint_state* s)
 {
     main_paint_state_init(s);
@@ -43,6 +44,8 @@ static void main_window_paint_state_gather(main_paint_state* s)
     s->dnd_enabled = dnd_enabled();
     s->dnd_mode = dnd_mode();
     s->null_audio = null_audio();
+    s->mic_test_running = mic_test_running();
+    s->mic_level = mic_level();
     text_copy(status_line_text(), -1, s->status_text, STATUS_TEXT_UNITS);
     text_copy(support_number, -1, s->support_number, PROVIDER_TEXT_UNITS);
     text_copy(website_url, -1, s->website_url, PROVIDER_TEXT_UNITS);

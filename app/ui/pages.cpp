@@ -11,11 +11,13 @@
 #include "app/core/app_names.h"
 #include "app/core/call_flow.h"
 #include "app/core/device_lists.h"
+#include "app/core/device_match.h"
 #include "app/core/phone_options.h"
 #include "app/core/secrets.h"
 #include "app/core/settings.h"
 #include "app/core/text_utf.h"
 #include "app/core/view_rules.h"
+#include "app/ui/audio_devices.h"
 #include "app/ui/audio_tests.h"
 #include "app/ui/contacts_page.h"
 #include "app/ui/controls.h"
@@ -25,8 +27,7 @@
 #include "engine/engine.h"
 
 enum {
-    DEVICE_NAME_BYTES = 128,
-    DEVICE_NAME_UNITS = 128,     // a device name as the lists show it: 127 characters
+    DEVICE_NAME_UNITS = AUDIO_DEVICE_NAME_UNITS,  // a device name as the lists show it
     COMMAND_TEXT_UNITS = 292,    // the registered link command, 291 characters
     RUN_TEXT_UNITS = 276,        // the Run value, 275 characters
     FIELD_UNITS = 256,           // an account field or the password: 255 characters
@@ -105,8 +106,8 @@ static void flag_checkbox_load(int32_t id, const wchar_t* section, const wchar_t
 }
 
 // The two device lists: "Windows default" and then each device with inputs (microphones) or
-// outputs (speakers), at most 31 a list; the stored names are selected (the later of two
-// devices with the same name).
+// outputs (speakers), at most 31 a list; the stored names are selected (the first of two
+// devices with the same name, which is the one a call opens).
 static void device_lists_load(void)
 {
     HWND mic = control_get(ID_MIC_COMBO);
@@ -124,12 +125,10 @@ static void device_lists_load(void)
     device_lists_start(&lists);
     int32_t count = engine_audio_device_count();
     for (int32_t i = 0; i < count; i++) {
-        char name_utf8[DEVICE_NAME_BYTES];
-        int inputs = 0, outputs = 0;
-        if (engine_audio_device_info(i, name_utf8, DEVICE_NAME_BYTES, &inputs, &outputs) != 0)
-            continue;
         wchar_t name[DEVICE_NAME_UNITS];
-        text_from_utf8(name_utf8, -1, name, DEVICE_NAME_UNITS);
+        int32_t inputs = 0, outputs = 0;
+        if (audio_device_read(i, name, &inputs, &outputs) != 0)
+            continue;
         int32_t added = device_lists_add(&lists, name, inputs, outputs, mic_name, speaker_name);
         if (added & DEVICE_TO_MIC)
             SendMessageW(mic, CB_ADDSTRING, 0, (LPARAM)name);

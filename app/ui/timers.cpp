@@ -1,4 +1,5 @@
-// Timers 1 to 4, the status line and the dial keys' long press.
+// Timers 1 to 4, the status line and the dial keys' long press; timers 5 and 6 go to the
+// audio tests.
 #include "app/ui/timers.h"
 
 #include "app/core/app_names.h"
@@ -6,6 +7,7 @@
 #include "app/core/contacts_store.h"
 #include "app/core/dial_rules.h"
 #include "app/core/status_line.h"
+#include "app/ui/audio_tests.h"
 #include "app/ui/commands.h"
 #include "app/ui/controls.h"
 #include "app/ui/main_window.h"
@@ -95,8 +97,10 @@ void timers_on_tick(HWND window, UINT_PTR id)
     case TIMER_LONG_PRESS:
         long_press_on_tick(window);
         break;
-    // TODO: timers 5 and 6 (the microphone's level meter and the end of the test tone)
-    // come with the audio settings; nothing starts them before.
+    case TIMER_MIC_LEVEL:
+    case TIMER_TEST_TONE:
+        audio_tests_on_tick(window, id);
+        break;
     }
 }
 

@@ -201,3 +201,11 @@ bool app_click(HWND window, int id, DWORD timeout_ms)
     return SendMessageTimeoutW(GetDlgItem(window, id), BM_CLICK, 0, 0, SMTO_NORMAL, timeout_ms,
                                &result) != 0;
 }
+
+std::wstring app_text_of(HWND control, DWORD timeout_ms)
+{
+    wchar_t text[512] = L"";
+    DWORD_PTR result = 0;
+    SendMessageTimeoutW(control, WM_GETTEXT, 512, (LPARAM)text, SMTO_NORMAL, timeout_ms, &result);
+    return text;
+}

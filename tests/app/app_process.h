@@ -52,6 +52,9 @@ template <typename F> bool wait_for(DWORD timeout_ms, F done)
 // A click on the window's child `id` as BM_CLICK does it; false when the program did not
 // finish it within timeout_ms (a box it opened keeps it busy).
 bool app_click(HWND window, int id, DWORD timeout_ms);
+// A control's text (at most 511 characters), or "" when the program did not answer within
+// timeout_ms.
+std::wstring app_text_of(HWND control, DWORD timeout_ms);
 
 // The screen's DPI as the calling process sees it (call SetProcessDPIAware first).
 int app_screen_dpi(void);
