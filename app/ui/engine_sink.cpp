@@ -113,6 +113,9 @@ static void call_action_apply(HWND window, const call_action* a)
     case DO_TRANSFER_EDIT_CLEAR:
         SetWindowTextW(control_get(ID_TRANSFER_EDIT), L"");
         break;
+    case DO_TOAST_SHOW:
+        toast_window_show();
+        break;
     case DO_TOAST_HIDE:
         if (toast_window())
             ShowWindow(toast_window(), SW_HIDE);
@@ -146,7 +149,6 @@ static void call_action_apply(HWND window, const call_action* a)
     case DO_SOUND_RING:
     case DO_SOUND_RINGBACK:
     case DO_SOUND_STOP:
-    case DO_TOAST_SHOW:
     case DO_CRM_PUSH:
     case DO_CRM_REGISTRATION:
         call_action_not_built(a);
