@@ -8,14 +8,10 @@
 #include "app/core/app_names.h"
 #include "app/core/call_flow.h"
 #include "app/core/toast_rules.h"
+#include "app/ui/call_commands.h"
 #include "app/ui/main_window.h"
 #include "app/ui/toast_paint.h"
 #include "app/ui/ui_scale.h"
-
-// Answer and Decline reach the call through the call operations, which are not built yet:
-// until then the pop-up's buttons leave the call ringing.
-static void call_answer(void) {}
-static void call_decline_or_hangup(void) {}
 
 static struct {
     HWND window;
