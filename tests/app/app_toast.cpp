@@ -336,7 +336,7 @@ TEST_F(AppToast, DeclinedGivesTheCaller603AndAnInLineOfNoDurationWithTheUserLeft
     ASSERT_NO_FATAL_FAILURE(quit());
 }
 
-TEST_F(AppToast, PressOnAnswerReleasedOnDeclineLeavesItRingingUntilTheCallerGivesUpAsMissed)
+TEST_F(AppToast, PressOnAnswerReleasedElsewhereOrAfterTheCaptureWentLeavesItRingingUntilMissed)
 {
     ASSERT_NO_FATAL_FAILURE(agent_calls());
     POINT answer = button_middle(TOAST_TARGET_ANSWER);
@@ -356,6 +356,21 @@ TEST_F(AppToast, PressOnAnswerReleasedOnDeclineLeavesItRingingUntilTheCallerGive
 
     // The release has been handled, and the pop-up still rings.
     EXPECT_TRUE(IsWindowVisible(toast));
+
+    // Held on Answer again, the capture goes (as a message box would take it): the pressed
+    // look goes with it, and the release on Answer finds nothing pressed.
+    mouse(answer, MOUSEEVENTF_LEFTDOWN);
+    ASSERT_TRUE(wait_for(STEP_TIMEOUT_MS, [&] {
+        return screen_pixel(button_face_point(TOAST_TARGET_ANSWER)) == answer_held;
+    })) << "the second press on Answer did not arrive";
+    DWORD_PTR result = 0;
+    ASSERT_TRUE(SendMessageTimeoutW(toast, WM_CAPTURECHANGED, 0, 0, SMTO_NORMAL, STEP_TIMEOUT_MS,
+                                    &result));
+    EXPECT_TRUE(wait_for(STEP_TIMEOUT_MS, [&] {
+        return screen_pixel(button_face_point(TOAST_TARGET_ANSWER)) == answer_face;
+    })) << "the pressed look stayed after the capture went";
+    mouse(answer, MOUSEEVENTF_LEFTUP);
+    ASSERT_TRUE(app_sync(toast, STEP_TIMEOUT_MS));
 
     // Nobody answers: the caller gives up. Had the release answered or declined, the
     // INVITE's answer would have come before the CANCEL's.
