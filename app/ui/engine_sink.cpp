@@ -116,8 +116,7 @@ static void call_action_apply(HWND window, const call_action* a)
         toast_window_show();
         break;
     case DO_TOAST_HIDE:
-        if (toast_window())
-            ShowWindow(toast_window(), SW_HIDE);
+        toast_window_hide();
         break;
     case DO_FLASH:
         if (IsWindowVisible(window) && !IsIconic(window))

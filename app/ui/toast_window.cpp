@@ -137,8 +137,22 @@ void toast_window_show(void)
     RECT work;
     if (!SystemParametersInfoW(SPI_GETWORKAREA, 0, &work, 0))
         SetRect(&work, 0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN));
+    // A new call starts with nothing held, whatever the last one was left with.
+    toast.pressed = TOAST_TARGET_NONE;
     RECT at = toast_place(&work, ui_dpi());
     SetWindowPos(toast.window, HWND_TOPMOST, at.left, at.top, at.right - at.left,
                  at.bottom - at.top, SWP_SHOWWINDOW | SWP_NOACTIVATE);
     InvalidateRect(toast.window, NULL, TRUE);
+}
+
+void toast_window_hide(void)
+{
+    if (!toast.window)
+        return;
+    // A hidden window keeps the mouse capture: a button held over it would otherwise come up
+    // on the next call's pop-up as a press of that call.
+    toast.pressed = TOAST_TARGET_NONE;
+    if (GetCapture() == toast.window)
+        ReleaseCapture();
+    ShowWindow(toast.window, SW_HIDE);
 }

@@ -16,6 +16,9 @@ HWND toast_window(void);
 // it and repaints it with the call flow's toast_name and toast_number. Nothing without the
 // window.
 void toast_window_show(void);
+// Hides the pop-up, letting go of a press held on it (and of the mouse capture), so that it
+// never counts for the next call. Nothing without the window.
+void toast_window_hide(void);
 
 // The client rectangle of button n (1 Answer, any other Decline) at the screen's DPI.
 void toast_button_rect(int32_t n, RECT* out);

@@ -393,4 +393,31 @@ TEST_F(AppToast, PressOnAnswerReleasedElsewhereOrAfterTheCaptureWentLeavesItRing
     ASSERT_NO_FATAL_FAILURE(quit());
 }
 
+TEST_F(AppToast, AnAnswerHeldWhenTheCallerGivesUpIsNotCarriedToTheNextCall)
+{
+    ASSERT_NO_FATAL_FAILURE(agent_calls());
+    POINT answer = button_middle(TOAST_TARGET_ANSWER);
+    mouse(answer, MOUSEEVENTF_LEFTDOWN);
+    ASSERT_TRUE(wait_for(STEP_TIMEOUT_MS, [&] {
+        return screen_pixel(button_face_point(TOAST_TARGET_ANSWER)) == answer_held;
+    })) << "the press on Answer did not arrive";
+    ASSERT_EQ(0, sip_ua_hangup(ua));
+    ASSERT_EQ(0, sip_ua_wait_event(ua, "CALL_CLOSED", 1, STEP_TIMEOUT_MS, nullptr)) << agent_dump();
+    ASSERT_TRUE(wait_for(STEP_TIMEOUT_MS, [&] { return !IsWindowVisible(toast); }));
+
+    // The button is still down as the next call rings: its Answer shows up, and the release
+    // over it answers nothing, since it was not pressed on this call.
+    ASSERT_NO_FATAL_FAILURE(agent_calls());
+    EXPECT_TRUE(wait_for(STEP_TIMEOUT_MS, [&] {
+        return screen_pixel(button_face_point(TOAST_TARGET_ANSWER)) == answer_face;
+    })) << "the new call shows Answer held";
+    mouse(answer, MOUSEEVENTF_LEFTUP);
+    ASSERT_TRUE(app_sync(toast, STEP_TIMEOUT_MS));
+    ASSERT_NO_FATAL_FAILURE(click(TOAST_TARGET_DECLINE));
+    ASSERT_EQ(0, sip_ua_wait_event(ua, "CALL_CLOSED", 2, STEP_TIMEOUT_MS, nullptr)) << agent_dump();
+    EXPECT_EQ(0, agent_events("CALL_ESTABLISHED")) << "the release answered the new call";
+    EXPECT_EQ(1, agent_invite_answers("SIP/2.0 603"));
+    ASSERT_NO_FATAL_FAILURE(quit());
+}
+
 }  // namespace
