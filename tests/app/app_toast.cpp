@@ -295,6 +295,7 @@ protected:
 TEST_F(AppToast, AnsweredFromThePopUpThenHungUpLeavesAnInLineWithItsDuration)
 {
     ASSERT_NO_FATAL_FAILURE(agent_calls());
+    app_screenshot(L"toast-ringing");
     ASSERT_NO_FATAL_FAILURE(click(TOAST_TARGET_ANSWER));
     ASSERT_EQ(0, sip_ua_wait_event(ua, "CALL_ESTABLISHED", 1, STEP_TIMEOUT_MS, nullptr))
         << "the caller never saw the call answered\n" << agent_dump();
@@ -336,9 +337,18 @@ TEST_F(AppToast, DeclinedGivesTheCaller603AndAnInLineOfNoDurationWithTheUserLeft
     ASSERT_NO_FATAL_FAILURE(quit());
 }
 
-TEST_F(AppToast, PressOnAnswerReleasedElsewhereOrAfterTheCaptureWentLeavesItRingingUntilMissed)
+TEST_F(AppToast, ClickOffTheButtonsOrPressReleasedElsewhereLeavesItRingingUntilMissed)
 {
     ASSERT_NO_FATAL_FAILURE(agent_calls());
+    // A click on the logo brings the main window forward and leaves the call ringing.
+    POINT logo = {app_scaled(30, dpi), app_scaled(34, dpi)};
+    ClientToScreen(toast, &logo);
+    mouse(logo, MOUSEEVENTF_LEFTDOWN);
+    mouse(logo, MOUSEEVENTF_LEFTUP);
+    EXPECT_TRUE(wait_for(STEP_TIMEOUT_MS, [&] { pump(); return GetForegroundWindow() == window; }))
+        << "the main window did not come forward";
+    EXPECT_TRUE(IsWindowVisible(toast));
+
     POINT answer = button_middle(TOAST_TARGET_ANSWER);
     mouse(answer, MOUSEEVENTF_LEFTDOWN);
     ASSERT_TRUE(wait_for(STEP_TIMEOUT_MS, [&] {
@@ -372,14 +382,15 @@ TEST_F(AppToast, PressOnAnswerReleasedElsewhereOrAfterTheCaptureWentLeavesItRing
     mouse(answer, MOUSEEVENTF_LEFTUP);
     ASSERT_TRUE(app_sync(toast, STEP_TIMEOUT_MS));
 
-    // Nobody answers: the caller gives up. Had the release answered or declined, the
-    // INVITE's answer would have come before the CANCEL's.
+    // Nobody answers: the caller gives up, and its INVITE ends with 487. Had a release
+    // answered or declined the call, that answer would have come first.
     ASSERT_EQ(0, sip_ua_hangup(ua));
     ASSERT_EQ(0, sip_ua_wait_event(ua, "CALL_CLOSED", 1, STEP_TIMEOUT_MS, nullptr)) << agent_dump();
+    EXPECT_TRUE(wait_for(STEP_TIMEOUT_MS, [&] { return agent_invite_answers("SIP/2.0 487") == 1; }))
+        << agent_dump();
     EXPECT_EQ(0, agent_events("CALL_ESTABLISHED"));
     EXPECT_EQ(0, agent_invite_answers("SIP/2.0 603"));
     EXPECT_EQ(0, agent_invite_answers("SIP/2.0 200"));
-    EXPECT_EQ(1, agent_invite_answers("SIP/2.0 487")) << agent_dump();
     EXPECT_TRUE(wait_for(STEP_TIMEOUT_MS, [&] { return !IsWindowVisible(toast); }));
     ASSERT_TRUE(wait_for(STEP_TIMEOUT_MS, [&] { return history_lines().size() == 1; }));
     std::string line = history_lines()[0];
