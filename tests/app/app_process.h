@@ -37,6 +37,17 @@ int app_main_window_count(void);
 // to timeout_ms. Never gives up early on a thread that Wine counts as hung (5 s without
 // reading a message, which a loaded start-up can take).
 bool app_sync(HWND window, DWORD timeout_ms);
+// Polls `done` every 20 ms until it holds or timeout_ms passed; returns its last value.
+template <typename F> bool app_wait_for(DWORD timeout_ms, F done)
+{
+    for (DWORD start = GetTickCount();; Sleep(20)) {
+        if (done())
+            return true;
+        if (GetTickCount() - start > timeout_ms)
+            return done();
+    }
+}
+
 // A click on the window's child `id` as BM_CLICK does it; false when the program did not
 // finish it within timeout_ms (a box it opened keeps it busy).
 bool app_click(HWND window, int id, DWORD timeout_ms);

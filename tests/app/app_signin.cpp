@@ -26,19 +26,6 @@ const int EXIT_COPIES_MATCH = 0;
 
 const BOOL dpi_aware = SetProcessDPIAware();
 
-// Polls `done` every 50 ms until it holds or timeout_ms passed; returns its last value.
-template <typename F> bool wait_for(DWORD timeout_ms, F done)
-{
-    DWORD start = GetTickCount();
-    for (;;) {
-        if (done())
-            return true;
-        if (GetTickCount() - start > timeout_ms)
-            return done();
-        Sleep(50);
-    }
-}
-
 class AppSignIn : public AppProcesses {
 protected:
     std::wstring folder;
@@ -174,12 +161,12 @@ protected:
     void question_answer_yes(void)
     {
         HWND box = NULL;
-        ASSERT_TRUE(wait_for(STEP_TIMEOUT_MS, [&] {
+        ASSERT_TRUE(app_wait_for(STEP_TIMEOUT_MS, [&] {
             box = FindWindowW(L"#32770", L"Nuv Phone");
             return box != NULL && IsWindowVisible(box);
         })) << "no question box";
         PostMessageW(GetDlgItem(box, IDYES), BM_CLICK, 0, 0);
-        ASSERT_TRUE(wait_for(STEP_TIMEOUT_MS, [&] { return !IsWindow(box); }));
+        ASSERT_TRUE(app_wait_for(STEP_TIMEOUT_MS, [&] { return !IsWindow(box); }));
     }
 };
 
@@ -195,14 +182,14 @@ TEST_F(AppSignIn, WrongPasswordStaysOnSignInThenTheRightOneGoesOnlineAndTcpReReg
     click(ID_SIGN_IN_BUTTON);
     // Sign in shows the dial page at once; the refusal brings the sign-in page back.
     EXPECT_FALSE(sign_in_shown());
-    ASSERT_TRUE(wait_for(REGISTER_TIMEOUT_MS, [&] { return sign_in_shown(); }))
+    ASSERT_TRUE(app_wait_for(REGISTER_TIMEOUT_MS, [&] { return sign_in_shown(); }))
         << "the refused sign-in did not come back to the sign-in page";
     EXPECT_EQ(L"", ini_read(L"Password")) << "a refused password is not kept";
     EXPECT_EQ(L"alice", ini_read(L"Username"));
 
     type(ID_SIGNIN_PASSWORD_EDIT, L"alice-pw");
     click(ID_SIGN_IN_BUTTON);
-    ASSERT_TRUE(wait_for(REGISTER_TIMEOUT_MS, [&] { return online(); }))
+    ASSERT_TRUE(app_wait_for(REGISTER_TIMEOUT_MS, [&] { return online(); }))
         << "the header's dot never showed online";
     EXPECT_FALSE(sign_in_shown());
     std::wstring stored = ini_read(L"Password");
@@ -220,12 +207,12 @@ TEST_F(AppSignIn, WrongPasswordStaysOnSignInThenTheRightOneGoesOnlineAndTcpReReg
     EXPECT_FALSE(IsWindowVisible(control(ID_SAVE_CONNECT_BUTTON)))
         << "Save & connect leaves the page";
     EXPECT_EQ(L"1", ini_read(L"Transport"));
-    ASSERT_TRUE(wait_for(REGISTER_TIMEOUT_MS, [&] { return tcp_registers() > 0; }))
+    ASSERT_TRUE(app_wait_for(REGISTER_TIMEOUT_MS, [&] { return tcp_registers() > 0; }))
         << "kamailio saw no REGISTER over TCP";
-    ASSERT_TRUE(wait_for(REGISTER_TIMEOUT_MS, [&] {
+    ASSERT_TRUE(app_wait_for(REGISTER_TIMEOUT_MS, [&] {
         return server_messages_where(0, "SIP/2.0 200", tcp_register_accepted) > 0;
     })) << "kamailio never accepted the REGISTER over TCP";
-    EXPECT_TRUE(wait_for(REGISTER_TIMEOUT_MS, [&] { return online(); }));
+    EXPECT_TRUE(app_wait_for(REGISTER_TIMEOUT_MS, [&] { return online(); }));
 
     // Defaults fills the page only; Back leaves it with nothing written.
     click(ID_TAB_SETTINGS);
@@ -264,7 +251,7 @@ TEST_F(AppSignIn, RememberOffKeepsThePasswordForThisRunOnlyAndSignOutForgetsIt)
     type(ID_SIGNIN_PASSWORD_EDIT, L"bob-pw");
     send(ID_REMEMBER_CHECKBOX, BM_SETCHECK, BST_UNCHECKED, 0);
     click(ID_SIGN_IN_BUTTON);
-    ASSERT_TRUE(wait_for(REGISTER_TIMEOUT_MS, [&] { return online(); }))
+    ASSERT_TRUE(app_wait_for(REGISTER_TIMEOUT_MS, [&] { return online(); }))
         << "the password kept in memory did not sign in";
     EXPECT_EQ(L"bob", ini_read(L"Username")) << "the username is trimmed";
     EXPECT_EQ(L"", ini_read(L"Password"));
@@ -281,10 +268,10 @@ TEST_F(AppSignIn, RememberOffKeepsThePasswordForThisRunOnlyAndSignOutForgetsIt)
     int unregisters = registers_where(unregistering);
     PostMessageW(control(ID_SIGN_OUT_BUTTON), BM_CLICK, 0, 0);
     ASSERT_NO_FATAL_FAILURE(question_answer_yes());
-    ASSERT_TRUE(wait_for(STEP_TIMEOUT_MS, [&] { return sign_in_shown(); }));
+    ASSERT_TRUE(app_wait_for(STEP_TIMEOUT_MS, [&] { return sign_in_shown(); }));
     EXPECT_EQ(L"bob", window_text_of(ID_SIGNIN_USERNAME_EDIT)) << "the username stays";
     EXPECT_EQ(L"bob", ini_read(L"Username"));
-    EXPECT_TRUE(wait_for(REGISTER_TIMEOUT_MS,
+    EXPECT_TRUE(app_wait_for(REGISTER_TIMEOUT_MS,
                          [&] { return registers_where(unregistering) > unregisters; }))
         << "sign-out did not unregister";
 
@@ -293,7 +280,7 @@ TEST_F(AppSignIn, RememberOffKeepsThePasswordForThisRunOnlyAndSignOutForgetsIt)
     type(ID_SIGNIN_PASSWORD_EDIT, L"bob-pw");
     PostMessageW(control(ID_SIGNIN_PASSWORD_EDIT), WM_KEYDOWN, VK_RETURN, 0x001C0001);
     PostMessageW(control(ID_SIGNIN_PASSWORD_EDIT), WM_KEYUP, VK_RETURN, 0xC01C0001);
-    ASSERT_TRUE(wait_for(REGISTER_TIMEOUT_MS, [&] { return online(); }));
+    ASSERT_TRUE(app_wait_for(REGISTER_TIMEOUT_MS, [&] { return online(); }));
     PostMessageW(window, WM_COMMAND, ID_TRAY_EXIT, 0);
     DWORD code = 1;
     ASSERT_TRUE(app_exit_wait(app, END_TIMEOUT_MS, &code));

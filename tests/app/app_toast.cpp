@@ -31,19 +31,6 @@ const COLORREF answer_held = RGB(220, 173, 41);
 
 const BOOL dpi_aware = SetProcessDPIAware();
 
-// Polls `done` every 20 ms until it holds or timeout_ms passed; returns its last value.
-template <typename F> bool wait_for(DWORD timeout_ms, F done)
-{
-    DWORD start = GetTickCount();
-    for (;;) {
-        if (done())
-            return true;
-        if (GetTickCount() - start > timeout_ms)
-            return done();
-        Sleep(20);
-    }
-}
-
 // The driver's own window: the program the user is working in when the call comes.
 HWND work_window_make(void)
 {
@@ -115,7 +102,7 @@ protected:
         toast = app_window_wait(app, toast_window_class, false, STEP_TIMEOUT_MS);
         ASSERT_NE(nullptr, toast);
         ASSERT_FALSE(IsWindowVisible(toast)) << "the pop-up waits hidden for a call";
-        ASSERT_TRUE(wait_for(REGISTER_TIMEOUT_MS, [&] { return registrations_accepted() > accepted; }))
+        ASSERT_TRUE(app_wait_for(REGISTER_TIMEOUT_MS, [&] { return registrations_accepted() > accepted; }))
             << "kamailio never accepted alice's registration";
     }
 
@@ -190,7 +177,7 @@ protected:
     {
         SetForegroundWindow(work);
         pump();
-        ASSERT_TRUE(wait_for(STEP_TIMEOUT_MS, [&] { pump(); return GetForegroundWindow() == work; }))
+        ASSERT_TRUE(app_wait_for(STEP_TIMEOUT_MS, [&] { pump(); return GetForegroundWindow() == work; }))
             << "the driver's window did not come to the front";
     }
 
@@ -200,7 +187,7 @@ protected:
     {
         ASSERT_NO_FATAL_FAILURE(work_in_front());
         ASSERT_EQ(0, sip_ua_dial(ua, phone_uri));
-        ASSERT_TRUE(wait_for(STEP_TIMEOUT_MS, [&] { return IsWindowVisible(toast) != 0; }))
+        ASSERT_TRUE(app_wait_for(STEP_TIMEOUT_MS, [&] { return IsWindowVisible(toast) != 0; }))
             << "the pop-up never showed\n" << agent_dump();
         pump();
         EXPECT_EQ(work, GetForegroundWindow()) << "the pop-up took the activation";
@@ -261,7 +248,7 @@ protected:
         POINT at = button_middle(n);
         mouse(at, MOUSEEVENTF_LEFTDOWN);
         if (n == TOAST_TARGET_ANSWER)
-            ASSERT_TRUE(wait_for(STEP_TIMEOUT_MS,
+            ASSERT_TRUE(app_wait_for(STEP_TIMEOUT_MS,
                                  [&] { return screen_pixel(button_face_point(n)) == answer_held; }))
                 << "the press on Answer did not arrive";
         mouse(at, MOUSEEVENTF_LEFTUP);
@@ -300,18 +287,18 @@ TEST_F(AppToast, AnsweredFromThePopUpThenHungUpLeavesAnInLineWithItsDuration)
     ASSERT_EQ(0, sip_ua_wait_event(ua, "CALL_ESTABLISHED", 1, STEP_TIMEOUT_MS, nullptr))
         << "the caller never saw the call answered\n" << agent_dump();
     HWND hang_up = GetDlgItem(window, ID_HANG_UP_BUTTON);
-    EXPECT_TRUE(wait_for(STEP_TIMEOUT_MS, [&] { return IsWindowVisible(hang_up) != 0; }))
+    EXPECT_TRUE(app_wait_for(STEP_TIMEOUT_MS, [&] { return IsWindowVisible(hang_up) != 0; }))
         << "no in-call controls";
-    EXPECT_TRUE(wait_for(STEP_TIMEOUT_MS, [&] { return !IsWindowVisible(toast); }));
-    EXPECT_TRUE(wait_for(STEP_TIMEOUT_MS, [&] { pump(); return GetForegroundWindow() == window; }))
+    EXPECT_TRUE(app_wait_for(STEP_TIMEOUT_MS, [&] { return !IsWindowVisible(toast); }));
+    EXPECT_TRUE(app_wait_for(STEP_TIMEOUT_MS, [&] { pump(); return GetForegroundWindow() == window; }))
         << "Answer brings the main window forward";
 
     // At least a whole second on the call, so that its duration cannot be 0.
     DWORD answered = GetTickCount();
-    EXPECT_TRUE(wait_for(STEP_TIMEOUT_MS, [&] { return GetTickCount() - answered > 2100; }));
+    EXPECT_TRUE(app_wait_for(STEP_TIMEOUT_MS, [&] { return GetTickCount() - answered > 2100; }));
     ASSERT_TRUE(app_click(window, ID_HANG_UP_BUTTON, STEP_TIMEOUT_MS));
     EXPECT_EQ(0, sip_ua_wait_event(ua, "CALL_CLOSED", 1, STEP_TIMEOUT_MS, nullptr)) << agent_dump();
-    ASSERT_TRUE(wait_for(STEP_TIMEOUT_MS, [&] { return history_lines().size() == 1; }));
+    ASSERT_TRUE(app_wait_for(STEP_TIMEOUT_MS, [&] { return history_lines().size() == 1; }));
     std::string line = history_lines()[0];
     EXPECT_EQ("0", field(line, 0)) << line;
     EXPECT_GE(atoi(field(line, 2).c_str()), 1) << line;
@@ -326,8 +313,8 @@ TEST_F(AppToast, DeclinedGivesTheCaller603AndAnInLineOfNoDurationWithTheUserLeft
     ASSERT_EQ(0, sip_ua_wait_event(ua, "CALL_CLOSED", 1, STEP_TIMEOUT_MS, nullptr)) << agent_dump();
     EXPECT_EQ(1, agent_invite_answers("SIP/2.0 603")) << agent_dump();
     EXPECT_EQ(0, agent_events("CALL_ESTABLISHED"));
-    EXPECT_TRUE(wait_for(STEP_TIMEOUT_MS, [&] { return !IsWindowVisible(toast); }));
-    ASSERT_TRUE(wait_for(STEP_TIMEOUT_MS, [&] { return history_lines().size() == 1; }));
+    EXPECT_TRUE(app_wait_for(STEP_TIMEOUT_MS, [&] { return !IsWindowVisible(toast); }));
+    ASSERT_TRUE(app_wait_for(STEP_TIMEOUT_MS, [&] { return history_lines().size() == 1; }));
     std::string line = history_lines()[0];
     EXPECT_EQ("0", field(line, 0)) << line;
     EXPECT_EQ("0", field(line, 2)) << line;
@@ -345,13 +332,13 @@ TEST_F(AppToast, ClickOffTheButtonsOrPressReleasedElsewhereLeavesItRingingUntilM
     ClientToScreen(toast, &logo);
     mouse(logo, MOUSEEVENTF_LEFTDOWN);
     mouse(logo, MOUSEEVENTF_LEFTUP);
-    EXPECT_TRUE(wait_for(STEP_TIMEOUT_MS, [&] { pump(); return GetForegroundWindow() == window; }))
+    EXPECT_TRUE(app_wait_for(STEP_TIMEOUT_MS, [&] { pump(); return GetForegroundWindow() == window; }))
         << "the main window did not come forward";
     EXPECT_TRUE(IsWindowVisible(toast));
 
     POINT answer = button_middle(TOAST_TARGET_ANSWER);
     mouse(answer, MOUSEEVENTF_LEFTDOWN);
-    ASSERT_TRUE(wait_for(STEP_TIMEOUT_MS, [&] {
+    ASSERT_TRUE(app_wait_for(STEP_TIMEOUT_MS, [&] {
         return screen_pixel(button_face_point(TOAST_TARGET_ANSWER)) == answer_held;
     })) << "the press on Answer did not arrive";
     // Dragged over Decline, Answer keeps its pressed look until the release.
@@ -360,7 +347,7 @@ TEST_F(AppToast, ClickOffTheButtonsOrPressReleasedElsewhereLeavesItRingingUntilM
     ASSERT_TRUE(app_sync(toast, STEP_TIMEOUT_MS));
     EXPECT_EQ(answer_held, screen_pixel(button_face_point(TOAST_TARGET_ANSWER)));
     mouse(decline, MOUSEEVENTF_LEFTUP);
-    ASSERT_TRUE(wait_for(STEP_TIMEOUT_MS, [&] {
+    ASSERT_TRUE(app_wait_for(STEP_TIMEOUT_MS, [&] {
         return screen_pixel(button_face_point(TOAST_TARGET_ANSWER)) == answer_face;
     })) << "the release did not arrive";
 
@@ -370,13 +357,13 @@ TEST_F(AppToast, ClickOffTheButtonsOrPressReleasedElsewhereLeavesItRingingUntilM
     // Held on Answer again, the capture goes (as a message box would take it): the pressed
     // look goes with it, and the release on Answer finds nothing pressed.
     mouse(answer, MOUSEEVENTF_LEFTDOWN);
-    ASSERT_TRUE(wait_for(STEP_TIMEOUT_MS, [&] {
+    ASSERT_TRUE(app_wait_for(STEP_TIMEOUT_MS, [&] {
         return screen_pixel(button_face_point(TOAST_TARGET_ANSWER)) == answer_held;
     })) << "the second press on Answer did not arrive";
     DWORD_PTR result = 0;
     ASSERT_TRUE(SendMessageTimeoutW(toast, WM_CAPTURECHANGED, 0, 0, SMTO_NORMAL, STEP_TIMEOUT_MS,
                                     &result));
-    EXPECT_TRUE(wait_for(STEP_TIMEOUT_MS, [&] {
+    EXPECT_TRUE(app_wait_for(STEP_TIMEOUT_MS, [&] {
         return screen_pixel(button_face_point(TOAST_TARGET_ANSWER)) == answer_face;
     })) << "the pressed look stayed after the capture went";
     mouse(answer, MOUSEEVENTF_LEFTUP);
@@ -386,13 +373,13 @@ TEST_F(AppToast, ClickOffTheButtonsOrPressReleasedElsewhereLeavesItRingingUntilM
     // answered or declined the call, that answer would have come first.
     ASSERT_EQ(0, sip_ua_hangup(ua));
     ASSERT_EQ(0, sip_ua_wait_event(ua, "CALL_CLOSED", 1, STEP_TIMEOUT_MS, nullptr)) << agent_dump();
-    EXPECT_TRUE(wait_for(STEP_TIMEOUT_MS, [&] { return agent_invite_answers("SIP/2.0 487") == 1; }))
+    EXPECT_TRUE(app_wait_for(STEP_TIMEOUT_MS, [&] { return agent_invite_answers("SIP/2.0 487") == 1; }))
         << agent_dump();
     EXPECT_EQ(0, agent_events("CALL_ESTABLISHED"));
     EXPECT_EQ(0, agent_invite_answers("SIP/2.0 603"));
     EXPECT_EQ(0, agent_invite_answers("SIP/2.0 200"));
-    EXPECT_TRUE(wait_for(STEP_TIMEOUT_MS, [&] { return !IsWindowVisible(toast); }));
-    ASSERT_TRUE(wait_for(STEP_TIMEOUT_MS, [&] { return history_lines().size() == 1; }));
+    EXPECT_TRUE(app_wait_for(STEP_TIMEOUT_MS, [&] { return !IsWindowVisible(toast); }));
+    ASSERT_TRUE(app_wait_for(STEP_TIMEOUT_MS, [&] { return history_lines().size() == 1; }));
     std::string line = history_lines()[0];
     EXPECT_EQ("2", field(line, 0)) << "a Missed line: " << line;
     EXPECT_EQ("0", field(line, 2)) << line;
@@ -409,17 +396,17 @@ TEST_F(AppToast, AnAnswerHeldWhenTheCallerGivesUpIsNotCarriedToTheNextCall)
     ASSERT_NO_FATAL_FAILURE(agent_calls());
     POINT answer = button_middle(TOAST_TARGET_ANSWER);
     mouse(answer, MOUSEEVENTF_LEFTDOWN);
-    ASSERT_TRUE(wait_for(STEP_TIMEOUT_MS, [&] {
+    ASSERT_TRUE(app_wait_for(STEP_TIMEOUT_MS, [&] {
         return screen_pixel(button_face_point(TOAST_TARGET_ANSWER)) == answer_held;
     })) << "the press on Answer did not arrive";
     ASSERT_EQ(0, sip_ua_hangup(ua));
     ASSERT_EQ(0, sip_ua_wait_event(ua, "CALL_CLOSED", 1, STEP_TIMEOUT_MS, nullptr)) << agent_dump();
-    ASSERT_TRUE(wait_for(STEP_TIMEOUT_MS, [&] { return !IsWindowVisible(toast); }));
+    ASSERT_TRUE(app_wait_for(STEP_TIMEOUT_MS, [&] { return !IsWindowVisible(toast); }));
 
     // The button is still down as the next call rings: its Answer shows up, and the release
     // over it answers nothing, since it was not pressed on this call.
     ASSERT_NO_FATAL_FAILURE(agent_calls());
-    EXPECT_TRUE(wait_for(STEP_TIMEOUT_MS, [&] {
+    EXPECT_TRUE(app_wait_for(STEP_TIMEOUT_MS, [&] {
         return screen_pixel(button_face_point(TOAST_TARGET_ANSWER)) == answer_face;
     })) << "the new call shows Answer held";
     mouse(answer, MOUSEEVENTF_LEFTUP);

@@ -41,14 +41,6 @@ double now_us(void)
     return (double)(t.QuadPart - 116444736000000000ull) / 10.0;
 }
 
-template <typename F> bool wait_for(DWORD timeout_ms, F done)
-{
-    for (DWORD start = GetTickCount(); GetTickCount() - start < timeout_ms; Sleep(10))
-        if (done())
-            return true;
-    return done();
-}
-
 // ---- kamailio's message dump: records of "tag: rcv|snd", "time: <s>.<us>" and the message.
 
 struct dump_record {
@@ -106,7 +98,7 @@ bool header_has(const std::string& message, const char* name, const char* part)
 template <typename F> double dump_find(double after_us, F match)
 {
     double found = 0;
-    wait_for(5000, [&] {
+    app_wait_for(5000, [&] {
         for (const dump_record& r : dump_read())
             if (r.time_us > after_us && match(r)) {
                 found = r.time_us;
@@ -213,7 +205,7 @@ double call_out(const phone& p, int ua, int nth)
     int closed = sip_ua_event_count(ua, "CALL_CLOSED");
     app_click(p.window, ID_HANG_UP_BUTTON, WAIT_MS);
     if (sip_ua_wait_event(ua, "CALL_CLOSED", closed + 1, WAIT_MS, NULL) != 0
-        || !wait_for(WAIT_MS, [&] { return idle(p); })) {
+        || !app_wait_for(WAIT_MS, [&] { return idle(p); })) {
         fprintf(stderr, "call out %d: did not end\n", nth);
         return -1;
     }
@@ -264,7 +256,7 @@ call_in_times call_in(const phone& p, int ua, const char* phone_uri, int nth)
     int closed = sip_ua_event_count(ua, "CALL_CLOSED");
     app_click(p.window, ID_HANG_UP_BUTTON, WAIT_MS);
     if (sip_ua_wait_event(ua, "CALL_CLOSED", closed + 1, WAIT_MS, NULL) != 0
-        || !wait_for(WAIT_MS, [&] { return idle(p); }))
+        || !app_wait_for(WAIT_MS, [&] { return idle(p); }))
         t.answer_to_200 = -1;
     return t;
 }
