@@ -28,25 +28,13 @@ int32_t toast_hit_test(int32_t x, int32_t y)
     return toast_hit_test_at(x, y, ui_dpi());
 }
 
-static void toast_on_paint(HWND window)
+static void toast_draw(HDC dc, const RECT* client, const void*)
 {
-    PAINTSTRUCT paint;
-    HDC dc = BeginPaint(window, &paint);
-    RECT client;
-    GetClientRect(window, &client);
-    HDC memory = CreateCompatibleDC(dc);
-    HBITMAP bitmap = CreateCompatibleBitmap(dc, client.right, client.bottom);
-    HGDIOBJ old = SelectObject(memory, bitmap);
     paint_kit kit;
     paint_kit_gather(&kit);
     const call_flow_state* flow = call_flow();
     toast_paint_state state = {flow->toast_name, flow->toast_number, toast.pressed};
-    toast_paint(&kit, memory, &client, &state);
-    BitBlt(dc, 0, 0, client.right, client.bottom, memory, 0, 0, SRCCOPY);
-    SelectObject(memory, old);
-    DeleteObject(bitmap);
-    DeleteDC(memory);
-    EndPaint(window, &paint);
+    toast_paint(&kit, dc, client, &state);
 }
 
 static void toast_on_button_down(HWND window, LPARAM lparam)
@@ -94,7 +82,7 @@ static LRESULT CALLBACK toast_proc(HWND window, UINT message, WPARAM wparam, LPA
     case WM_ERASEBKGND:
         return 1;
     case WM_PAINT:
-        toast_on_paint(window);
+        paint_double_buffered(window, toast_draw, NULL);
         return 0;
     case WM_LBUTTONDOWN:
         toast_on_button_down(window, lparam);
