@@ -61,8 +61,7 @@ int32_t engine_event_copies_freed(void)
 }
 
 
-// The pop-up and the CRM page come with the pop-up's painting and the CRM glue. Not yet
-// built: these actions are passed over.
+// The CRM page comes with the CRM glue. Not yet built: these actions are passed over.
 static void call_action_not_built(const call_action*)
 {
 }
@@ -113,9 +112,11 @@ static void call_action_apply(HWND window, const call_action* a)
     case DO_TRANSFER_EDIT_CLEAR:
         SetWindowTextW(control_get(ID_TRANSFER_EDIT), L"");
         break;
+    case DO_TOAST_SHOW:
+        toast_window_show();
+        break;
     case DO_TOAST_HIDE:
-        if (toast_window())
-            ShowWindow(toast_window(), SW_HIDE);
+        toast_window_hide();
         break;
     case DO_FLASH:
         if (IsWindowVisible(window) && !IsIconic(window))
@@ -152,7 +153,6 @@ static void call_action_apply(HWND window, const call_action* a)
     case DO_SOUND_STOP:
         ring_sound_silence();
         break;
-    case DO_TOAST_SHOW:
     case DO_CRM_PUSH:
     case DO_CRM_REGISTRATION:
         call_action_not_built(a);

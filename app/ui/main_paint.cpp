@@ -313,21 +313,21 @@ void main_paint(const paint_kit* kit, HDC dc, const RECT* rect, const main_paint
     SetViewportOrgEx(dc, origin.x, origin.y, NULL);
 }
 
+struct main_paint_job {
+    const paint_kit* kit;
+    const main_paint_state* state;
+};
+
+static void main_paint_draw(HDC dc, const RECT* client, const void* context)
+{
+    const main_paint_job* job = (const main_paint_job*)context;
+    main_paint(job->kit, dc, client, job->state);
+}
+
 void main_paint_window(HWND window, const paint_kit* kit, const main_paint_state* state)
 {
-    PAINTSTRUCT paint;
-    HDC dc = BeginPaint(window, &paint);
-    RECT client;
-    GetClientRect(window, &client);
-    HDC memory = CreateCompatibleDC(dc);
-    HBITMAP bitmap = CreateCompatibleBitmap(dc, client.right, client.bottom);
-    HGDIOBJ old = SelectObject(memory, bitmap);
-    main_paint(kit, memory, &client, state);
-    BitBlt(dc, 0, 0, client.right, client.bottom, memory, 0, 0, SRCCOPY);
-    SelectObject(memory, old);
-    DeleteObject(bitmap);
-    DeleteDC(memory);
-    EndPaint(window, &paint);
+    main_paint_job job = {kit, state};
+    paint_double_buffered(window, main_paint_draw, &job);
 }
 
 HBRUSH main_paint_static_colours(HDC control_dc)

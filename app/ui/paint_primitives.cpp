@@ -171,3 +171,20 @@ void draw_section_header(const paint_kit* kit, HDC dc, const wchar_t* text, int3
     rule.bottom = rule.top + 1;
     fill_solid(dc, &rule, CLR_RULE);
 }
+
+void paint_double_buffered(HWND window, paint_draw_fn draw, const void* context)
+{
+    PAINTSTRUCT paint;
+    HDC dc = BeginPaint(window, &paint);
+    RECT client;
+    GetClientRect(window, &client);
+    HDC memory = CreateCompatibleDC(dc);
+    HBITMAP bitmap = CreateCompatibleBitmap(dc, client.right, client.bottom);
+    HGDIOBJ old = SelectObject(memory, bitmap);
+    draw(memory, &client, context);
+    BitBlt(dc, 0, 0, client.right, client.bottom, memory, 0, 0, SRCCOPY);
+    SelectObject(memory, old);
+    DeleteObject(bitmap);
+    DeleteDC(memory);
+    EndPaint(window, &paint);
+}

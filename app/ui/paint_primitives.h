@@ -50,3 +50,9 @@ void paint_text(const paint_kit* kit, HDC dc, const wchar_t* text, int32_t font,
 // A settings section header at the 96-DPI row y: the red upper-case caption and a grey
 // one-pixel rule under it.
 void draw_section_header(const paint_kit* kit, HDC dc, const wchar_t* text, int32_t y);
+
+// Draws a window's whole client area into dc, which starts at the client rectangle's origin.
+typedef void (*paint_draw_fn)(HDC dc, const RECT* client, const void* context);
+// WM_PAINT of a window that paints every pixel itself: `draw` into an off-screen bitmap of
+// the client size, copied to the window in one BitBlt between BeginPaint and EndPaint.
+void paint_double_buffered(HWND window, paint_draw_fn draw, const void* context);

@@ -37,7 +37,7 @@ int app_main_window_count(void);
 // to timeout_ms. Never gives up early on a thread that Wine counts as hung (5 s without
 // reading a message, which a loaded start-up can take).
 bool app_sync(HWND window, DWORD timeout_ms);
-// Polls done() every 50 ms until it holds or timeout_ms passed; returns its last value.
+// Polls done() every 20 ms until it holds or timeout_ms passed; returns its last value.
 template <typename F> bool wait_for(DWORD timeout_ms, F done)
 {
     DWORD start = GetTickCount();
@@ -46,7 +46,7 @@ template <typename F> bool wait_for(DWORD timeout_ms, F done)
             return true;
         if (GetTickCount() - start > timeout_ms)
             return done();
-        Sleep(50);
+        Sleep(20);
     }
 }
 // A click on the window's child `id` as BM_CLICK does it; false when the program did not
