@@ -12,6 +12,7 @@
 #include "app/core/phone_options.h"
 #include "app/ui/audio_tests.h"
 #include "app/ui/controls.h"
+#include "app/ui/crm_glue.h"
 #include "app/ui/main_window.h"
 #include "app/ui/pages.h"
 #include "app/ui/ring_sounds.h"
@@ -60,9 +61,7 @@ int32_t engine_event_copies_freed(void)
     return (int32_t)sink.freed;
 }
 
-
-// The pop-up and the CRM page come with the pop-up's painting and the CRM glue. Not yet
-// built: these actions are passed over.
+// The pop-up comes with the pop-up's painting. Not yet built: these actions are passed over.
 static void call_action_not_built(const call_action*)
 {
 }
@@ -153,9 +152,13 @@ static void call_action_apply(HWND window, const call_action* a)
         ring_sound_silence();
         break;
     case DO_TOAST_SHOW:
-    case DO_CRM_PUSH:
-    case DO_CRM_REGISTRATION:
         call_action_not_built(a);
+        break;
+    case DO_CRM_PUSH:
+        crm_call_push(a);
+        break;
+    case DO_CRM_REGISTRATION:
+        crm_report_registration();
         break;
     }
 }
