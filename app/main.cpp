@@ -35,7 +35,6 @@
 #include "app/ui/toast_window.h"
 #include "app/ui/tray.h"
 #include "app/ui/ui_scale.h"
-#include "crm_bridge/crm_bridge.h"
 #include "engine/engine.h"
 
 enum {
@@ -224,10 +223,8 @@ void app_shutdown(void)
     HWND toast = toast_window();
     if (toast)
         ShowWindow(toast, SW_HIDE);
-    // Returns at once when the bridge never started; otherwise waits up to 2 s for it.
-    crm_bridge_stop();
-    // The bridge has stopped: its sinks post nothing more, and what is queued is dropped.
-    crm_sink_drain(main_window());
+    // Waits up to 2 s for the bridge's thread when it runs.
+    crm_shutdown(main_window());
     engine_shutdown();
     // The engine has stopped: no event comes any more, and those still queued are dropped.
     engine_sink_window_set(NULL);

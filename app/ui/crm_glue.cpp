@@ -268,8 +268,10 @@ void crm_call_push(const call_action* a)
                           a->crm_direction, a->duration, a->code, a->crm_status);
 }
 
-void crm_sink_drain(HWND window)
+void crm_shutdown(HWND window)
 {
+    crm_bridge_stop();
+    call_flow()->crm_running = 0;
     MSG msg;
     while (PeekMessageW(&msg, window, WM_APP_CRM_COMMAND, WM_APP_CRM_PAIR_REQUEST, PM_REMOVE))
         if (msg.lParam)

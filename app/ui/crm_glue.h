@@ -47,8 +47,9 @@ void crm_call_push(const call_action* action);
 // A CRM token was loaded at the last apply or a pairing was accepted since.
 int32_t crm_has_token(void);
 
-// Frees the copies still queued for the window, once the bridge has stopped.
-void crm_sink_drain(HWND window);
+// The shut-down's step: the bridge stopped (waiting up to 2 s for its thread), no event
+// pushed any more, and the sinks' copies still queued for the window freed.
+void crm_shutdown(HWND window);
 // Heap copies the sinks made and those freed; equal once the program has ended cleanly.
 int32_t crm_copies_made(void);
 int32_t crm_copies_freed(void);

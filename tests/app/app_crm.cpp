@@ -16,6 +16,7 @@
 #include "app/core/app_names.h"
 #include "app/core/crm_rules.h"
 #include "app/core/paint_palette.h"
+#include "app/core/settings.h"
 #include "app_fixture.h"
 #include "app_process.h"
 #include "bridge/agent_client.h"
@@ -131,6 +132,13 @@ struct crm_page {
     {
         return eval("fetch(base + '/status', {headers: {Authorization: 'Bearer " + token
                     + "'}}).then(async (r) => r.status + ' ' + await r.text())");
+    }
+    // The same at another port of the bridge; "ERROR: ..." when nothing answers there.
+    std::string status_at(int port, const std::string& token) const
+    {
+        return eval("fetch('http://127.0.0.1:" + std::to_string(port) + "/status', {headers: "
+                    "{Authorization: 'Bearer " + token + "'}}).then(async (r) => r.status + ' ' + "
+                    "await r.text())");
     }
     std::string command(const std::string& token, const std::string& json) const
     {
@@ -439,6 +447,49 @@ TEST_F(AppCrm, OnePopUpPairsOnlyTheNewerPageAndEveryOtherWayOutDeclines)
     // Exit from the tray while the pop-up is open ends the program cleanly.
     newer.pair_start();
     ASSERT_NE(nullptr, popup_wait());
+    ASSERT_NO_FATAL_FAILURE(exit_from_tray());
+}
+
+TEST_F(AppCrm, SaveAndConnectRestartsTheBridgeWithTheAdvancedPagesPortAndPages)
+{
+    ASSERT_NO_FATAL_FAILURE(start());
+    crm_page page = page_open();
+    const std::string token = pair(page);
+    ASSERT_EQ(32u, token.size());
+
+    const auto text_of = [&](int id) {
+        wchar_t text[1024] = L"";
+        SendMessageW(GetDlgItem(window, id), WM_GETTEXT, 1024, (LPARAM)text);
+        return std::wstring(text);
+    };
+    const auto type = [&](int id, const wchar_t* text) {
+        DWORD_PTR result = 0;
+        SendMessageTimeoutW(GetDlgItem(window, id), WM_SETTEXT, 0, (LPARAM)text, SMTO_NORMAL,
+                            STEP_TIMEOUT_MS, &result);
+    };
+    ASSERT_TRUE(app_click(window, ID_ADVANCED_SETTINGS_LINK, STEP_TIMEOUT_MS));
+    EXPECT_EQ(std::to_wstring(bridge_port), text_of(ID_CRM_PORT_EDIT));
+    EXPECT_EQ(L"http://127.0.0.1:3000", text_of(ID_CRM_ORIGINS_EDIT));
+
+    // A port outside 1-65535 is put back as 47017, in the edit too; empty pages are the
+    // built-in ones.
+    type(ID_CRM_PORT_EDIT, L"70000");
+    type(ID_CRM_ORIGINS_EDIT, L"   ");
+    ASSERT_TRUE(app_click(window, ID_SAVE_CONNECT_BUTTON, STEP_TIMEOUT_MS));
+    EXPECT_EQ(L"47017", ini_read(L"CRM", L"Port"));
+    EXPECT_EQ(L"47017", text_of(ID_CRM_PORT_EDIT));
+    EXPECT_EQ(default_crm_origins, ini_read(L"CRM", L"Origins"));
+
+    // Another port: the bridge moves there with the stored token and the pages typed.
+    const int moved = test_free_port();
+    ASSERT_TRUE(app_click(window, ID_ADVANCED_SETTINGS_LINK, STEP_TIMEOUT_MS));
+    type(ID_CRM_PORT_EDIT, (L" " + std::to_wstring(moved) + L" ").c_str());
+    type(ID_CRM_ORIGINS_EDIT, L" http://127.0.0.1:3000 ");
+    ASSERT_TRUE(app_click(window, ID_SAVE_CONNECT_BUTTON, STEP_TIMEOUT_MS));
+    EXPECT_EQ(std::to_wstring(moved), ini_read(L"CRM", L"Port"));
+    EXPECT_EQ(L"http://127.0.0.1:3000", ini_read(L"CRM", L"Origins"));
+    EXPECT_EQ(0u, page.status_at(moved, token).rfind("200 ", 0)) << page.status_at(moved, token);
+    EXPECT_EQ(0u, page.status_at(bridge_port, token).rfind("ERROR", 0)) << "the old port is closed";
     ASSERT_NO_FATAL_FAILURE(exit_from_tray());
 }
 
