@@ -198,8 +198,10 @@ void crm_on_pair_request(HWND window, LPARAM lparam)
     copy_free(copy);
     main_window_to_front();
     if (pair_window()) {
-        // The pop-up's own loop is below on the stack; it settles the newer code.
+        // The pop-up's own loop is below on the stack; it settles the newer code. The pop-up
+        // takes the keys again from the window brought forward.
         pair_window_code_set(shown);
+        SetForegroundWindow(pair_window());
         return;
     }
     HWND popup = pair_window_open(window, shown);
