@@ -1,7 +1,8 @@
 // A CRM page in headless chromium against the real program under Wine and Xvfb, signed in at
 // the tests' kamailio: the page asks to pair, the pop-up's Connect is clicked with real mouse
 // input, the page gets its token, which a restart keeps; it dials a baresip agent, hears the
-// call's events over its WebSocket and hangs up; the history holds the call. A second request
+// call's events over its WebSocket and hangs up; the history holds the call; it answers the
+// agent's call by the reference it heard ring. A second request
 // while the pop-up is open, Not now, Esc, the close button, a button held before the pop-up
 // appeared, a page on another origin and Exit with the pop-up open. The code the pop-up
 // paints is the paint tests'.
@@ -150,11 +151,19 @@ struct crm_page {
     {
         return eval("openSocket('" + token + "').then((ws) => { window.ws = ws; return 'open'; })");
     }
-    // Waits for an event of that name; all events so far as JSON.
-    std::string event_wait(const std::string& name) const
+    // Waits for an event of that name (and of that call, when ref is given); all events so far
+    // as JSON.
+    std::string event_wait(const std::string& name, const std::string& ref = "") const
     {
-        return eval("until(() => result.events.some((e) => e.event === '" + name + "'), 20000, '"
-                    + name + "').then(() => JSON.stringify(result.events))");
+        const std::string ref_test = ref.empty() ? "" : " && e.crm_ref === '" + ref + "'";
+        return eval("until(() => result.events.some((e) => e.event === '" + name + "'" + ref_test
+                    + "), 20000, '" + name + "').then(() => JSON.stringify(result.events))");
+    }
+    // The last event of that name, as JSON.
+    std::string event_last(const std::string& name) const
+    {
+        return eval("JSON.stringify(result.events.filter((e) => e.event === '" + name
+                    + "').pop() || null)");
     }
 };
 
@@ -331,6 +340,37 @@ TEST_F(AppCrm, APagePairsThroughThePopUpDrivesACallHearsItsEventsAndKeepsItsToke
         CloseHandle(f);
         return strstr(bytes, "2002") != NULL;
     })) << "no history entry of the call";
+
+    // An incoming call: the page hears it ring, answers it by its reference and hangs up. It
+    // comes once the ended call's screen has given way to the dial page, or it would be
+    // refused as busy.
+    ASSERT_TRUE(wait_for(STEP_TIMEOUT_MS, [&] {
+        return IsWindowVisible(GetDlgItem(window, ID_DIAL_BOX)) != 0;
+    }));
+    const sip_env* env = sip_env_get();
+    ASSERT_EQ(0, sip_ua_dial(agent, ("sip:alice@127.0.0.1:" + std::to_string(env->udp_port)).c_str()));
+    events = page.event_wait("incoming");
+    const std::string incoming = page.event_last("incoming");
+    ASSERT_NE(std::string::npos, incoming.find("\"status\":\"ringing\",\"direction\":\"in\"")) << incoming;
+    const size_t ref_at = incoming.find("\"crm_ref\":\"in-");
+    ASSERT_NE(std::string::npos, ref_at) << incoming;
+    const std::string ref = incoming.substr(ref_at + 11, incoming.find('"', ref_at + 11) - ref_at - 11);
+    EXPECT_EQ("{\"ok\":true}", page.command(token, "{\"cmd\":\"answer\",\"crm_ref\":\"in-0-9\"}"));
+    events = page.event_wait("error");
+    EXPECT_NE(std::string::npos, page.event_last("error").find("\"crm_ref\":\"in-0-9\""));
+    EXPECT_NE(std::string::npos, page.event_last("error").find("no-ringing-call"));
+    EXPECT_EQ(1, sip_ua_event_count(agent, "CALL_ESTABLISHED")) << "a wrong reference answers nothing";
+    EXPECT_EQ("{\"ok\":true}", page.command(token, "{\"cmd\":\"answer\",\"crm_ref\":\"" + ref + "\"}"));
+    ASSERT_EQ(0, sip_ua_wait_event(agent, "CALL_ESTABLISHED", 2, STEP_TIMEOUT_MS, NULL));
+    events = page.event_wait("answered", ref);
+    ASSERT_EQ(std::string::npos, events.find("ERROR")) << events;
+    EXPECT_NE(std::string::npos, page.event_last("answered").find("\"direction\":\"in\"")) << events;
+    EXPECT_EQ("{\"ok\":true}", page.command(token, "{\"cmd\":\"hangup\"}"));
+    events = page.event_wait("ended", ref);
+    ASSERT_EQ(std::string::npos, events.find("ERROR")) << events;
+    const std::string ended = page.event_last("ended");
+    EXPECT_NE(std::string::npos, ended.find("\"status\":\"ended\",\"direction\":\"in\"")) << ended;
+    EXPECT_EQ(0, sip_ua_wait_event(agent, "CALL_CLOSED", 2, STEP_TIMEOUT_MS, NULL));
 
     // A restart loads the stored token: the page's token still works.
     ASSERT_NO_FATAL_FAILURE(exit_from_tray());
