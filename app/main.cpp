@@ -21,6 +21,7 @@
 #include "app/ui/audio_tests.h"
 #include "app/ui/contacts_page.h"
 #include "app/ui/controls.h"
+#include "app/ui/crm_glue.h"
 #include "app/ui/history_page.h"
 #include "app/ui/engine_sink.h"
 #include "app/ui/main_window.h"
@@ -35,12 +36,11 @@
 #include "app/ui/toast_window.h"
 #include "app/ui/tray.h"
 #include "app/ui/ui_scale.h"
-#include "crm_bridge/crm_bridge.h"
 #include "engine/engine.h"
 
 enum {
     LOG_PATH_BYTES = 780,        // the log path as UTF-8 for the engine, NUL included
-    EXIT_EVENT_COPIES_LEAKED = 3 // an engine event's copy was neither handled nor freed
+    EXIT_EVENT_COPIES_LEAKED = 3 // an engine event's or a CRM sink's copy was never freed
 };
 
 inline constexpr wchar_t text_data_folder_too_long[] =
@@ -169,7 +169,7 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int show)
     contacts_list_fill();
     park_caption_set();
     // TODO: the first-run defaults (LinksInit, then AutostartInit) once link handling exists.
-    // TODO: crm_settings_apply, which starts the bridge, once the CRM glue exists.
+    crm_settings_apply();
 
     engine_sink_window_set(window);
     if (engine_init(post_engine_event, app.null_audio, 0, log_path_utf8[0] ? log_path_utf8 : NULL,
@@ -201,8 +201,10 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int show)
     // even after --tray.
     LocalFree(argv);
     message_loop_run();
-    return engine_event_copies_made() == engine_event_copies_freed() ? 0
-                                                                      : EXIT_EVENT_COPIES_LEAKED;
+    return engine_event_copies_made() == engine_event_copies_freed()
+                   && crm_copies_made() == crm_copies_freed()
+               ? 0
+               : EXIT_EVENT_COPIES_LEAKED;
 }
 
 void app_close(void)
@@ -222,8 +224,8 @@ void app_shutdown(void)
     HWND toast = toast_window();
     if (toast)
         ShowWindow(toast, SW_HIDE);
-    // Returns at once when the bridge never started; otherwise waits up to 2 s for it.
-    crm_bridge_stop();
+    // Waits up to 2 s for the bridge's thread when it runs.
+    crm_shutdown(main_window());
     engine_shutdown();
     // The engine has stopped: no event comes any more, and those still queued are dropped.
     engine_sink_window_set(NULL);

@@ -7,6 +7,9 @@ set(NUV_BRIDGE_AGENT "${CMAKE_CURRENT_SOURCE_DIR}/bridge/agent_client.cpp")
 nuv_add_test(test_crm_wire SOURCES test_crm_wire.cpp LIBS nuv_crm_bridge TIMEOUT 60)
 nuv_add_test(test_crm_bridge SOURCES test_crm_bridge.cpp ${NUV_BRIDGE_AGENT} LIBS nuv_crm_bridge
   WRAPPER ${NUV_BRIDGE_PEERS} TIMEOUT 240 LOCKS port47017)
+# Every running program serves its CRM bridge on 47017 unless told otherwise, so the case of
+# the default port runs with no other test beside it.
+set_tests_properties(test_crm_bridge PROPERTIES RUN_SERIAL TRUE)
 nuv_add_test(test_crm_browser SOURCES test_crm_browser.cpp ${NUV_BRIDGE_AGENT} LIBS nuv_crm_bridge
   WRAPPER ${NUV_BRIDGE_PEERS} --pages TIMEOUT 180 LOCKS port3000)
 

@@ -8,6 +8,7 @@
 
 #include "app/core/app_names.h"
 #include "app/core/contacts_store.h"
+#include "app/core/crm_rules.h"
 #include "app/core/status_line.h"
 #include "app/core/text_utf.h"
 
@@ -30,6 +31,7 @@ void call_flow_init(call_flow_state* state)
     state->ringing_call = -1;
     state->active_call = -1;
     text_copy(L"Offline", -1, state->account_status_text, CALL_STATUS_UNITS);
+    crm_call_context_reset(state);
 }
 
 call_flow_state* call_flow(void)
@@ -61,9 +63,14 @@ static void action_status(call_actions* actions, const wchar_t* text, int32_t ms
     a->ms = ms;
 }
 
+// A CRM push decided now. The call's record gives the number; the name and direction are
+// the record's ("in") for the pushes about an incoming call itself, and the CRM call
+// context's for those about the call the CRM placed or answered.
+enum { CRM_FROM_RECORD = 0, CRM_FROM_CONTEXT = 1 };
+
 static void crm_push(call_flow_state* state, call_actions* actions, int32_t call_id,
                      const char* event, const char* status, int32_t code, int32_t duration,
-                     const char* ref)
+                     const char* ref, int32_t from)
 {
     if (!state->crm_running)
         return;
@@ -75,13 +82,35 @@ static void crm_push(call_flow_state* state, call_actions* actions, int32_t call
     a->code = code;
     a->duration = duration;
     snprintf(a->crm_ref, CRM_REF_BYTES, "%s", ref);
+    const call_record* r = call_id >= 0 && call_id < CALL_SLOTS ? &state->records[call_id] : nullptr;
+    if (r)
+        text_to_utf8(r->number, a->crm_number, CRM_REF_BYTES);
+    if (from == CRM_FROM_CONTEXT) {
+        snprintf(a->crm_name, CRM_REF_BYTES, "%s", state->crm_call_name);
+        a->crm_direction = strcmp(state->crm_call_direction, "in") == 0 ? "in" : "out";
+    } else {
+        if (r)
+            text_to_utf8(r->name, a->crm_name, CRM_REF_BYTES);
+        a->crm_direction = "in";
+    }
 }
 
-static void crm_context_reset(call_flow_state* state)
+void crm_call_context_reset(call_flow_state* state)
 {
     state->crm_call_ref[0] = 0;
+    state->crm_call_name[0] = 0;
+    snprintf(state->crm_call_direction, sizeof state->crm_call_direction, "out");
     state->crm_ringing_sent = 0;
     state->crm_answered_sent = 0;
+}
+
+void crm_call_context_take_over(call_flow_state* state, int32_t call_id, const char* ref)
+{
+    crm_call_context_reset(state);
+    snprintf(state->crm_call_direction, sizeof state->crm_call_direction, "in");
+    snprintf(state->crm_call_ref, CRM_REF_BYTES, "%s", ref);
+    if (call_id >= 0 && call_id < CALL_SLOTS)
+        text_to_utf8(state->records[call_id].name, state->crm_call_name, CRM_REF_BYTES);
 }
 
 static void sound_start(call_flow_state* state, call_actions* actions, int32_t sound)
@@ -208,7 +237,7 @@ static void on_registration(call_flow_state* state, const engine_event* ev, call
 static void ring(call_flow_state* state, int32_t call_id, const char* ref, call_actions* actions)
 {
     snprintf(state->crm_ringing_ref, CRM_REF_BYTES, "%s", ref);
-    crm_push(state, actions, call_id, "incoming", "ringing", 0, 0, ref);
+    crm_push(state, actions, call_id, "incoming", "ringing", 0, 0, ref, CRM_FROM_RECORD);
     action_add(actions, DO_AUDIO_TEST_STOP, call_id);
     state->ringing_call = call_id;
     state->call_state = CALL_RINGING;
@@ -237,15 +266,16 @@ static void on_incoming(call_flow_state* state, const engine_event* ev, const wc
         state->call_state != CALL_IDLE || state->active_call >= 0 || state->ringing_call >= 0;
     call_record_open(state, id, 0, number, name, now);
     char ref[CRM_REF_BYTES];
-    snprintf(ref, sizeof ref, "in-%lld-%d", (long long)now, id);
+    format_incoming_crm_ref(now, id, ref, sizeof ref);
 
     if (busy || state->dnd_enabled) {
         const int32_t code = state->dnd_enabled && state->dnd_mode == 1 ? CODE_VOICEMAIL : CODE_BUSY;
         call_action* a = action_add(actions, DO_ENGINE_ANSWER, id);
         if (a)
             a->code = code;
-        crm_push(state, actions, id, "incoming", "ringing", 0, 0, ref);
-        crm_push(state, actions, id, "ended", state->dnd_enabled ? "dnd" : "busy", code, 0, ref);
+        crm_push(state, actions, id, "incoming", "ringing", 0, 0, ref, CRM_FROM_RECORD);
+        crm_push(state, actions, id, "ended", state->dnd_enabled ? "dnd" : "busy", code, 0, ref,
+                 CRM_FROM_RECORD);
         return;
     }
     if (state->auto_answer && ev->value == 1) {
@@ -271,9 +301,9 @@ void call_flow_auto_answered(call_flow_state* state, const call_action* auto_ans
         ring(state, id, auto_answer->crm_ref, actions);
         return;
     }
-    crm_push(state, actions, id, "incoming", "auto-answer", 0, 0, auto_answer->crm_ref);
-    crm_context_reset(state);
-    snprintf(state->crm_call_ref, CRM_REF_BYTES, "%s", auto_answer->crm_ref);
+    crm_push(state, actions, id, "incoming", "auto-answer", 0, 0, auto_answer->crm_ref,
+             CRM_FROM_RECORD);
+    crm_call_context_take_over(state, id, auto_answer->crm_ref);
     status_text_set(state, L"Auto-answered");
     call_flow_enter_in_call(state, id, actions);
     action_add(actions, DO_WINDOW_TO_FRONT, id);
@@ -298,8 +328,7 @@ void call_flow_answered(call_flow_state* state, int32_t call_id, int32_t answere
         return;
     state->ringing_call = -1;
     if (state->crm_ringing_ref[0]) {
-        crm_context_reset(state);
-        snprintf(state->crm_call_ref, CRM_REF_BYTES, "%s", state->crm_ringing_ref);
+        crm_call_context_take_over(state, call_id, state->crm_ringing_ref);
         state->crm_ringing_ref[0] = 0;
     }
     status_text_set(state, L"Connecting\u2026");
@@ -340,7 +369,7 @@ static void on_disconnected(call_flow_state* state, const engine_event* ev, int6
     if (id == state->ringing_call) {
         if (state->crm_ringing_ref[0]) {
             crm_push(state, actions, id, "ended", r->declined ? "declined" : "missed", ev->code,
-                     0, state->crm_ringing_ref);
+                     0, state->crm_ringing_ref, CRM_FROM_RECORD);
             state->crm_ringing_ref[0] = 0;
         }
         state->ringing_call = -1;
@@ -360,8 +389,8 @@ static void on_disconnected(call_flow_state* state, const engine_event* ev, int6
                      reason);
         if (state->crm_call_ref[0])
             crm_push(state, actions, id, "ended", "ended", ev->code, entry.duration,
-                     state->crm_call_ref);
-        crm_context_reset(state);
+                     state->crm_call_ref, CRM_FROM_CONTEXT);
+        crm_call_context_reset(state);
         state->active_call = -1;
         action_add(actions, DO_END_TIMER, id);
     }
@@ -395,7 +424,8 @@ static void on_call_state(call_flow_state* state, const engine_event* ev, const 
             sound_stop(state, actions);  // the far end plays its own early media
         if (state->crm_call_ref[0] && !state->crm_ringing_sent) {
             state->crm_ringing_sent = 1;
-            crm_push(state, actions, id, "ringing", "ringing", ev->code, 0, state->crm_call_ref);
+            crm_push(state, actions, id, "ringing", "ringing", ev->code, 0, state->crm_call_ref,
+                     CRM_FROM_CONTEXT);
         }
     } else if (ev->value == INVITE_CONFIRMED) {
         sound_stop(state, actions);
@@ -408,7 +438,7 @@ static void on_call_state(call_flow_state* state, const engine_event* ev, const 
             if (state->crm_call_ref[0] && !state->crm_answered_sent) {
                 state->crm_answered_sent = 1;
                 crm_push(state, actions, id, "answered", "answered", ev->code ? ev->code : 200,
-                         0, state->crm_call_ref);
+                         0, state->crm_call_ref, CRM_FROM_CONTEXT);
             }
         }
         action_add(actions, DO_CLOCK_TIMER, id);

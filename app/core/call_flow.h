@@ -71,6 +71,8 @@ struct call_flow_state {
     int32_t crm_running;
     char crm_ringing_ref[CRM_REF_BYTES];  // the ringing call's reference
     char crm_call_ref[CRM_REF_BYTES];     // the call on the call screen's reference
+    char crm_call_name[CRM_REF_BYTES];    // its name as the CRM hears it (UTF-8)
+    char crm_call_direction[4];           // "in" or "out"
     int32_t crm_ringing_sent;
     int32_t crm_answered_sent;
 };
@@ -112,6 +114,9 @@ struct call_action {
     const char* crm_event;   // "incoming", "ringing", "answered", "ended"
     const char* crm_status;  // "ringing", "auto-answer", "dnd", "busy", "declined", ...
     char crm_ref[CRM_REF_BYTES];
+    char crm_number[CRM_REF_BYTES];      // a CRM push's number, name and direction, taken
+    char crm_name[CRM_REF_BYTES];        // when it is decided: the context may be reset
+    const char* crm_direction;           // before the push is made
     wchar_t text[CALL_ACTION_TEXT_UNITS];
     history_entry history;   // DO_HISTORY_ADD
 };
@@ -146,6 +151,12 @@ int32_t call_flow_answer_begin(call_flow_state* state, call_actions* actions);
 // failure nothing changes (the call's end arrives as an event).
 void call_flow_answered(call_flow_state* state, int32_t call_id, int32_t answered,
                         call_actions* actions);
+// Empties the CRM call context: no reference, no name, direction "out", nothing sent yet.
+void crm_call_context_reset(call_flow_state* state);
+// The context becomes the incoming call `call_id`'s: reset, then direction "in", `ref` and
+// the record's name in UTF-8.
+void crm_call_context_take_over(call_flow_state* state, int32_t call_id, const char* ref);
+
 // Decline (while ringing: 603 and the pop-up hidden) or hang up (the call on the screen).
 void call_flow_decline_or_hangup(call_flow_state* state, call_actions* actions);
 

@@ -14,6 +14,7 @@
 #include "app/core/text_utf.h"
 #include "app/ui/audio_tests.h"
 #include "app/ui/controls.h"
+#include "app/ui/crm_glue.h"
 #include "app/ui/main_window.h"
 #include "app/ui/pages.h"
 #include "app/ui/timers.h"
@@ -52,12 +53,6 @@ static void signin_error_set(const wchar_t* text)
     text_copy(text, -1, call_flow()->signin_error_text, CALL_SIGNIN_ERROR_UNITS);
 }
 
-// The CRM page hears of every change of the registration once the CRM glue exists. Not yet
-// built: nothing is reported.
-static void crm_registration_report(void)
-{
-}
-
 void account_apply(void)
 {
     account_config cfg;
@@ -82,7 +77,7 @@ void account_apply(void)
     if (outcome.status_text)
         status_show(outcome.status_text, outcome.status_ms);
     if (call_flow()->crm_running)
-        crm_registration_report();
+        crm_report_registration();
     InvalidateRect(main_window(), NULL, FALSE);
 }
 
@@ -162,12 +157,6 @@ static void advanced_fields_show(const account_page_fields* fields, int32_t firs
             SetWindowTextW(field, fields->text[i]);
         }
     }
-}
-
-// The CRM fields of the Advanced page are saved and the bridge restarted with them once
-// the CRM glue exists. Not yet built: they are left as they are.
-static void crm_settings_save(void)
-{
 }
 
 static void save_and_connect(void)

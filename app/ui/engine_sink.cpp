@@ -12,6 +12,7 @@
 #include "app/core/phone_options.h"
 #include "app/ui/audio_tests.h"
 #include "app/ui/controls.h"
+#include "app/ui/crm_glue.h"
 #include "app/ui/main_window.h"
 #include "app/ui/pages.h"
 #include "app/ui/ring_sounds.h"
@@ -58,12 +59,6 @@ int32_t engine_event_copies_made(void)
 int32_t engine_event_copies_freed(void)
 {
     return (int32_t)sink.freed;
-}
-
-
-// The CRM page comes with the CRM glue. Not yet built: these actions are passed over.
-static void call_action_not_built(const call_action*)
-{
 }
 
 static void auto_answer_run(HWND window, const call_action* a)
@@ -154,8 +149,10 @@ static void call_action_apply(HWND window, const call_action* a)
         ring_sound_silence();
         break;
     case DO_CRM_PUSH:
+        crm_call_push(a);
+        break;
     case DO_CRM_REGISTRATION:
-        call_action_not_built(a);
+        crm_report_registration();
         break;
     }
 }

@@ -13,6 +13,7 @@
 #include "app/ui/audio_tests.h"
 #include "app/ui/button_paint.h"
 #include "app/ui/commands.h"
+#include "app/ui/crm_glue.h"
 #include "app/ui/history_page.h"
 #include "app/ui/engine_sink.h"
 #include "app/ui/main_paint.h"
@@ -29,8 +30,7 @@ static struct {
     HWND window;
 } main_state = {NULL};
 
-// What the window shows beyond its controls. The CRM token comes with the CRM glue; until
-// then it keeps its starting value.
+// What the window shows beyond its controls.
 static void main_window_paint_state_gather(main_paint_state* s)
 {
     main_paint_state_init(s);
@@ -46,6 +46,7 @@ static void main_window_paint_state_gather(main_paint_state* s)
     s->null_audio = null_audio();
     s->mic_test_running = mic_test_running();
     s->mic_level = mic_level();
+    s->crm_has_token = crm_has_token();
     text_copy(status_line_text(), -1, s->status_text, STATUS_TEXT_UNITS);
     text_copy(support_number, -1, s->support_number, PROVIDER_TEXT_UNITS);
     text_copy(website_url, -1, s->website_url, PROVIDER_TEXT_UNITS);
@@ -125,10 +126,11 @@ static LRESULT CALLBACK main_window_proc(HWND window, UINT message, WPARAM wpara
     case WM_APP_ENGINE_EVENT:
         engine_sink_on_message(window, lparam);
         return 0;
-    // TODO: WM_APP_CRM_COMMAND and WM_APP_CRM_PAIR_REQUEST come with the CRM glue, which
-    // posts them and frees their records; nothing posts them before.
     case WM_APP_CRM_COMMAND:
+        crm_on_command(lparam);
+        return 0;
     case WM_APP_CRM_PAIR_REQUEST:
+        crm_on_pair_request(window, lparam);
         return 0;
     }
     // The shell lost every icon when it restarted; its registered message is no constant.

@@ -281,6 +281,43 @@ async function opBrowser(a) {
   return reply({ result: b64(JSON.stringify(result)) });
 }
 
+// One browser kept across requests, with its pages by id, for tests that drive a CRM page a
+// step at a time: pageopen id= url=<b64>; pageeval id= js=<b64> (an expression, awaited
+// when it is a promise; a string comes back as it is, anything else as JSON); pageclose id=.
+let browser = null;
+const pages = new Map();
+
+async function opPage(a) {
+  if (a.op === 'pageopen') {
+    if (!browser) browser = await require(path.join(__dirname, 'browser.js')).launch();
+    const page = await browser.newPage();
+    await page.goto(unb64(a.url).toString('utf8'));
+    pages.set(a.id, page);
+    return reply({});
+  }
+  const page = pages.get(a.id);
+  if (!page) throw new Error('no page ' + a.id);
+  if (a.op === 'pageeval') {
+    const value = await page.evaluate(unb64(a.js).toString('utf8'));
+    return reply({ value: b64(typeof value === 'string' ? value : JSON.stringify(value ?? null)) });
+  }
+  if (a.op === 'pageclose') {
+    pages.delete(a.id);
+    await page.close();
+    return reply({});
+  }
+  throw new Error('unknown op ' + a.op);
+}
+
+async function browserEnd() {
+  pages.clear();
+  if (browser) {
+    const b = browser;
+    browser = null;
+    await b.closeAll().catch(() => {});
+  }
+}
+
 async function handle(line) {
   const a = parseLine(line);
   try {
@@ -289,6 +326,7 @@ async function handle(line) {
     if (a.op === 'wsopen') return await opWsOpen(a);
     if (a.op.startsWith('ws')) return await opWs(a);
     if (a.op === 'browser') return await opBrowser(a);
+    if (a.op.startsWith('page')) return await opPage(a);
     if (a.op === 'hold') return await opHold(a);
     if (a.op === 'holdwait') return await opHoldWait(a);
     if (a.op === 'release') return opRelease(a);
@@ -316,6 +354,7 @@ const server = net.createServer((conn) => {
     for (const c of sockets.values()) c.sock.destroy();
     sockets.clear();
     for (const id of [...holders.keys()]) opRelease({ id });
+    browserEnd();
   });
 });
 server.listen(0, '127.0.0.1', () => {

@@ -19,7 +19,8 @@ async function pageResult(context, url) {
   return result;
 }
 
-async function runBrowser(a) {
+// Debian's chromium, headless, with a fresh profile; close() ends it and removes the profile.
+async function launch() {
   const { chromium } = require('playwright-core');
   const profile = fs.mkdtempSync(path.join(os.tmpdir(), 'nuv-chromium-'));
   const context = await chromium.launchPersistentContext(profile, {
@@ -28,14 +29,22 @@ async function runBrowser(a) {
     args: ['--headless', '--no-sandbox', '--disable-gpu', '--disable-quic', '--no-first-run',
            '--disable-background-networking', '--disable-component-update', '--disable-sync'],
   });
+  context.closeAll = async () => {
+    await context.close();
+    fs.rmSync(profile, { recursive: true, force: true });
+  };
+  return context;
+}
+
+async function runBrowser(a) {
+  const context = await launch();
   try {
     const listed = await pageResult(context, `http://127.0.0.1:3000/?port=${a.port}`);
     const refused = await pageResult(context, `http://127.0.0.1:${a.other}/?port=${a.port}&mode=refused`);
     return { listed, refused };
   } finally {
-    await context.close();
-    fs.rmSync(profile, { recursive: true, force: true });
+    await context.closeAll();
   }
 }
 
-module.exports = { runBrowser };
+module.exports = { launch, runBrowser };

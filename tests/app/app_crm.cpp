@@ -1,0 +1,536 @@
+// A CRM page in headless chromium against the real program under Wine and Xvfb, signed in at
+// the tests' kamailio: the page asks to pair, the pop-up's Connect is clicked with real mouse
+// input, the page gets its token, which a restart keeps; it dials a baresip agent, hears the
+// call's events over its WebSocket and hangs up; the history holds the call; it answers the
+// agent's call by the reference it heard ring. A second request
+// while the pop-up is open, Not now, Esc, the close button, a button held before the pop-up
+// appeared, a page on another origin and Exit with the pop-up open. The code the pop-up
+// paints is the paint tests'.
+#include <windows.h>
+
+#include <gtest/gtest.h>
+#include <stdio.h>
+#include <string.h>
+#include <string>
+#include <vector>
+
+#include "app/core/app_names.h"
+#include "app/core/crm_rules.h"
+#include "app/core/paint_palette.h"
+#include "app/core/settings.h"
+#include "app_fixture.h"
+#include "app_process.h"
+#include "bridge/agent_client.h"
+#include "support/sip_peers.h"
+
+namespace {
+
+const DWORD START_TIMEOUT_MS = 30000;
+const DWORD STEP_TIMEOUT_MS = 20000;
+const DWORD END_TIMEOUT_MS = 20000;
+const DWORD EXIT_CLEAN = 0;
+const char listed_origin[] = "http://127.0.0.1:3000";
+
+const BOOL dpi_aware = SetProcessDPIAware();
+
+template <typename F> bool wait_for(DWORD timeout_ms, F done)
+{
+    for (DWORD start = GetTickCount();; Sleep(30)) {
+        if (done())
+            return true;
+        if (GetTickCount() - start > timeout_ms)
+            return done();
+    }
+}
+
+struct window_count {
+    DWORD pid;
+    int count;
+    HWND last;
+};
+
+BOOL CALLBACK pair_window_count_step(HWND window, LPARAM param)
+{
+    window_count* c = (window_count*)param;
+    DWORD pid = 0;
+    GetWindowThreadProcessId(window, &pid);
+    wchar_t name[64] = L"";
+    GetClassNameW(window, name, 64);
+    if (pid == c->pid && wcscmp(name, pair_window_class) == 0) {
+        c->count++;
+        c->last = window;
+    }
+    return TRUE;
+}
+
+// Left button events at a screen point, each carrying the point.
+void mouse_at(POINT at, DWORD flags)
+{
+    INPUT in = {};
+    in.type = INPUT_MOUSE;
+    in.mi.dx = MulDiv(at.x, 65535, GetSystemMetrics(SM_CXSCREEN) - 1);
+    in.mi.dy = MulDiv(at.y, 65535, GetSystemMetrics(SM_CYSCREEN) - 1);
+    in.mi.dwFlags = flags | MOUSEEVENTF_MOVE | MOUSEEVENTF_ABSOLUTE;
+    SendInput(1, &in, sizeof in);
+}
+
+void key_press(WORD key)
+{
+    INPUT in[2] = {};
+    in[0].type = in[1].type = INPUT_KEYBOARD;
+    in[0].ki.wVk = in[1].ki.wVk = key;
+    in[1].ki.dwFlags = KEYEVENTF_KEYUP;
+    SendInput(2, in, sizeof(INPUT));
+}
+
+// The middle of a pop-up button in screen pixels, for a pop-up whose client area has its top
+// left corner at `origin`.
+POINT button_middle(POINT origin, int button)
+{
+    const int dpi = app_screen_dpi();
+    const int left = button == PAIR_BUTTON_CONNECT ? PAIR_BUTTON_CONNECT_LEFT : PAIR_BUTTON_NOT_NOW_LEFT;
+    return {origin.x + app_scaled(left + PAIR_BUTTON_WIDTH / 2, dpi),
+            origin.y + app_scaled(PAIR_BUTTON_TOP + PAIR_BUTTON_HEIGHT / 2, dpi)};
+}
+
+POINT client_origin(HWND window)
+{
+    POINT origin = {0, 0};
+    ClientToScreen(window, &origin);
+    return origin;
+}
+
+// A CRM page in the browser, driven a step at a time through the client agent.
+struct crm_page {
+    std::string id;
+
+    // Evaluates a script expression in the page; its value, or "ERROR: ..." when it threw.
+    std::string eval(const std::string& js) const
+    {
+        agent_reply r = agent_call("pageeval id=" + id + " js=" + agent_base64(js));
+        return r.ok ? r.bytes("value") : "ERROR: " + r.bytes("msg");
+    }
+    // POST /pair: the code.
+    std::string pair_start() const
+    {
+        return eval("fetch(base + '/pair', {method: 'POST'}).then((r) => r.json())"
+                    ".then((j) => j.code)");
+    }
+    // GET /pair for the code until it is no longer pending (or the wait ends): its body.
+    std::string pair_answer(const std::string& code) const
+    {
+        return eval("(async () => { for (let i = 0; i < 300; i++) {"
+                    " const j = await (await fetch(base + '/pair?code=" + code + "')).json();"
+                    " if (j.status !== 'pending') return JSON.stringify(j); await sleep(50); }"
+                    " return 'still pending'; })()");
+    }
+    std::string pair_once(const std::string& code) const
+    {
+        return eval("fetch(base + '/pair?code=" + code + "').then((r) => r.text())");
+    }
+    // GET /status with the token: "<HTTP status> <body>".
+    std::string status(const std::string& token) const
+    {
+        return eval("fetch(base + '/status', {headers: {Authorization: 'Bearer " + token
+                    + "'}}).then(async (r) => r.status + ' ' + await r.text())");
+    }
+    // The same at another port of the bridge; "ERROR: ..." when nothing answers there.
+    std::string status_at(int port, const std::string& token) const
+    {
+        return eval("fetch('http://127.0.0.1:" + std::to_string(port) + "/status', {headers: "
+                    "{Authorization: 'Bearer " + token + "'}}).then(async (r) => r.status + ' ' + "
+                    "await r.text())");
+    }
+    std::string command(const std::string& token, const std::string& json) const
+    {
+        return eval("fetch(base + '/command', {method: 'POST', headers: {'Content-Type': "
+                    "'application/json', Authorization: 'Bearer " + token + "'}, body: '" + json
+                    + "'}).then((r) => r.text())");
+    }
+    std::string socket_open(const std::string& token) const
+    {
+        return eval("openSocket('" + token + "').then((ws) => { window.ws = ws; return 'open'; })");
+    }
+    // Waits for an event of that name (and of that call, when ref is given); all events so far
+    // as JSON.
+    std::string event_wait(const std::string& name, const std::string& ref = "") const
+    {
+        const std::string ref_test = ref.empty() ? "" : " && e.crm_ref === '" + ref + "'";
+        return eval("until(() => result.events.some((e) => e.event === '" + name + "'" + ref_test
+                    + "), 20000, '" + name + "').then(() => JSON.stringify(result.events))");
+    }
+    // The last event of that name, as JSON.
+    std::string event_last(const std::string& name) const
+    {
+        return eval("JSON.stringify(result.events.filter((e) => e.event === '" + name
+                    + "').pop() || null)");
+    }
+};
+
+class AppCrm : public AppProcesses {
+protected:
+    std::wstring folder;
+    app_process app;
+    HWND window = NULL;
+    int bridge_port = 0;
+    int pages_opened = 0;
+
+    void SetUp() override
+    {
+        ASSERT_EQ(0, sip_env_load(NULL)) << "not under with-kamailio.sh";
+        ASSERT_NE(nullptr, getenv("NUV_AGENT_PORT")) << "not under with-clients.sh --pages";
+        bridge_port = test_free_port();
+        folders.push_back(app_data_folder_new(L"crm"));
+        folder = folders.back();
+        ini_write(L"CRM", L"Port", std::to_wstring(bridge_port));
+        ini_write(L"CRM", L"Origins", L"http://127.0.0.1:3000");
+    }
+
+    void TearDown() override
+    {
+        for (int i = 0; i < pages_opened; i++)
+            agent_call("pageclose id=p" + std::to_string(i));
+        sip_ua_stop_all();
+        AppProcesses::TearDown();
+    }
+
+    std::wstring ini() const { return folder + L"\\nuvphone.ini"; }
+    void ini_write(const wchar_t* section, const wchar_t* key, const std::wstring& value)
+    {
+        WritePrivateProfileStringW(section, key, value.c_str(), ini().c_str());
+    }
+    std::wstring ini_read(const wchar_t* section, const wchar_t* key) const
+    {
+        wchar_t text[2048] = L"";
+        GetPrivateProfileStringW(section, key, L"", text, 2048, ini().c_str());
+        return text;
+    }
+
+    void signed_in_account()
+    {
+        const sip_env* env = sip_env_get();
+        ini_write(L"Account", L"Domain", L"127.0.0.1");
+        ini_write(L"Account", L"Port", std::to_wstring(env->udp_port));
+        ini_write(L"Account", L"Username", L"alice");
+        // A plain password of an older file: the start-up protects it.
+        ini_write(L"Account", L"Password", L"alice-pw");
+    }
+
+    void start()
+    {
+        ASSERT_TRUE(app_start(L"--null-audio --data \"" + folder + L"\"", &app));
+        started.push_back(app);
+        window = app_window_wait(app, main_window_class, true, START_TIMEOUT_MS);
+        ASSERT_NE(nullptr, window);
+        ASSERT_TRUE(app_sync(window, STEP_TIMEOUT_MS));
+    }
+
+    // Exit from the tray menu, as the menu sends it; the program must end cleanly.
+    void exit_from_tray()
+    {
+        PostMessageW(window, WM_COMMAND, ID_TRAY_EXIT, 0);
+        DWORD code = 99;
+        ASSERT_TRUE(app_exit_wait(app, END_TIMEOUT_MS, &code)) << "the program did not end";
+        EXPECT_EQ(EXIT_CLEAN, code) << "a posted copy was never freed, or the end was not clean";
+    }
+
+    crm_page page_open(const std::string& origin = listed_origin)
+    {
+        crm_page page = {"p" + std::to_string(pages_opened++)};
+        const std::string url = origin + "/?port=" + std::to_string(bridge_port) + "&mode=manual";
+        agent_reply r = agent_call("pageopen id=" + page.id + " url=" + agent_base64(url));
+        EXPECT_TRUE(r.ok) << r.bytes("msg");
+        return page;
+    }
+
+    window_count pair_windows() const
+    {
+        window_count c = {app.pid, 0, NULL};
+        EnumWindows(pair_window_count_step, (LPARAM)&c);
+        return c;
+    }
+
+    HWND popup_wait() { return app_window_wait(app, pair_window_class, true, STEP_TIMEOUT_MS); }
+
+    // A click (press and release) on a button of the pop-up with real mouse input.
+    void popup_click(HWND popup, int button)
+    {
+        SetForegroundWindow(popup);
+        const POINT at = button_middle(client_origin(popup), button);
+        mouse_at(at, MOUSEEVENTF_LEFTDOWN);
+        mouse_at(at, MOUSEEVENTF_LEFTUP);
+    }
+
+    // The page pairs through the pop-up's Connect; its token.
+    std::string pair(const crm_page& page)
+    {
+        const std::string code = page.pair_start();
+        EXPECT_EQ(6u, code.size()) << code;
+        HWND popup = popup_wait();
+        EXPECT_NE(nullptr, popup) << "no pairing pop-up";
+        if (!popup)
+            return "";
+        popup_click(popup, PAIR_BUTTON_CONNECT);
+        const std::string answer = page.pair_answer(code);
+        const size_t at = answer.find("\"token\":\"");
+        EXPECT_EQ(0u, answer.find("{\"status\":\"paired\"")) << answer;
+        return at == std::string::npos ? "" : answer.substr(at + 9, 32);
+    }
+};
+
+TEST_F(AppCrm, APagePairsThroughThePopUpDrivesACallHearsItsEventsAndKeepsItsTokenAfterARestart)
+{
+    // The agent answers as 2002, a number the page can dial; kamailio knows it as bob.
+    const int agent = sip_ua_start("crm-callee", "2002", "bob-pw", "auth_user=bob");
+    ASSERT_GE(agent, 0);
+    signed_in_account();
+    ASSERT_NO_FATAL_FAILURE(start());
+    crm_page page = page_open();
+
+    const std::string token = pair(page);
+    ASSERT_EQ(32u, token.size());
+    EXPECT_EQ(0u, ini_read(L"CRM", L"Token").rfind(L"dpapi:", 0)) << "the token is stored protected";
+    EXPECT_EQ(std::wstring::npos, ini_read(L"CRM", L"Token").find(std::wstring(token.begin(), token.end())));
+    EXPECT_TRUE(wait_for(STEP_TIMEOUT_MS, [&] { return IsWindowEnabled(window) != 0; }))
+        << "the main window is enabled again";
+
+    EXPECT_TRUE(wait_for(STEP_TIMEOUT_MS, [&] {
+        return page.status(token).find("\"registration\":\"online\"") != std::string::npos;
+    })) << page.status(token);
+    ASSERT_EQ("open", page.socket_open(token));
+
+    EXPECT_EQ("{\"ok\":true}", page.command(token, "{\"cmd\":\"dial\",\"number\":\"2002\",\"crm_ref\":\"crm-1\"}"));
+    ASSERT_EQ(0, sip_ua_wait_event(agent, "CALL_INCOMING", 1, STEP_TIMEOUT_MS, NULL));
+    std::string events = page.event_wait("ringing");
+    ASSERT_EQ(0, sip_ua_answer(agent));
+    events = page.event_wait("answered");
+    ASSERT_EQ(std::string::npos, events.find("ERROR")) << events;
+    // The page hangs up over its WebSocket.
+    page.eval("ws.send(JSON.stringify({cmd: 'hangup', crm_ref: 'crm-1'})), 'sent'");
+    events = page.event_wait("ended");
+    ASSERT_EQ(std::string::npos, events.find("ERROR")) << events;
+    const char* expected[] = {
+        "{\"event\":\"started\",\"crm_ref\":\"crm-1\",\"number\":\"2002\",\"duration\":0,\"sip_code\":0,"
+        "\"status\":\"calling\",\"direction\":\"out\",\"name\":\"\"}",
+        "{\"event\":\"ringing\",\"crm_ref\":\"crm-1\",\"number\":\"2002\",\"duration\":0,\"sip_code\":180,"
+        "\"status\":\"ringing\",\"direction\":\"out\",\"name\":\"\"}",
+        "\"event\":\"answered\",\"crm_ref\":\"crm-1\",\"number\":\"2002\",\"duration\":0,\"sip_code\":200,"
+        "\"status\":\"answered\",\"direction\":\"out\"",
+        "\"event\":\"ended\",\"crm_ref\":\"crm-1\",\"number\":\"2002\"",
+    };
+    size_t from = 0;
+    for (const char* e : expected) {
+        const size_t at = events.find(e, from);
+        EXPECT_NE(std::string::npos, at) << "in order: " << e << "\n" << events;
+        if (at != std::string::npos)
+            from = at;
+    }
+    EXPECT_NE(std::string::npos, events.find("\"status\":\"ended\"", from)) << events;
+    EXPECT_EQ(0, sip_ua_wait_event(agent, "CALL_CLOSED", 1, STEP_TIMEOUT_MS, NULL));
+
+    // The history file holds the call.
+    EXPECT_TRUE(wait_for(STEP_TIMEOUT_MS, [&] {
+        HANDLE f = CreateFileW((folder + L"\\history.txt").c_str(), GENERIC_READ,
+                               FILE_SHARE_READ | FILE_SHARE_WRITE, NULL, OPEN_EXISTING, 0, NULL);
+        if (f == INVALID_HANDLE_VALUE)
+            return false;
+        char bytes[4096] = "";
+        DWORD got = 0;
+        ReadFile(f, bytes, sizeof bytes - 1, &got, NULL);
+        CloseHandle(f);
+        return strstr(bytes, "2002") != NULL;
+    })) << "no history entry of the call";
+
+    // An incoming call: the page hears it ring, answers it by its reference and hangs up. It
+    // comes once the ended call's screen has given way to the dial page, or it would be
+    // refused as busy.
+    ASSERT_TRUE(wait_for(STEP_TIMEOUT_MS, [&] {
+        return IsWindowVisible(GetDlgItem(window, ID_DIAL_BOX)) != 0;
+    }));
+    const sip_env* env = sip_env_get();
+    ASSERT_EQ(0, sip_ua_dial(agent, ("sip:alice@127.0.0.1:" + std::to_string(env->udp_port)).c_str()));
+    events = page.event_wait("incoming");
+    const std::string incoming = page.event_last("incoming");
+    ASSERT_NE(std::string::npos, incoming.find("\"status\":\"ringing\",\"direction\":\"in\"")) << incoming;
+    const size_t ref_at = incoming.find("\"crm_ref\":\"in-");
+    ASSERT_NE(std::string::npos, ref_at) << incoming;
+    const std::string ref = incoming.substr(ref_at + 11, incoming.find('"', ref_at + 11) - ref_at - 11);
+    EXPECT_EQ("{\"ok\":true}", page.command(token, "{\"cmd\":\"answer\",\"crm_ref\":\"in-0-9\"}"));
+    events = page.event_wait("error");
+    EXPECT_NE(std::string::npos, page.event_last("error").find("\"crm_ref\":\"in-0-9\""));
+    EXPECT_NE(std::string::npos, page.event_last("error").find("no-ringing-call"));
+    EXPECT_EQ(1, sip_ua_event_count(agent, "CALL_ESTABLISHED")) << "a wrong reference answers nothing";
+    EXPECT_EQ("{\"ok\":true}", page.command(token, "{\"cmd\":\"answer\",\"crm_ref\":\"" + ref + "\"}"));
+    ASSERT_EQ(0, sip_ua_wait_event(agent, "CALL_ESTABLISHED", 2, STEP_TIMEOUT_MS, NULL));
+    events = page.event_wait("answered", ref);
+    ASSERT_EQ(std::string::npos, events.find("ERROR")) << events;
+    EXPECT_NE(std::string::npos, page.event_last("answered").find("\"direction\":\"in\"")) << events;
+    EXPECT_EQ("{\"ok\":true}", page.command(token, "{\"cmd\":\"hangup\"}"));
+    events = page.event_wait("ended", ref);
+    ASSERT_EQ(std::string::npos, events.find("ERROR")) << events;
+    const std::string ended = page.event_last("ended");
+    EXPECT_NE(std::string::npos, ended.find("\"status\":\"ended\",\"direction\":\"in\"")) << ended;
+    EXPECT_EQ(0, sip_ua_wait_event(agent, "CALL_CLOSED", 2, STEP_TIMEOUT_MS, NULL));
+
+    // A restart loads the stored token: the page's token still works.
+    ASSERT_NO_FATAL_FAILURE(exit_from_tray());
+    ASSERT_NO_FATAL_FAILURE(start());
+    EXPECT_TRUE(wait_for(STEP_TIMEOUT_MS, [&] { return page.status(token).rfind("200 ", 0) == 0; }))
+        << page.status(token);
+    EXPECT_EQ(0u, page.status("0123456789abcdef0123456789abcdef").rfind("401 ", 0));
+    ASSERT_NO_FATAL_FAILURE(exit_from_tray());
+}
+
+TEST_F(AppCrm, OnePopUpPairsOnlyTheNewerPageAndEveryOtherWayOutDeclines)
+{
+    ASSERT_NO_FATAL_FAILURE(start());
+    crm_page older = page_open(), newer = page_open();
+
+    // A second request while the pop-up is open: still one pop-up, now with the newer code.
+    const std::string older_code = older.pair_start();
+    HWND popup = popup_wait();
+    ASSERT_NE(nullptr, popup);
+    EXPECT_FALSE(IsWindowEnabled(window)) << "the main window waits for the answer";
+    // Its first picture, painted whole: the title band is red.
+    ASSERT_TRUE(wait_for(STEP_TIMEOUT_MS, [&] {
+        return pixel_at(client_capture(popup), popup, 4, 4) == CLR_RED;
+    }));
+    const std::vector<DWORD> older_picture = client_capture(popup);
+    const std::string newer_code = newer.pair_start();
+    ASSERT_NE(older_code, newer_code);
+    EXPECT_TRUE(wait_for(STEP_TIMEOUT_MS, [&] { return client_capture(popup) != older_picture; }))
+        << "the pop-up did not change to the newer code";
+    EXPECT_EQ(1, pair_windows().count) << "one pop-up at most";
+    EXPECT_EQ(popup, pair_windows().last);
+
+    popup_click(popup, PAIR_BUTTON_CONNECT);
+    const std::string answer = newer.pair_answer(newer_code);
+    ASSERT_EQ(0u, answer.find("{\"status\":\"paired\",\"token\":\"")) << answer;
+    const std::string token = answer.substr(28, 32);
+    EXPECT_TRUE(wait_for(STEP_TIMEOUT_MS, [&] { return pair_windows().count == 0; }));
+    EXPECT_EQ("{\"status\":\"pending\"}", older.pair_once(older_code))
+        << "the older page never gets a token";
+
+    // Not now, Esc and the close button decline; so does Not now after a button held before
+    // the pop-up appeared was let go over Connect.
+    const struct {
+        int way;
+        const char* why;
+    } ways[] = {{0, "Not now"}, {1, "Esc"}, {2, "the close button"}, {3, "a held button let go on Connect"}};
+    HWND held_under = NULL;
+    for (const auto& w : ways) {
+        POINT connect = {0, 0};
+        if (w.way == 3) {
+            // Where Connect will be: the pop-up is centred on the main window.
+            RECT main_rect;
+            GetWindowRect(window, &main_rect);
+            RECT outer = {0, 0, app_scaled(PAIR_CLIENT_WIDTH, app_screen_dpi()),
+                          app_scaled(PAIR_CLIENT_HEIGHT, app_screen_dpi())};
+            AdjustWindowRectEx(&outer, WS_POPUP | WS_CAPTION | WS_SYSMENU, FALSE,
+                               WS_EX_DLGMODALFRAME | WS_EX_TOPMOST);
+            const int left = main_rect.left + (main_rect.right - main_rect.left - (outer.right - outer.left)) / 2;
+            const int top = main_rect.top + (main_rect.bottom - main_rect.top - (outer.bottom - outer.top)) / 2;
+            connect = button_middle({left - outer.left, top - outer.top}, PAIR_BUTTON_CONNECT);
+            // The press lands on a plain window of this process, which takes no capture, so
+            // the release goes to whatever window is under the pointer then: the pop-up.
+            held_under = CreateWindowExW(WS_EX_TOPMOST, L"STATIC", L"", WS_POPUP | WS_VISIBLE,
+                                         connect.x - 10, connect.y - 10, 20, 20, NULL, NULL,
+                                         GetModuleHandleW(NULL), NULL);
+            ASSERT_NE(nullptr, held_under);
+            mouse_at(connect, MOUSEEVENTF_LEFTDOWN);
+        }
+        const std::string code = newer.pair_start();
+        popup = popup_wait();
+        ASSERT_NE(nullptr, popup) << w.why;
+        switch (w.way) {
+        case 0:
+            popup_click(popup, PAIR_BUTTON_NOT_NOW);
+            break;
+        case 1:
+            ASSERT_TRUE(wait_for(STEP_TIMEOUT_MS, [&] { return GetForegroundWindow() == popup; }));
+            key_press(VK_ESCAPE);
+            break;
+        case 2:
+            PostMessageW(popup, WM_SYSCOMMAND, SC_CLOSE, 0);
+            break;
+        case 3:
+            EXPECT_EQ(PAIR_BUTTON_CONNECT,
+                      pair_button_at(app_screen_dpi(), connect.x - client_origin(popup).x,
+                                     connect.y - client_origin(popup).y));
+            mouse_at(connect, MOUSEEVENTF_LEFTUP);
+            // Were the release taken as a click, the page would now be paired; Not now
+            // follows it and must be what answers.
+            popup_click(popup, PAIR_BUTTON_NOT_NOW);
+            break;
+        }
+        EXPECT_EQ("{\"status\":\"denied\"}", newer.pair_answer(code)) << w.why;
+        if (held_under)
+            DestroyWindow(held_under);
+        held_under = NULL;
+        EXPECT_TRUE(wait_for(STEP_TIMEOUT_MS, [&] { return pair_windows().count == 0; })) << w.why;
+    }
+
+    // A page on another origin gets nothing. Its requests would come before the "status"
+    // command sent after them, so once that command's event is back, no pop-up came of them.
+    const char* other_port = getenv("NUV_PAGE_OTHER_PORT");
+    ASSERT_NE(nullptr, other_port);
+    crm_page other = page_open(std::string("http://127.0.0.1:") + other_port);
+    EXPECT_EQ("{\"pairRefused\":true,\"statusRefused\":true,\"socketRefused\":true}",
+              other.eval("runRefused().then(() => JSON.stringify({pairRefused: result.pairRefused, "
+                         "statusRefused: result.statusRefused, socketRefused: result.socketRefused}))"));
+    ASSERT_EQ("open", newer.socket_open(token));
+    EXPECT_EQ("{\"ok\":true}", newer.command(token, "{\"cmd\":\"status\"}"));
+    const std::string events = newer.event_wait("registration");
+    EXPECT_NE(std::string::npos, events.find("\"status\":\"offline\"")) << events;
+    EXPECT_EQ(0, pair_windows().count);
+
+    // Exit from the tray while the pop-up is open ends the program cleanly.
+    newer.pair_start();
+    ASSERT_NE(nullptr, popup_wait());
+    ASSERT_NO_FATAL_FAILURE(exit_from_tray());
+}
+
+TEST_F(AppCrm, SaveAndConnectRestartsTheBridgeWithTheAdvancedPagesPortAndPages)
+{
+    ASSERT_NO_FATAL_FAILURE(start());
+    crm_page page = page_open();
+    const std::string token = pair(page);
+    ASSERT_EQ(32u, token.size());
+
+    const auto text_of = [&](int id) {
+        wchar_t text[1024] = L"";
+        SendMessageW(GetDlgItem(window, id), WM_GETTEXT, 1024, (LPARAM)text);
+        return std::wstring(text);
+    };
+    const auto type = [&](int id, const wchar_t* text) {
+        DWORD_PTR result = 0;
+        SendMessageTimeoutW(GetDlgItem(window, id), WM_SETTEXT, 0, (LPARAM)text, SMTO_NORMAL,
+                            STEP_TIMEOUT_MS, &result);
+    };
+    ASSERT_TRUE(app_click(window, ID_ADVANCED_SETTINGS_LINK, STEP_TIMEOUT_MS));
+    EXPECT_EQ(std::to_wstring(bridge_port), text_of(ID_CRM_PORT_EDIT));
+    EXPECT_EQ(L"http://127.0.0.1:3000", text_of(ID_CRM_ORIGINS_EDIT));
+
+    // A port outside 1-65535 is put back as 47017, in the edit too; empty pages are the
+    // built-in ones.
+    type(ID_CRM_PORT_EDIT, L"70000");
+    type(ID_CRM_ORIGINS_EDIT, L"   ");
+    ASSERT_TRUE(app_click(window, ID_SAVE_CONNECT_BUTTON, STEP_TIMEOUT_MS));
+    EXPECT_EQ(L"47017", ini_read(L"CRM", L"Port"));
+    EXPECT_EQ(L"47017", text_of(ID_CRM_PORT_EDIT));
+    EXPECT_EQ(default_crm_origins, ini_read(L"CRM", L"Origins"));
+
+    // Another port: the bridge moves there with the stored token and the pages typed.
+    const int moved = test_free_port();
+    ASSERT_TRUE(app_click(window, ID_ADVANCED_SETTINGS_LINK, STEP_TIMEOUT_MS));
+    type(ID_CRM_PORT_EDIT, (L" " + std::to_wstring(moved) + L" ").c_str());
+    type(ID_CRM_ORIGINS_EDIT, L" http://127.0.0.1:3000 ");
+    ASSERT_TRUE(app_click(window, ID_SAVE_CONNECT_BUTTON, STEP_TIMEOUT_MS));
+    EXPECT_EQ(std::to_wstring(moved), ini_read(L"CRM", L"Port"));
+    EXPECT_EQ(L"http://127.0.0.1:3000", ini_read(L"CRM", L"Origins"));
+    EXPECT_EQ(0u, page.status_at(moved, token).rfind("200 ", 0)) << page.status_at(moved, token);
+    EXPECT_EQ(0u, page.status_at(bridge_port, token).rfind("ERROR", 0)) << "the old port is closed";
+    ASSERT_NO_FATAL_FAILURE(exit_from_tray());
+}
+
+}  // namespace
