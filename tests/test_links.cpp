@@ -64,6 +64,19 @@ TEST(LinkOpen, DecidesTheDialBoxThePageAndTheMessage)
     }
 }
 
+TEST(LinkCommands, LinksCheckBoxSaysWhatTheRegistrationDid)
+{
+    EXPECT_STREQ(L"tel: and sip: links now open in Nuv Phone (you still press Call).",
+                 links_checkbox_text(1, 0));
+    for (int32_t left_alone : {1, 2})
+        EXPECT_STREQ(L"Another program handles tel:/sip: links. Choose Nuv Phone in Windows "
+                     L"Default apps.",
+                     links_checkbox_text(1, left_alone));
+    for (int32_t left_alone : {0, 1, 2})
+        EXPECT_STREQ(L"Nuv Phone no longer opens tel: and sip: links.",
+                     links_checkbox_text(0, left_alone));
+}
+
 TEST(LinkCommands, AreFormedFromThePathUpToItsLongest)
 {
     link_commands c;
