@@ -27,6 +27,7 @@
 #include "app/ui/main_window.h"
 #include "app/ui/message_loop.h"
 #include "app/ui/pages.h"
+#include "app/ui/ring_sounds.h"
 #include "app/core/secrets.h"
 #include "app/core/settings.h"
 #include "app/ui/single_instance.h"
@@ -147,7 +148,7 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int show)
     gdiplus_start();
     fonts_create();
     logos_load(instance);
-    // TODO: the ring sounds (make_ring_wav, two tones, then one) come with the call flow.
+    ring_sounds_build();
 
     HWND window = main_window_register(instance) == 0 ? main_window_create(instance) : NULL;
     if (!window) {
@@ -219,7 +220,7 @@ void app_close(void)
 
 void app_shutdown(void)
 {
-    // TODO: stop a playing ring sound once the call flow plays them.
+    ring_sound_stop_at_exit();
     HWND toast = toast_window();
     if (toast)
         ShowWindow(toast, SW_HIDE);

@@ -6,3 +6,4 @@ nuv_add_test(test_account_rules SOURCES test_account_rules.cpp support/test_path
 nuv_add_test(test_call_flow SOURCES test_call_flow.cpp support/test_paths.cpp
   LIBS nuv_app_core TIMEOUT 60)
 nuv_add_test(test_call_screens SOURCES test_call_screens.cpp LIBS nuv_app_core TIMEOUT 60)
+nuv_add_test(test_call_control SOURCES test_call_control.cpp LIBS nuv_app_core TIMEOUT 60)

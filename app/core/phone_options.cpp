@@ -2,6 +2,7 @@
 #include "app/core/phone_options.h"
 
 #include "app/core/settings.h"
+#include "app/core/text_utf.h"
 
 inline constexpr wchar_t text_online[] = L"Online";
 inline constexpr wchar_t text_online_dnd[] = L"Online \x00B7 DND";
@@ -69,6 +70,11 @@ void auto_answer_set(int32_t on)
 void dnd_mode_set(int32_t mode)
 {
     options.dnd_mode = mode != 0;
+}
+
+void last_number_set(const wchar_t* number)
+{
+    text_copy(number, -1, options.last_number, LAST_NUMBER_UNITS);
 }
 
 dnd_toggle dnd_toggle_decide(int32_t on_now, int32_t registered, int32_t mode)

@@ -21,6 +21,8 @@ const wchar_t* last_number(void);
 void dnd_enabled_set(int32_t on);
 void auto_answer_set(int32_t on);
 void dnd_mode_set(int32_t mode);
+// The last number dialled successfully (cut to 63 characters).
+void last_number_set(const wchar_t* number);
 
 // Turning do not disturb over: its new value, the account text for the header (null: left
 // as it is, which it is unless registered) and the status message (shown for STATUS_MS).

@@ -24,14 +24,8 @@ inline constexpr wchar_t text_support_ready[] = L"Press Call to ring Halvoro sup
 
 enum {
     CODE_UNITS = 64,          // voicemail and pickup codes: at most 63 characters
-    CALL_TEXT_UNITS = 256,    // Call reads at most 255 characters of the dial box
     SUPPORT_UTF8_BYTES = 64
 };
-
-void call_dial(const wchar_t*)
-{
-    // TODO: placing a call comes with the call commands.
-}
 
 // Selects and replaces as decided, as a step that can be undone; the box takes the focus.
 static void dial_box_apply(const dial_box_edit& edit)
@@ -61,13 +55,6 @@ static void dial_key_on_click(int32_t index)
 static void backspace_on_click(void)
 {
     dial_box_apply(dial_backspace_edit(GetWindowTextLengthW(control_get(ID_DIAL_BOX))));
-}
-
-static void call_on_click(void)
-{
-    wchar_t text[CALL_TEXT_UNITS] = L"";
-    GetWindowTextW(control_get(ID_DIAL_BOX), text, CALL_TEXT_UNITS);
-    call_dial(text);
 }
 
 static void dial_shortcut_on_click(int32_t id)
@@ -160,14 +147,11 @@ static void shell_open(HWND window, const wchar_t* target)
 // The commands of code 0 (BN_CLICKED, which a menu item sends as well) that are single ids.
 static void command_on_click(HWND window, int32_t id)
 {
-    if (account_command(id))
+    if (account_command(id) || call_commands_on_click(window, id))
         return;
     switch (id) {
     case ID_BACKSPACE:
         backspace_on_click();
-        break;
-    case ID_CALL_BUTTON:
-        call_on_click();
         break;
     case ID_VOICEMAIL_BUTTON:
     case ID_PICKUP_BUTTON:
@@ -227,20 +211,10 @@ static void command_on_click(HWND window, int32_t id)
     case ID_CLEAR_HISTORY_BUTTON:
         history_clear_on_click(window);
         break;
-    // TODO: the commands of the other pages come with them: the audio tests and the call
-    // screen. Until then these ids do nothing.
+    // TODO: the audio tests come with the audio page. Until then these ids do nothing.
     case ID_MIC_TEST_BUTTON:
     case ID_TEST_TONE_BUTTON:
     case ID_MIC_PRIVACY_BUTTON:
-    case ID_MUTE_BUTTON:
-    case ID_HOLD_BUTTON:
-    case ID_KEYPAD_BUTTON:
-    case ID_TRANSFER_OPEN_BUTTON:
-    case ID_HANG_UP_BUTTON:
-    case ID_TRANSFER_BUTTON:
-    case ID_PARK_BUTTON:
-    case ID_ANSWER_BUTTON:
-    case ID_DECLINE_BUTTON:
         break;
     }
 }
@@ -296,9 +270,6 @@ void commands_on_command(HWND window, WPARAM wparam)
         history_filter_on_click(window, id);
         return;
     }
-    // TODO: the in-call keys send their tone (dtmf_send) with the call commands.
-    if (id >= ID_IN_CALL_KEYS && id <= ID_IN_CALL_KEYS_LAST)
-        return;
     command_on_click(window, id);
 }
 

@@ -7,6 +7,8 @@
 #include <windows.h>
 #include <stdint.h>
 
+#include "app/ui/call_commands.h"
+
 // WM_COMMAND: the id is the low 16 bits of wparam, the notification code the high 16. An
 // id or a code that no command acts on does nothing.
 void commands_on_command(HWND window, WPARAM wparam);
@@ -17,7 +19,3 @@ LRESULT commands_on_notify(HWND window, WPARAM wparam, LPARAM lparam);
 // Gives the dial box the focus and appends the character at the end of its text, wherever
 // the caret is, as a step that can be undone.
 void dial_box_append(wchar_t character);
-
-// Not yet built: placing calls comes with the call commands, which decide by themselves
-// whether a call can start and say why not. Until then a dial does nothing.
-void call_dial(const wchar_t* text);

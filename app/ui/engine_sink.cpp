@@ -14,6 +14,7 @@
 #include "app/ui/controls.h"
 #include "app/ui/main_window.h"
 #include "app/ui/pages.h"
+#include "app/ui/ring_sounds.h"
 #include "app/ui/timers.h"
 #include "app/ui/toast_window.h"
 #include "app/ui/tray.h"
@@ -59,10 +60,9 @@ int32_t engine_event_copies_freed(void)
     return (int32_t)sink.freed;
 }
 
-static void call_actions_apply(HWND window, const call_actions* actions);
 
-// Sounds, the pop-up and the CRM page come with the call commands, the pop-up's painting
-// and the CRM glue. Not yet built: these actions are passed over.
+// The pop-up and the CRM page come with the pop-up's painting and the CRM glue. Not yet
+// built: these actions are passed over.
 static void call_action_not_built(const call_action*)
 {
 }
@@ -144,8 +144,14 @@ static void call_action_apply(HWND window, const call_action* a)
             InvalidateRect(control_get(id), NULL, FALSE);
         break;
     case DO_SOUND_RING:
+        ring_sound_play(RING_SOUND_RING);
+        break;
     case DO_SOUND_RINGBACK:
+        ring_sound_play(RING_SOUND_RINGBACK);
+        break;
     case DO_SOUND_STOP:
+        ring_sound_silence();
+        break;
     case DO_TOAST_SHOW:
     case DO_CRM_PUSH:
     case DO_CRM_REGISTRATION:
@@ -154,7 +160,7 @@ static void call_action_apply(HWND window, const call_action* a)
     }
 }
 
-static void call_actions_apply(HWND window, const call_actions* actions)
+void call_actions_apply(HWND window, const call_actions* actions)
 {
     for (int32_t i = 0; i < actions->count; i++)
         call_action_apply(window, &actions->list[i]);

@@ -6,6 +6,7 @@
 #include <windows.h>
 #include <stdint.h>
 
+#include "app/core/call_flow.h"
 #include "engine/engine.h"
 
 // The window the events go to; null stops the posting (later events are dropped).
@@ -21,6 +22,10 @@ void post_engine_event(const engine_event* ev);
 // WM_APP_ENGINE_EVENT: runs the call flow on the copy, carries out its actions, repaints
 // the window and frees the copy. User-interface thread.
 void engine_sink_on_message(HWND window, LPARAM copy);
+
+// Carries out the call flow's decided actions in their order (the engine calls, sounds,
+// pop-up, history, timers). User-interface thread.
+void call_actions_apply(HWND window, const call_actions* actions);
 
 // Frees the copies still waiting in the queue for `window` without handling them (at
 // shut-down, once the engine has stopped). User-interface thread.

@@ -6,6 +6,7 @@
 #include "app/core/app_names.h"
 #include "app/core/keyboard_rules.h"
 #include "app/ui/account_screen.h"
+#include "app/ui/call_commands.h"
 #include "app/ui/commands.h"
 #include "app/ui/controls.h"
 #include "app/ui/main_window.h"
@@ -65,26 +66,46 @@ static void key_context_fill(const MSG* msg, key_context* c)
     c->page = page_current();
 }
 
+enum {
+    DIAL_BOX_TEXT_UNITS = 256,  // the dial box's text: at most 255 characters
+    TRANSFER_TEXT_UNITS = 128   // the transfer edit's: at most 127
+};
+
+// Hands a control's text to a call operation.
+static void control_text_dial(int32_t id, int32_t units, void (*operation)(const wchar_t*))
+{
+    wchar_t text[DIAL_BOX_TEXT_UNITS] = L"";
+    GetWindowTextW(control_get(id), text, units);
+    operation(text);
+}
+
 static void keyboard_rule_apply(int32_t action, const key_context* c)
 {
     switch (action) {
     case KEY_TAKE_TO_DIAL_BOX:
         dial_box_append((wchar_t)c->code);
         break;
-    // TODO: the operations below come with the call commands (call_decline_or_hangup,
-    // call_answer, call_dial with the dial box's text of up to 255 characters,
-    // call_transfer with the transfer edit's text of up to 127, dtmf_send with the
-    // character) and the contact form (contact_form_save). Until then a taken key does
-    // nothing.
     case KEY_TAKE_SIGN_IN:
         sign_in_submit();
         break;
     case KEY_TAKE_DECLINE_OR_HANGUP:
+        call_decline_or_hangup();
+        break;
     case KEY_TAKE_ANSWER:
+        call_answer();
+        break;
     case KEY_TAKE_DIAL:
-    case KEY_TAKE_CONTACT_SAVE:
+        control_text_dial(ID_DIAL_BOX, DIAL_BOX_TEXT_UNITS, call_dial);
+        break;
     case KEY_TAKE_TRANSFER:
+        control_text_dial(ID_TRANSFER_EDIT, TRANSFER_TEXT_UNITS, call_transfer);
+        break;
     case KEY_TAKE_DTMF:
+        dtmf_send((wchar_t)c->code);
+        break;
+    // TODO: contact_form_save comes with the contact form; until then a taken Enter in its
+    // fields does nothing.
+    case KEY_TAKE_CONTACT_SAVE:
         break;
     }
 }

@@ -2,6 +2,7 @@
 #include "app/ui/timers.h"
 
 #include "app/core/app_names.h"
+#include "app/core/call_flow.h"
 #include "app/core/contacts_store.h"
 #include "app/core/dial_rules.h"
 #include "app/core/status_line.h"
@@ -12,7 +13,6 @@
 #include "app/ui/ui_scale.h"
 
 enum {
-    CALL_CLOCK_MS = 1000,
     LONG_PRESS_MS = 700,
     DIAL_TEXT_UNITS = 64,        // the long press reads at most 63 characters of the box
     // The band of the call screen where the call's duration is drawn, at 96 DPI.
@@ -58,10 +58,8 @@ static void status_on_tick(HWND window)
 static void call_end_on_tick(HWND window)
 {
     KillTimer(window, TIMER_CALL_END);
-    // TODO: the call flow's active_call joins this test: back to idle only when no other
-    // call has become the active one meanwhile. Until the call flow exists nothing starts
-    // this timer.
-    if (call_state_current() != CALL_ACTIVE)
+    // Another call may have become the active one meanwhile; it keeps the call screen.
+    if (call_state_current() != CALL_ACTIVE || call_flow()->active_call != -1)
         return;
     call_state_set(CALL_IDLE);
     int32_t page = page_current();
