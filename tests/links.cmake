@@ -17,3 +17,11 @@ add_test(NAME test_app_links
           ${NUV_WINE_RUN} $<TARGET_FILE:test_app_links>)
 set_tests_properties(test_app_links PROPERTIES FIXTURES_REQUIRED wine TIMEOUT 300
   ENVIRONMENT "WINEPREFIX=${NUV_WINEPREFIX};NUV_SOURCE_DIR=${CMAKE_SOURCE_DIR};NUV_BINARY_DIR=${CMAKE_BINARY_DIR}")
+
+# The memory benchmark of many calls placed and ended through the window
+# (tools/bench-app-calls.sh).
+add_executable(bench_app_calls bench/bench_app_calls.cpp app/app_process.cpp support/test_paths.cpp)
+target_include_directories(bench_app_calls PRIVATE "${CMAKE_SOURCE_DIR}" "${CMAKE_CURRENT_SOURCE_DIR}/app"
+  "${CMAKE_CURRENT_SOURCE_DIR}")
+target_link_libraries(bench_app_calls PRIVATE nuv_test_sip psapi)
+add_dependencies(bench_app_calls nuvphone)
