@@ -118,54 +118,46 @@ static int32_t seen_read(HKEY root, const wchar_t* subkey, const wchar_t* name,
     return out[0] ? LINK_VALUE_TEXT : LINK_VALUE_ABSENT;
 }
 
+// Forms `format` with one text into a key path of KEY_PATH_UNITS.
+static void key_form(wchar_t* out, const wchar_t* format, const wchar_t* text)
+{
+    _snwprintf(out, KEY_PATH_UNITS, format, text);
+    out[KEY_PATH_UNITS - 1] = 0;
+}
+
 static void scheme_seen_read(const wchar_t* scheme, link_scheme_seen* seen)
 {
     wchar_t key[KEY_PATH_UNITS];
-    _snwprintf(key, KEY_PATH_UNITS, L"Software\\Classes\\%ls\\shell\\open\\command", scheme);
-    key[KEY_PATH_UNITS - 1] = 0;
+    key_form(key, L"Software\\Classes\\%ls\\shell\\open\\command", scheme);
     seen->user_state = seen_read(HKEY_CURRENT_USER, key, NULL, 1, seen->user_command);
     seen->machine_state = seen_read(HKEY_LOCAL_MACHINE, key, NULL, 1, seen->machine_command);
-    _snwprintf(key, KEY_PATH_UNITS,
-               L"Software\\Microsoft\\Windows\\Shell\\Associations\\UrlAssociations\\%ls\\UserChoice",
-               scheme);
-    key[KEY_PATH_UNITS - 1] = 0;
+    key_form(key,
+             L"Software\\Microsoft\\Windows\\Shell\\Associations\\UrlAssociations\\%ls\\UserChoice",
+             scheme);
     seen->choice_state = seen_read(HKEY_CURRENT_USER, key, L"ProgId", 0, seen->choice);
 }
 
-// The default value, the icon and the open command under Software\Classes\<name>.
-static void class_write(const wchar_t* name, const wchar_t* description,
+// The default value, the icon and the open command under Software\Classes\<name>, and for
+// a scheme its empty "URL Protocol".
+static void class_write(const wchar_t* name, const wchar_t* description, int32_t scheme,
                         const link_commands* commands)
 {
     wchar_t key[KEY_PATH_UNITS];
-    _snwprintf(key, KEY_PATH_UNITS, L"Software\\Classes\\%ls", name);
-    key[KEY_PATH_UNITS - 1] = 0;
+    key_form(key, L"Software\\Classes\\%ls", name);
     reg_write_string(key, NULL, description);
     wchar_t sub[KEY_PATH_UNITS];
-    _snwprintf(sub, KEY_PATH_UNITS, L"%ls\\DefaultIcon", key);
-    sub[KEY_PATH_UNITS - 1] = 0;
+    key_form(sub, L"%ls\\DefaultIcon", key);
     reg_write_string(sub, NULL, commands->icon);
-    _snwprintf(sub, KEY_PATH_UNITS, L"%ls\\shell\\open\\command", key);
-    sub[KEY_PATH_UNITS - 1] = 0;
+    key_form(sub, L"%ls\\shell\\open\\command", key);
     reg_write_string(sub, NULL, commands->open);
-}
-
-static void scheme_write(const wchar_t* scheme, const link_commands* commands)
-{
-    wchar_t description[KEY_PATH_UNITS];
-    _snwprintf(description, KEY_PATH_UNITS, L"URL:%ls link", scheme);
-    description[KEY_PATH_UNITS - 1] = 0;
-    class_write(scheme, description, commands);
-    wchar_t key[KEY_PATH_UNITS];
-    _snwprintf(key, KEY_PATH_UNITS, L"Software\\Classes\\%ls", scheme);
-    key[KEY_PATH_UNITS - 1] = 0;
-    reg_write_string(key, L"URL Protocol", L"");
+    if (scheme)
+        reg_write_string(key, L"URL Protocol", L"");
 }
 
 static void scheme_delete(const wchar_t* scheme)
 {
     wchar_t key[KEY_PATH_UNITS];
-    _snwprintf(key, KEY_PATH_UNITS, L"Software\\Classes\\%ls", scheme);
-    key[KEY_PATH_UNITS - 1] = 0;
+    key_form(key, L"Software\\Classes\\%ls", scheme);
     RegDeleteTreeW(HKEY_CURRENT_USER, key);
 }
 
@@ -193,9 +185,12 @@ int32_t links_register(const wchar_t* path, int32_t register_on)
         case LINK_SCHEME_DELETE:
             scheme_delete(scheme);
             break;
-        case LINK_SCHEME_WRITE:
-            scheme_write(scheme, &commands);
+        case LINK_SCHEME_WRITE: {
+            wchar_t description[KEY_PATH_UNITS];
+            key_form(description, L"URL:%ls link", scheme);
+            class_write(scheme, description, 1, &commands);
             break;
+        }
         case LINK_SCHEME_OTHERS:
             left_alone++;
             break;
@@ -204,7 +199,7 @@ int32_t links_register(const wchar_t* path, int32_t register_on)
         }
     }
     if (register_on) {
-        class_write(link_prog_id, L"Nuv Phone link", &commands);
+        class_write(link_prog_id, L"Nuv Phone link", 0, &commands);
         reg_write_string(capabilities_key, L"ApplicationName", application_name);
         reg_write_string(capabilities_key, L"ApplicationDescription", L"Halvoro softphone");
         for (const wchar_t* scheme : link_schemes)

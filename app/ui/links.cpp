@@ -23,7 +23,8 @@ enum {
 void link_open(const wchar_t* link)
 {
     int32_t state = call_state_current();
-    static link_open_result result;
+    // On the stack: bringing the window forward can deliver another second start's link.
+    link_open_result result;
     link_open_decide(link, state, state == CALL_IDLE && have_credentials(), &result);
     if (result.action != LINK_OPEN_IGNORE)
         main_window_to_front();

@@ -1,7 +1,8 @@
 // Links reaching the real nuvphone.exe under Wine (tests/app/gui-session.sh, a prefix of the
 // session's own): a second start's tel: link handed over to the first instance's dial box,
-// a tray start with a link, the Settings page's links and start-with-Windows boxes writing
-// the registry, and the administrator's first-run default.
+// and during a call to a baresip agent through the tests' kamailio; a tray start with a
+// link; the Settings page's links and start-with-Windows boxes writing the registry; the
+// administrator's first-run default.
 #include <windows.h>
 
 #include <gtest/gtest.h>
@@ -11,6 +12,7 @@
 #include "app/core/app_names.h"
 #include "app_fixture.h"
 #include "app_process.h"
+#include "support/sip_peers.h"
 
 namespace {
 
@@ -89,6 +91,7 @@ protected:
     void TearDown() override
     {
         AppProcesses::TearDown();
+        sip_ua_stop_all();
         registry_clean();
     }
 
@@ -136,6 +139,13 @@ protected:
     }
 
     static void click(HWND window, int id) { ASSERT_TRUE(app_click(window, id, STEP_TIMEOUT_MS)); }
+
+    static bool send_text(HWND control, const wchar_t* text)
+    {
+        DWORD_PTR result = 0;
+        return SendMessageTimeoutW(control, WM_SETTEXT, 0, (LPARAM)text, SMTO_NORMAL,
+                                   STEP_TIMEOUT_MS, &result) != 0;
+    }
 };
 
 TEST_F(AppLinks, SecondStartHandsItsTelLinkToTheFirstDialBoxAndBringsItForward)
@@ -172,6 +182,49 @@ TEST_F(AppLinks, SecondStartHandsItsTelLinkToTheFirstDialBoxAndBringsItForward)
     second_start_ends(L"--url \"mailto:someone@example.com\"");
     EXPECT_EQ(L"+49301234567", text_of(dial_box));
     EXPECT_EQ(WAIT_TIMEOUT, WaitForSingleObject(first.process, 0));
+}
+
+TEST_F(AppLinks, LinkDuringACallBringsTheWindowForwardAndLeavesTheDialBoxAlone)
+{
+    sip_env env;
+    ASSERT_EQ(0, sip_env_load(&env)) << "not under with-kamailio.sh";
+    int bob = sip_ua_start("links-bob", "bob", "bob-pw", "answer=auto codecs=pcma");
+    ASSERT_LE(0, bob);
+    std::wstring folder = folder_new(false);
+    std::wstring ini = folder + L"\\nuvphone.ini";
+    for (const auto& v : {std::make_pair(L"Username", std::wstring(L"alice")),
+                          std::make_pair(L"Password", std::wstring(L"alice-pw")),
+                          std::make_pair(L"Domain", std::wstring(L"127.0.0.1")),
+                          std::make_pair(L"Port", std::to_wstring(env.udp_port))})
+        WritePrivateProfileStringW(L"Account", v.first, v.second.c_str(), ini.c_str());
+    app_process first = start(folder, L"");
+    HWND window = window_of(first, true);
+    ASSERT_NE(nullptr, window);
+    HWND dial_box = GetDlgItem(window, ID_DIAL_BOX);
+    ASSERT_TRUE(send_text(dial_box, L"bob"));
+    click(window, ID_CALL_BUTTON);
+    ASSERT_EQ(0, sip_ua_wait_event(bob, "CALL_ESTABLISHED", 1, (int)STEP_TIMEOUT_MS, NULL));
+    HWND hang_up = GetDlgItem(window, ID_HANG_UP_BUTTON);
+    for (DWORD t0 = GetTickCount(); !IsWindowVisible(hang_up);) {
+        ASSERT_LT(GetTickCount() - t0, STEP_TIMEOUT_MS) << "no call screen";
+        Sleep(20);
+    }
+    // Something of the user's own in the hidden box, and the window minimised.
+    ASSERT_TRUE(send_text(dial_box, L"7"));
+    ShowWindow(window, SW_MINIMIZE);
+    ASSERT_TRUE(app_sync(window, STEP_TIMEOUT_MS));
+
+    second_start_ends(L"--url \"tel:+49 30 1234567\"");
+    EXPECT_FALSE(IsIconic(window)) << "the window came forward";
+    EXPECT_EQ(L"7", text_of(dial_box)) << "the dial box is left alone";
+    EXPECT_TRUE(IsWindowVisible(hang_up)) << "the call screen stays";
+    EXPECT_FALSE(IsWindowVisible(dial_box));
+    app_screenshot(L"link-during-call");
+
+    click(window, ID_HANG_UP_BUTTON);
+    EXPECT_EQ(0, sip_ua_wait_event(bob, "CALL_CLOSED", 1, (int)STEP_TIMEOUT_MS, NULL));
+    // A call the link had placed would have gone out before the hang-up, and been answered.
+    EXPECT_EQ(1, sip_ua_event_count(bob, "CALL_ESTABLISHED")) << "the link placed no call";
 }
 
 TEST_F(AppLinks, LinkBeforeSignInShowsTheSignInPageAndLeavesTheDialBoxEmpty)

@@ -98,18 +98,34 @@ int main(int argc, char** argv)
 
     int status = 0;
     SIZE_T after_first = 0, after_last = 0;
-    for (int c = 1; c <= calls; c++) {
-        bool done = send_to(dial_box, WM_SETTEXT, 0, (LPARAM)L"bob")
-                    && send_to(call_button, BM_CLICK, 0, 0)
-                    && sip_ua_wait_event(bob, "CALL_ESTABLISHED", c, STEP_TIMEOUT_MS, NULL) == 0
-                    && wait_for(STEP_TIMEOUT_MS, [&] { return IsWindowVisible(hang_up) != 0; })
-                    && send_to(hang_up, BM_CLICK, 0, 0)
-                    && sip_ua_wait_event(bob, "CALL_CLOSED", c, STEP_TIMEOUT_MS, NULL) == 0
-                    // Back on the dial page: the call screen has closed.
-                    && wait_for(STEP_TIMEOUT_MS, [&] { return IsWindowVisible(dial_box) != 0; })
-                    && app_sync(window, STEP_TIMEOUT_MS);
-        if (!done) {
-            fprintf(stderr, "call %d did not go through\n", c);
+    // The agent keeps SIP_UA_EVENT_MAX events, a few per call: a fresh one now and then.
+    const int calls_per_agent = 40;
+    for (int c = 1, n = 1; c <= calls; c++, n++) {
+        if (n > calls_per_agent) {
+            sip_ua_stop(bob);
+            bob = sip_ua_start("bench-bob", "bob", "bob-pw", "answer=auto codecs=pcma");
+            n = 1;
+            if (bob < 0) {
+                status = 1;
+                break;
+            }
+        }
+        const char* failed = NULL;
+        if (!send_to(dial_box, WM_SETTEXT, 0, (LPARAM)L"bob") || !send_to(call_button, BM_CLICK, 0, 0))
+            failed = "typing the number and clicking Call";
+        else if (sip_ua_wait_event(bob, "CALL_ESTABLISHED", n, STEP_TIMEOUT_MS, NULL) != 0)
+            failed = "the agent's answer";
+        else if (!wait_for(STEP_TIMEOUT_MS, [&] { return IsWindowVisible(hang_up) != 0; })
+                 || !send_to(hang_up, BM_CLICK, 0, 0))
+            failed = "clicking Hang up";
+        else if (sip_ua_wait_event(bob, "CALL_CLOSED", n, STEP_TIMEOUT_MS, NULL) != 0)
+            failed = "the agent's end of the call";
+        // Back on the dial page: the call screen has closed.
+        else if (!wait_for(STEP_TIMEOUT_MS, [&] { return IsWindowVisible(dial_box) != 0; })
+                 || !app_sync(window, STEP_TIMEOUT_MS))
+            failed = "the dial page after the call";
+        if (failed) {
+            fprintf(stderr, "call %d did not go through: %s\n", c, failed);
             status = 1;
             break;
         }
