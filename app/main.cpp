@@ -11,6 +11,7 @@
 
 #include "app/core/account_rules.h"
 #include "app/core/app_names.h"
+#include "app/core/autostart.h"
 #include "app/core/command_line.h"
 #include "app/core/contacts_store.h"
 #include "app/core/data_folder.h"
@@ -23,6 +24,7 @@
 #include "app/ui/controls.h"
 #include "app/ui/crm_glue.h"
 #include "app/ui/history_page.h"
+#include "app/ui/links.h"
 #include "app/ui/engine_sink.h"
 #include "app/ui/main_window.h"
 #include "app/ui/message_loop.h"
@@ -168,7 +170,7 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int show)
     history_list_fill();
     contacts_list_fill();
     park_caption_set();
-    // TODO: the first-run defaults (LinksInit, then AutostartInit) once link handling exists.
+    first_run_defaults_apply();
     crm_settings_apply();
 
     engine_sink_window_set(window);
@@ -197,8 +199,9 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int show)
     // second start's link.
     if (data_folder_refused)
         MessageBoxW(window, text_data_folder_too_long, main_window_title, MB_ICONWARNING);
-    // TODO: link_open(options.link) when a link was given; it brings the window forward
-    // even after --tray.
+    // Brings the window forward even after --tray.
+    if (options.link[0])
+        link_open(options.link);
     LocalFree(argv);
     message_loop_run();
     return engine_event_copies_made() == engine_event_copies_freed()

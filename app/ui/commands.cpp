@@ -16,6 +16,7 @@
 #include "app/ui/contacts_page.h"
 #include "app/ui/controls.h"
 #include "app/ui/history_page.h"
+#include "app/ui/links.h"
 #include "app/ui/main_window.h"
 #include "app/ui/pages.h"
 #include "app/ui/timers.h"
@@ -186,6 +187,12 @@ static void command_on_click(HWND window, int32_t id)
     case ID_SUGGESTION_LINK:
         suggestion_on_click();
         break;
+    case ID_LINKS_CHECKBOX:
+        links_checkbox_on_click();
+        break;
+    case ID_AUTOSTART_CHECKBOX:
+        autostart_checkbox_on_click();
+        break;
     case ID_CONTACT_ADD_BUTTON:
         contact_add_on_click();
         break;
@@ -206,11 +213,6 @@ static void command_on_click(HWND window, int32_t id)
         break;
     case ID_CLEAR_HISTORY_BUTTON:
         history_clear_on_click(window);
-        break;
-    // TODO: the commands of the other pages come with them: the links and autostart boxes.
-    // Until then these ids do nothing.
-    case ID_LINKS_CHECKBOX:
-    case ID_AUTOSTART_CHECKBOX:
         break;
     }
 }

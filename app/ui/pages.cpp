@@ -22,23 +22,19 @@
 #include "app/ui/contacts_page.h"
 #include "app/ui/controls.h"
 #include "app/ui/history_page.h"
+#include "app/ui/links.h"
 #include "app/ui/main_window.h"
 #include "app/ui/tray.h"
 #include "engine/engine.h"
 
 enum {
     DEVICE_NAME_UNITS = AUDIO_DEVICE_NAME_UNITS,  // a device name as the lists show it
-    COMMAND_TEXT_UNITS = 292,    // the registered link command, 291 characters
-    RUN_TEXT_UNITS = 276,        // the Run value, 275 characters
     FIELD_UNITS = 256,           // an account field or the password: 255 characters
     SIGNIN_USERNAME_UNITS = 128,
     CRM_PORT_UNITS = 16,
     CRM_ORIGINS_UNITS = 900
 };
 
-inline constexpr wchar_t link_command_key[] = L"Software\\Classes\\NuvPhone.URL\\shell\\open\\command";
-inline constexpr wchar_t run_key[] = L"Software\\Microsoft\\Windows\\CurrentVersion\\Run";
-inline constexpr wchar_t run_value_name[] = L"Nuv Phone";
 inline constexpr wchar_t device_list_default[] = L"Windows default";
 
 static struct {
@@ -76,26 +72,6 @@ void view_update(void)
     history_list_visibility_update();
     dial_suggestion_update();
     RedrawWindow(main_window(), NULL, NULL, RDW_INVALIDATE | RDW_ALLCHILDREN);
-}
-
-static int32_t module_path_get(wchar_t* path)
-{
-    DWORD length = GetModuleFileNameW(NULL, path, MAX_PATH);
-    if (length == 0 || length >= MAX_PATH) {
-        path[0] = 0;
-        return -1;
-    }
-    return 0;
-}
-
-// Checked only when the registry value exists and equals the expected text, ignoring case.
-static void registry_checkbox_load(int32_t id, const wchar_t* subkey, const wchar_t* value_name,
-                                   const wchar_t* expected, int32_t units)
-{
-    wchar_t stored[COMMAND_TEXT_UNITS];
-    int32_t checked = expected[0] && reg_read_string(subkey, value_name, stored, units)
-                      && _wcsicmp(stored, expected) == 0;
-    SendMessageW(control_get(id), BM_SETCHECK, checked ? BST_CHECKED : BST_UNCHECKED, 0);
 }
 
 static void flag_checkbox_load(int32_t id, const wchar_t* section, const wchar_t* key,
@@ -147,20 +123,7 @@ static void settings_page_load(void)
     SendMessageW(control_get(ID_DND_MODE_COMBO), CB_SETCURSEL, (WPARAM)dnd_mode(), 0);
 
     // The check boxes show what the registry holds for this copy of the program now.
-    wchar_t path[MAX_PATH];
-    wchar_t expected[COMMAND_TEXT_UNITS] = L"";
-    module_path_get(path);
-    if (path[0])
-        _snwprintf(expected, COMMAND_TEXT_UNITS, L"\"%ls\" --url \"%%1\"", path);
-    expected[COMMAND_TEXT_UNITS - 1] = 0;
-    registry_checkbox_load(ID_LINKS_CHECKBOX, link_command_key, NULL, expected,
-                           COMMAND_TEXT_UNITS);
-    expected[0] = 0;
-    if (path[0])
-        _snwprintf(expected, RUN_TEXT_UNITS, L"\"%ls\" --tray", path);
-    expected[RUN_TEXT_UNITS - 1] = 0;
-    registry_checkbox_load(ID_AUTOSTART_CHECKBOX, run_key, run_value_name, expected,
-                           RUN_TEXT_UNITS);
+    links_checkboxes_load();
     flag_checkbox_load(ID_CLOSE_TO_TRAY_CHECKBOX, L"Settings", L"CloseToTray",
                        SETTINGS_CLOSE_TO_TRAY_DEFAULT);
     flag_checkbox_load(ID_LOG_CHECKBOX, L"Settings", L"Log", 0);

@@ -5,6 +5,7 @@
 
 #include "app/core/app_names.h"
 #include "app/core/handover.h"
+#include "app/ui/links.h"
 
 enum {
     HANDOVER_LOOKS = 50,         // looks for the first window, HANDOVER_LOOK_MS apart
@@ -66,7 +67,6 @@ LRESULT handover_receive(const COPYDATASTRUCT* record)
     wchar_t link[HANDOVER_BYTES_MAX / sizeof(wchar_t)];
     if (handover_check(record ? &fields : NULL, (unsigned char*)link) != HANDOVER_OK)
         return FALSE;
-    // TODO: link_open(link) once link handling exists; it puts the number into the dial box
-    // and brings the window forward.
+    link_open(link);
     return TRUE;
 }
