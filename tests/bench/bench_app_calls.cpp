@@ -17,17 +17,6 @@
 
 static const DWORD STEP_TIMEOUT_MS = 20000;
 
-template <typename F> static bool wait_for(DWORD timeout_ms, F done)
-{
-    DWORD start = GetTickCount();
-    while (!done()) {
-        if (GetTickCount() - start > timeout_ms)
-            return done();
-        Sleep(20);
-    }
-    return true;
-}
-
 static bool send_to(HWND control, UINT message, WPARAM wparam, LPARAM lparam)
 {
     DWORD_PTR result = 0;
