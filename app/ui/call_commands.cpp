@@ -101,8 +101,6 @@ void call_answer(void)
         return;
     int32_t answered = engine_call_answer(id, 200);
     call_flow_answered(state, id, answered, &actions);
-    // TODO: crm_call_name (the record's name in UTF-8, at most 79 bytes) joins the CRM call
-    // context taken over here once the CRM glue keeps it.
     call_actions_apply(main_window(), &actions);
     if (answered == 0)
         audio_warning_show();

@@ -8,6 +8,7 @@
 #include "app/ui/account_screen.h"
 #include "app/ui/call_commands.h"
 #include "app/ui/commands.h"
+#include "app/ui/contacts_page.h"
 #include "app/ui/controls.h"
 #include "app/ui/main_window.h"
 #include "app/ui/pages.h"
@@ -103,9 +104,8 @@ static void keyboard_rule_apply(int32_t action, const key_context* c)
     case KEY_TAKE_DTMF:
         dtmf_send((wchar_t)c->code);
         break;
-    // TODO: contact_form_save comes with the contact form; until then a taken Enter in its
-    // fields does nothing.
     case KEY_TAKE_CONTACT_SAVE:
+        contact_add_on_click();
         break;
     }
 }

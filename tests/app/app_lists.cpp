@@ -180,7 +180,12 @@ TEST_F(AppLists, ContactAddedFoundEditedGivenAKeyAndDeleted)
     EXPECT_EQ(L"Update", text_of(ID_CONTACT_ADD_BUTTON));
     type(ID_CONTACT_NAME_EDIT, L"Alice Brown");
     SendMessageW(control(ID_SPEED_KEY_COMBO), CB_SETCURSEL, 3, 0);
-    ASSERT_TRUE(click(ID_CONTACT_ADD_BUTTON));
+    // Enter in the form's fields saves, as the button does; a click gives the name its focus.
+    PostMessageW(control(ID_CONTACT_NAME_EDIT), WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(4, 4));
+    PostMessageW(control(ID_CONTACT_NAME_EDIT), WM_LBUTTONUP, 0, MAKELPARAM(4, 4));
+    PostMessageW(control(ID_CONTACT_NAME_EDIT), WM_KEYDOWN, VK_RETURN, 0x001C0001);
+    PostMessageW(control(ID_CONTACT_NAME_EDIT), WM_KEYUP, VK_RETURN, 0xC01C0001);
+    EXPECT_TRUE(wait_for(WAIT_MS, [&] { return text_of(ID_CONTACT_ADD_BUTTON) == L"Add"; }));
     EXPECT_EQ(bom + "Bob|0123456789|0\r\nAlice Brown|03055512|3\r\n", file_read(L"contacts.txt"));
     EXPECT_EQ(L"Add", text_of(ID_CONTACT_ADD_BUTTON));
     ASSERT_EQ(2, rows(ID_CONTACTS_LIST)) << "updated in place, not added";
