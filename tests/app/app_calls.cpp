@@ -1,10 +1,11 @@
 // Calls with the real program under Wine and Xvfb, its sound on PulseAudio's null sink,
-// against the tests' kamailio and baresip agents: a call placed from the dial box, held and
-// resumed, with DTMF from the in-call keypad and the keyboard, hung up, then redialled from
-// an empty box; auto answer for calls through the server only, and a call straight from
-// another host that never rings; a blind transfer by Enter in the transfer edit, park to the
-// stored park code, and a ringing call declined by Esc. What is checked is what the peers
-// saw, the windows shown and the history file.
+// against the tests' kamailio and baresip agents: a call placed from the dial box with its
+// ring-back, held and resumed, DTMF from the in-call keypad and the keyboard, hung up, then
+// redialled from an empty box and ended by Esc; auto answer for calls through the server
+// only, a call straight from another host that never rings, and a dial the engine refuses;
+// the ring, a blind transfer by Enter in the transfer edit, park to the stored park code,
+// and a ringing call declined by Esc. What is checked is what the peers saw, what the
+// speaker played, the windows shown and the history file.
 #include <windows.h>
 
 #include <gtest/gtest.h>
@@ -102,6 +103,27 @@ std::ostream& operator<<(std::ostream& out, const speaker_tones& t)
 {
     return out << "400 Hz " << t.at400 << ", 450 Hz " << t.at450 << " in " << t.samples
                << " samples " << t.trouble;
+}
+
+std::string narrow(const std::wstring& text)
+{
+    char out[2048] = "";
+    WideCharToMultiByte(CP_UTF8, 0, text.c_str(), -1, out, sizeof out, NULL, NULL);
+    return out;
+}
+
+// The longest text among a message box's static controls: its message.
+std::wstring box_text(HWND box)
+{
+    std::wstring longest;
+    for (HWND child = GetWindow(box, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT)) {
+        wchar_t text[1024] = L"";
+        DWORD_PTR result = 0;
+        SendMessageTimeoutW(child, WM_GETTEXT, 1024, (LPARAM)text, SMTO_NORMAL, 5000, &result);
+        if (wcslen(text) > longest.size())
+            longest = text;
+    }
+    return longest;
 }
 
 // One line of history.txt: "kind|time|duration|number|name".
@@ -475,6 +497,29 @@ TEST_F(AppCalls, AutoAnswerTakesServerCallsAndAStraightCallNeverRings)
     EXPECT_FALSE(shown(ID_HANG_UP_BUTTON)) << "nothing was answered";
     ASSERT_TRUE(app_sync(window, STEP_TIMEOUT_MS));
     EXPECT_EQ(1u, history().size()) << "no history line for the straight call";
+
+    // A text the engine cannot make a call of: its reason and the account's state in a box;
+    // the text stays in the box and is not the last number.
+    type(ID_DIAL_BOX, L"sip:not a uri");
+    PostMessageW(control(ID_CALL_BUTTON), BM_CLICK, 0, 0);
+    HWND box = NULL;
+    ASSERT_TRUE(wait_for(STEP_TIMEOUT_MS, [&] {
+        box = FindWindowW(L"#32770", L"Nuv Phone");
+        return box != NULL && IsWindowVisible(box);
+    })) << "no message box";
+    std::wstring said = box_text(box);
+    EXPECT_EQ(0u, said.find(L"Could not start the call to sip:not a uri.\n\nReason: Could not call "
+                            L"sip:not a uri"))
+        << narrow(said);
+    EXPECT_NE(std::wstring::npos, said.find(L"\n\nAccount status: Online")) << narrow(said);
+    PostMessageW(box, WM_COMMAND, IDOK, 0);
+    ASSERT_TRUE(wait_for(STEP_TIMEOUT_MS, [&] { return !IsWindow(box); }));
+    EXPECT_EQ(L"sip:not a uri", text_of(ID_DIAL_BOX));
+    EXPECT_FALSE(shown(ID_HANG_UP_BUTTON));
+    wchar_t last[64] = L"";
+    GetPrivateProfileStringW(L"Settings", L"LastNumber", L"", last, 64,
+                             (folder + L"\\nuvphone.ini").c_str());
+    EXPECT_STREQ(L"", last);
     ASSERT_NO_FATAL_FAILURE(exit_cleanly());
 }
 
