@@ -13,6 +13,7 @@
 #include "app/ui/audio_tests.h"
 #include "app/ui/controls.h"
 #include "app/ui/crm_glue.h"
+#include "app/ui/history_page.h"
 #include "app/ui/main_window.h"
 #include "app/ui/pages.h"
 #include "app/ui/ring_sounds.h"
@@ -74,6 +75,7 @@ static void history_entry_add(const history_entry* entry)
 {
     history_add(entry);
     history_save();
+    history_list_fill();
     tray_tip_update();
 }
 

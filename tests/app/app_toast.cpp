@@ -326,6 +326,8 @@ TEST_F(AppToast, DeclinedGivesTheCaller603AndAnInLineOfNoDurationWithTheUserLeft
 
 TEST_F(AppToast, ClickOffTheButtonsOrPressReleasedElsewhereLeavesItRingingUntilMissed)
 {
+    // The History page is open when the call comes, so the finished call must refill it.
+    ASSERT_TRUE(app_click(window, ID_TAB_HISTORY, STEP_TIMEOUT_MS));
     ASSERT_NO_FATAL_FAILURE(agent_calls());
     // A click on the logo brings the main window forward and leaves the call ringing.
     POINT logo = {app_scaled(30, dpi), app_scaled(34, dpi)};
@@ -384,9 +386,9 @@ TEST_F(AppToast, ClickOffTheButtonsOrPressReleasedElsewhereLeavesItRingingUntilM
     EXPECT_EQ("2", field(line, 0)) << "a Missed line: " << line;
     EXPECT_EQ("0", field(line, 2)) << line;
 
-    ASSERT_TRUE(app_click(window, ID_TAB_HISTORY, STEP_TIMEOUT_MS));
     HWND list = GetDlgItem(window, ID_HISTORY_LIST);
-    EXPECT_TRUE(IsWindowVisible(list));
+    EXPECT_TRUE(wait_for(STEP_TIMEOUT_MS, [&] { return IsWindowVisible(list) != 0; }))
+        << "the History page did not come back after the call";
     EXPECT_EQ(1, (int)SendMessageW(list, LVM_GETITEMCOUNT, 0, 0));
     ASSERT_NO_FATAL_FAILURE(quit());
 }
