@@ -254,3 +254,22 @@ void layout_buttons_paint(const paint_kit* kit, HDC dc, int page, const button_a
         button_at_place_paint(kit, dc, b, app);
     }
 }
+
+std::wstring paint_artifacts_folder(const std::wstring& sub)
+{
+    wchar_t build[MAX_PATH] = L"";
+    GetEnvironmentVariableW(L"NUV_BINARY_DIR", build, MAX_PATH);
+    std::wstring folder = std::wstring(L"Z:") + build;
+    for (wchar_t& c : folder)
+        if (c == L'/')
+            c = L'\\';
+    for (const wchar_t* part : {L"\\artifacts", L"\\paint"}) {
+        folder += part;
+        CreateDirectoryW(folder.c_str(), NULL);
+    }
+    if (!sub.empty()) {
+        folder += L"\\" + sub;
+        CreateDirectoryW(folder.c_str(), NULL);
+    }
+    return folder;
+}

@@ -38,3 +38,6 @@ void layout_buttons_paint(const paint_kit* kit, HDC dc, int page, const button_a
 // Mute, Hold, Keypad, Transfer and Hang up, with the in-call keypad or the transfer panel's
 // buttons when app has them open.
 void call_buttons_paint(const paint_kit* kit, HDC dc, int call_state, const button_app_state* app);
+
+// artifacts/paint of the build tree, or the folder `sub` in it, made when missing.
+std::wstring paint_artifacts_folder(const std::wstring& sub = L"");

@@ -16,26 +16,6 @@
 
 namespace {
 
-// artifacts/paint of the build tree, or the folder `sub` in it, made when missing.
-std::wstring artifacts_folder(const std::wstring& sub = L"")
-{
-    wchar_t build[MAX_PATH] = L"";
-    GetEnvironmentVariableW(L"NUV_BINARY_DIR", build, MAX_PATH);
-    std::wstring folder = std::wstring(L"Z:") + build;
-    for (wchar_t& c : folder)
-        if (c == L'/')
-            c = L'\\';
-    for (const wchar_t* part : {L"\\artifacts", L"\\paint"}) {
-        folder += part;
-        CreateDirectoryW(folder.c_str(), NULL);
-    }
-    if (!sub.empty()) {
-        folder += L"\\" + sub;
-        CreateDirectoryW(folder.c_str(), NULL);
-    }
-    return folder;
-}
-
 struct screen {
     const wchar_t* name;
     int page;
@@ -153,7 +133,7 @@ TEST(PaintScreens, EveryViewAtThreeDpis)
         paint_kit kit;
         test_kit_make(&kit, dpi, 1);
         ASSERT_NE(nullptr, kit.logo_small) << "logos of the built program";
-        std::wstring folder = artifacts_folder(std::to_wstring(dpi) + L"dpi");
+        std::wstring folder = paint_artifacts_folder(std::to_wstring(dpi) + L"dpi");
         for (const screen& sc : screens) {
             main_paint_state state;
             main_paint_state_init(&state);
@@ -279,7 +259,7 @@ TEST(PaintScreens, EveryButtonStyleAsItIsAndPressed)
             y += paint_scale(&kit, b.h) + row_gap;
         }
         std::wstring name = L"\\buttons-" + std::to_wstring(dpi) + L"dpi.bmp";
-        EXPECT_TRUE(canvas_save_bmp(&canvas, artifacts_folder() + name));
+        EXPECT_TRUE(canvas_save_bmp(&canvas, paint_artifacts_folder() + name));
         canvas_close(&canvas);
         test_kit_free(&kit);
     }

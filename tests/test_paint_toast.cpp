@@ -16,23 +16,6 @@ namespace {
 const COLORREF background = RGB(10, 200, 10);
 const COLORREF answer_held = RGB(220, 173, 41);
 
-// artifacts/paint/<dpi>dpi of the build tree, made when missing.
-std::wstring artifacts_folder(int dpi)
-{
-    wchar_t build[MAX_PATH] = L"";
-    GetEnvironmentVariableW(L"NUV_BINARY_DIR", build, MAX_PATH);
-    std::wstring folder = std::wstring(L"Z:") + build;
-    for (wchar_t& c : folder)
-        if (c == L'/')
-            c = L'\\';
-    for (std::wstring part : {std::wstring(L"\\artifacts"), std::wstring(L"\\paint"),
-                              L"\\" + std::to_wstring(dpi) + L"dpi"}) {
-        folder += part;
-        CreateDirectoryW(folder.c_str(), NULL);
-    }
-    return folder;
-}
-
 class PaintToast : public ::testing::Test {
 protected:
     paint_kit kits[2][2];  // [GDI+ off, on][96, 144 DPI]
@@ -93,7 +76,7 @@ protected:
 
     void save(const paint_kit* kit, const wchar_t* name)
     {
-        canvas_save_bmp(&canvas, artifacts_folder(kit->dpi) + L"\\" + name + L".bmp");
+        canvas_save_bmp(&canvas, paint_artifacts_folder(std::to_wstring(kit->dpi) + L"dpi") + L"\\" + name + L".bmp");
     }
 };
 
