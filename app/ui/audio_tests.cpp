@@ -6,6 +6,7 @@
 #include "app/core/app_names.h"
 #include "app/core/audio_test_rules.h"
 #include "app/core/status_line.h"
+#include "app/core/text_utf.h"
 #include "app/ui/controls.h"
 #include "app/ui/main_window.h"
 #include "app/ui/timers.h"
@@ -153,4 +154,15 @@ int32_t audio_tests_on_command(HWND window, int32_t id)
         return 1;
     }
     return 0;
+}
+
+// The engine's warning when the call's sound device fell back to another one.
+void status_show_audio_warning(void)
+{
+    const char* warning = engine_last_warning();
+    if (!warning || !warning[0])
+        return;
+    wchar_t text[STATUS_TEXT_UNITS];
+    text_from_utf8(warning, -1, text, STATUS_TEXT_UNITS);
+    status_show(text, STATUS_MS_WARNING);
 }

@@ -27,3 +27,7 @@ void audio_tests_on_tick(HWND window, UINT_PTR id);
 // BN_CLICKED of "Test microphone" / "Stop test", "Play test tone" and "Microphone
 // privacy…". Returns 1 when `id` is one of them, else 0.
 int32_t audio_tests_on_command(HWND window, int32_t id);
+
+// The engine's warning when a call's sound device fell back to another one, shown in the
+// status line; nothing when there is none.
+void status_show_audio_warning(void);

@@ -33,17 +33,6 @@ static void engine_reason(wchar_t* out)
     text_from_utf8(engine_last_error(), -1, out, CALL_REASON_UNITS);
 }
 
-// The engine's warning when the call's sound device fell back to another one.
-static void audio_warning_show(void)
-{
-    const char* warning = engine_last_warning();
-    if (!warning || !warning[0])
-        return;
-    wchar_t text[STATUS_TEXT_UNITS];
-    text_from_utf8(warning, -1, text, STATUS_TEXT_UNITS);
-    status_show(text, STATUS_MS_WARNING);
-}
-
 static void dial_refused(const wchar_t* text)
 {
     wchar_t reason[CALL_REASON_UNITS];
@@ -82,7 +71,7 @@ void call_dial(const wchar_t* text)
         dial_refused(d.text);
         return;
     }
-    audio_warning_show();
+    status_show_audio_warning();
     last_number_set(d.text);
     ini_write_text(L"Settings", L"LastNumber", last_number());
     SetWindowTextW(dial_box, L"");
@@ -103,7 +92,7 @@ void call_answer(void)
     call_flow_answered(state, id, answered, &actions);
     call_actions_apply(main_window(), &actions);
     if (answered == 0)
-        audio_warning_show();
+        status_show_audio_warning();
     InvalidateRect(main_window(), NULL, FALSE);
 }
 
