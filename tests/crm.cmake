@@ -9,6 +9,8 @@ nuv_add_test(test_crm_window SOURCES test_crm_window.cpp test_paint_canvas.cpp a
   support/test_paths.cpp bridge/agent_client.cpp LIBS nuv_app_ui TIMEOUT 120
   WRAPPER "${CMAKE_CURRENT_SOURCE_DIR}/app/gui-session.sh" 96 "${CMAKE_BINARY_DIR}/artifacts/crm-window/96dpi")
 add_dependencies(test_crm_window nuvphone)
+# Its picture joins the paint contact sheet.
+set_tests_properties(test_crm_window PROPERTIES FIXTURES_SETUP paint_screens)
 
 # The real program under Wine and Xvfb, signed in at the tests' kamailio, with a CRM page in
 # headless chromium (tests/bridge/agent.js) and a baresip agent; the pop-up is clicked with

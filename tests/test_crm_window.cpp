@@ -83,6 +83,15 @@ TEST_F(PairPaint, BandsBoxButtonsAndTheCodeAtTwoDpis)
         EXPECT_EQ(background, canvas_pixel(&canvas, 5, 5)) << dpi << ": nothing outside";
         const int right = 10 + paint_scale(&kit, PAIR_CLIENT_WIDTH);
         EXPECT_EQ(background, canvas_pixel(&canvas, right, 30)) << dpi;
+        // The picture alone, for the paint contact sheet.
+        paint_canvas alone;
+        RECT client = {0, 0, paint_scale(&kit, PAIR_CLIENT_WIDTH), paint_scale(&kit, PAIR_CLIENT_HEIGHT)};
+        ASSERT_TRUE(canvas_open(&alone, client.right, client.bottom, background));
+        pair_paint_state state = {L"K7QM2X"};
+        pair_paint(&kit, alone.dc, &client, &state);
+        EXPECT_TRUE(canvas_save_bmp(&alone, paint_artifacts_folder(std::to_wstring(dpi) + L"dpi")
+                                                + L"\\pairing.bmp"));
+        canvas_close(&alone);
         canvas_close(&canvas);
         test_kit_free(&kit);
     }
