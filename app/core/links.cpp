@@ -26,7 +26,7 @@ inline constexpr wchar_t application_name[] = L"Nuv Phone";
 
 inline constexpr wchar_t text_not_a_number[] = L"Ignored a link that isn't a phone number.";
 inline constexpr wchar_t text_check_number[] = L"Check the number, then press Call.";
-inline constexpr wchar_t text_sign_in_first[] = L"Sign in, then click the link again.";
+inline constexpr wchar_t text_sign_in_for_link[] = L"Sign in, then click the link again.";
 
 int32_t link_commands_form(const wchar_t* path, link_commands* out)
 {
@@ -258,6 +258,6 @@ void link_open_decide(const wchar_t* link, int32_t call_state, int32_t have_cred
         out->status_ms = STATUS_MS_CHECK_NUMBER;
     } else {
         out->action = LINK_OPEN_SIGN_IN;
-        text_copy(text_sign_in_first, -1, out->status, LINK_STATUS_UNITS);
+        text_copy(text_sign_in_for_link, -1, out->status, LINK_STATUS_UNITS);
     }
 }
