@@ -425,7 +425,9 @@ TEST_F(AppCalls, DialHoldResumeDtmfHangUpThenRedialFromAnEmptyBox)
     speaker_tones t = speaker_listen();
     ASSERT_EQ(SPEAKER_SAMPLES, t.samples) << t;
     EXPECT_GT(t.at400, TONE_PLAYS) << t;
-    EXPECT_LT(t.at450, TONE_SILENT) << t;
+    // One tone: at 450 Hz only what a loaded sound server's dropped frames spread from 400 Hz
+    // (the ring's two tones are equally strong).
+    EXPECT_LT(t.at450, t.at400 / 4) << t;
     // Esc ends a call wherever the focus is.
     key(window, VK_ESCAPE);
     ASSERT_EQ(0, sip_ua_wait_event(bob, "CALL_CLOSED", 2, SIP_TIMEOUT_MS, NULL)) << dump(bob);
