@@ -165,6 +165,10 @@ void sip_ua_dump(int ua, char *buf, int size);
 int sip_server_message(int received, const char *what, int nth, char *buf, int size);
 int sip_server_message_count(int received, const char *what);
 
+// kamailio's 200 answers to the REGISTER requests of user that leave a binding (the answer
+// to an un-REGISTER lists no Contact). Not thread-safe: it reads into a static buffer.
+int sip_server_registrations(const char *user);
+
 // ---- Reading SIP messages
 
 // Value of the first header called name (case-insensitive, "To" also matches "t") into
