@@ -232,19 +232,7 @@ protected:
 
     int agent_events(const char* type) { return sip_ua_event_count(ua, type); }
 
-    // Answers the agent received to its INVITEs whose status line begins with `status`.
-    int agent_invite_answers(const char* status)
-    {
-        int found = 0;
-        static char message[8192];
-        for (int n = 1; n <= sip_ua_received_count(ua, status); n++) {
-            char cseq[64] = "";
-            if (sip_ua_received(ua, status, n, message, sizeof message) > 0
-                && sip_msg_header(message, "CSeq", cseq, sizeof cseq) > 0 && strstr(cseq, "INVITE"))
-                found++;
-        }
-        return found;
-    }
+    int agent_invite_answers(const char* status) { return sip_ua_invite_answers(ua, status); }
 
     void quit(void)
     {

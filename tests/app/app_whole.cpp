@@ -156,20 +156,6 @@ protected:
         return text;
     }
 
-    // Answers the agent received to its INVITEs whose status line begins with `status`.
-    int invite_answers(int ua, const char* status)
-    {
-        static char message[8192];
-        int found = 0;
-        for (int n = 1; n <= sip_ua_received_count(ua, status); n++) {
-            char cseq[64] = "";
-            if (sip_ua_received(ua, status, n, message, sizeof message) > 0
-                && sip_msg_header(message, "CSeq", cseq, sizeof cseq) > 0 && strstr(cseq, "INVITE"))
-                found++;
-        }
-        return found;
-    }
-
     // The call screen has given way to the page `id` belongs to.
     void call_screen_gone(int id)
     {
@@ -357,7 +343,7 @@ TEST_F(AppWhole, ANewUserSignsInCallsPairsACrmPageGoesToTheTrayAndFindsItAllAgai
         ASSERT_EQ(L"1", setting(L"Settings", L"DND"));
         ASSERT_EQ(0, sip_ua_dial(callee, phone_uri.c_str()));
         ASSERT_EQ(0, sip_ua_wait_event(callee, "CALL_CLOSED", 2, STEP_TIMEOUT_MS, nullptr)) << dump(callee);
-        EXPECT_TRUE(wait_for(STEP_TIMEOUT_MS, [&] { return invite_answers(callee, "SIP/2.0 486") == 1; }))
+        EXPECT_TRUE(wait_for(STEP_TIMEOUT_MS, [&] { return sip_ua_invite_answers(callee, "SIP/2.0 486") == 1; }))
             << dump(callee);
         EXPECT_FALSE(IsWindowVisible(toast)) << "a rejected call never rings";
         shot("11-dnd");

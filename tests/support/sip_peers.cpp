@@ -934,6 +934,19 @@ int sip_server_message_count(int received, const char *what)
     return n < 0 ? 0 : n;
 }
 
+int sip_ua_invite_answers(int ua, const char *status)
+{
+    static char message[8192];
+    int found = 0;
+    for (int n = 1; n <= sip_ua_received_count(ua, status); n++) {
+        char cseq[64] = "";
+        if (sip_ua_received(ua, status, n, message, sizeof message) > 0
+            && sip_msg_header(message, "CSeq", cseq, sizeof cseq) > 0 && strstr(cseq, "INVITE"))
+            found++;
+    }
+    return found;
+}
+
 int sip_server_registrations(const char *user)
 {
     static char message[8192];

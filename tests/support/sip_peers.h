@@ -153,6 +153,10 @@ int sip_ua_received_count(int ua, const char *what);
 // The same for the messages the agent sent.
 int sip_ua_sent(int ua, const char *what, int nth, char *buf, int size);
 
+// The answers the agent received to its INVITEs whose status line begins with status ("SIP/2.0
+// 486"). Not thread-safe: it reads into a static buffer.
+int sip_ua_invite_answers(int ua, const char *status);
+
 // The end of the agent's log (SIP trace and messages) and its events, for failure messages.
 void sip_ua_dump(int ua, char *buf, int size);
 
