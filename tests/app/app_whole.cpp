@@ -207,9 +207,8 @@ TEST_F(AppWhole, ANewUserSignsInCallsPairsACrmPageGoesToTheTrayAndFindsItAllAgai
         EXPECT_TRUE(shows(ID_SIGNIN_USERNAME_EDIT)) << "no account yet: the sign-in page comes first";
         shot("01-first-start");
     }
-    RemoteBlock first_lists(app.process);
-    ASSERT_TRUE(first_lists.ok());
-    RemoteBlock* remote = &first_lists;
+    RemoteBlock lists(app.process);
+    ASSERT_TRUE(lists.ok());
     {
         SCOPED_TRACE("step 2: the server set on the Advanced page, then signed in");
         click(ID_ADVANCED_SETTINGS_LINK);
@@ -250,7 +249,7 @@ TEST_F(AppWhole, ANewUserSignsInCallsPairsACrmPageGoesToTheTrayAndFindsItAllAgai
         click(ID_TAB_HISTORY);
         ASSERT_EQ(1, rows(ID_HISTORY_LIST));
         HWND list = control(ID_HISTORY_LIST);
-        RECT row = remote->row_rect(list, 0);
+        RECT row = lists.row_rect(list, 0);
         POINT at = {(row.left + row.right) / 2, (row.top + row.bottom) / 2};
         MapWindowPoints(list, NULL, &at, 1);
         SetForegroundWindow(window);
@@ -272,8 +271,8 @@ TEST_F(AppWhole, ANewUserSignsInCallsPairsACrmPageGoesToTheTrayAndFindsItAllAgai
         SendMessageW(control(ID_SPEED_KEY_COMBO), CB_SETCURSEL, 2, 0);
         click(ID_CONTACT_ADD_BUTTON);
         ASSERT_EQ(1, rows(ID_CONTACTS_LIST));
-        EXPECT_EQ(L"Carol", remote->text(control(ID_CONTACTS_LIST), 0, 0));
-        EXPECT_EQ(L"2", remote->text(control(ID_CONTACTS_LIST), 0, 2)) << "Carol's speed key";
+        EXPECT_EQ(L"Carol", lists.text(control(ID_CONTACTS_LIST), 0, 0));
+        EXPECT_EQ(L"2", lists.text(control(ID_CONTACTS_LIST), 0, 2)) << "Carol's speed key";
         shot("06-contact-added");
         click(ID_TAB_DIAL);
         const POINT key = screen_middle(control(ID_DIAL_KEYS + 1));
@@ -334,7 +333,8 @@ TEST_F(AppWhole, ANewUserSignsInCallsPairsACrmPageGoesToTheTrayAndFindsItAllAgai
         ASSERT_TRUE(app_exit_wait(second, STEP_TIMEOUT_MS, &code)) << "the second start did not end";
         EXPECT_EQ(0u, code);
         EXPECT_EQ(L"+49301234567", text_of(ID_DIAL_BOX));
-        EXPECT_EQ(1, sip_ua_event_count(callee, "CALL_INCOMING")) << "a link never dials";
+        ASSERT_TRUE(app_sync(window, STEP_TIMEOUT_MS));
+        EXPECT_TRUE(shows(ID_CALL_BUTTON) && !shows(ID_HANG_UP_BUTTON)) << "a link never dials";
         shot("10-link");
     }
     {
@@ -401,6 +401,7 @@ TEST_F(AppWhole, ANewUserSignsInCallsPairsACrmPageGoesToTheTrayAndFindsItAllAgai
         EXPECT_EQ(history_rows, rows(ID_HISTORY_LIST));
         EXPECT_TRUE(wait_for(STEP_TIMEOUT_MS, [&] { return page.status(token).rfind("200 ", 0) == 0; }))
             << page.status(token);
+        EXPECT_FALSE(port_free(CRM_PORT_DEFAULT)) << "a bind succeeds even while the bridge serves";
         shot("14-second-run");
         ASSERT_NO_FATAL_FAILURE(exit_from_tray());
     }
