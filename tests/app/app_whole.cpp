@@ -311,8 +311,12 @@ TEST_F(AppWhole, ANewUserSignsInCallsPairsACrmPageGoesToTheTrayAndFindsItAllAgai
         ASSERT_EQ("{\"ok\":true}", page.command(token, "{\"cmd\":\"dial\",\"number\":\"2002\",\"crm_ref\":\"whole-1\"}"));
         ASSERT_EQ(0, sip_ua_wait_event(caller, "CALL_INCOMING", 2, STEP_TIMEOUT_MS, nullptr))
             << "the page's call never reached 2002\n" << dump(caller);
+        // Answered once the page has heard it ring, as a person answers.
+        std::string events = page.event_wait("ringing");
+        ASSERT_EQ(std::string::npos, events.find("ERROR"))
+            << events << "\n" << dump(caller);
         ASSERT_EQ(0, sip_ua_answer(caller));
-        std::string events = page.event_wait("answered");
+        events = page.event_wait("answered");
         ASSERT_EQ(std::string::npos, events.find("ERROR")) << events;
         shot("09-crm-call");
         page.eval("ws.send(JSON.stringify({cmd: 'hangup', crm_ref: 'whole-1'})), 'sent'");
