@@ -53,7 +53,7 @@ add_test(NAME test_app_contact_sheet COMMAND sh -c "${NUV_APP_SHEET}")
 set_tests_properties(test_app_contact_sheet PROPERTIES FIXTURES_REQUIRED app_screens TIMEOUT 120)
 
 add_executable(bench_app_start bench/bench_app_start.cpp app/app_process.cpp support/test_paths.cpp)
-target_include_directories(bench_app_start PRIVATE "${CMAKE_CURRENT_SOURCE_DIR}/app" "${CMAKE_CURRENT_SOURCE_DIR}")
+target_include_directories(bench_app_start PRIVATE "${CMAKE_SOURCE_DIR}" "${CMAKE_CURRENT_SOURCE_DIR}/app" "${CMAKE_CURRENT_SOURCE_DIR}")
 target_link_libraries(bench_app_start PRIVATE psapi)
 add_dependencies(bench_app_start nuvphone)
 

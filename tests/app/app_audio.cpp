@@ -142,22 +142,7 @@ protected:
         ASSERT_TRUE(app_exit_wait(app, START_TIMEOUT_MS, &code));
     }
 
-    // kamailio's 200 answers to alice's REGISTER requests that leave her a binding (the
-    // answer to an un-REGISTER lists no Contact).
-    static int registrations()
-    {
-        static char message[8192];
-        char cseq[64], to[256], contact[256];
-        int found = 0;
-        int count = sip_server_message_count(0, "SIP/2.0 200");
-        for (int n = 1; n <= count; n++)
-            if (sip_server_message(0, "SIP/2.0 200", n, message, sizeof message) > 0
-                && sip_msg_header(message, "CSeq", cseq, sizeof cseq) > 0 && strstr(cseq, "REGISTER")
-                && sip_msg_header(message, "To", to, sizeof to) > 0 && strstr(to, "sip:alice@")
-                && sip_msg_header(message, "Contact", contact, sizeof contact) > 0)
-                found++;
-        return found;
-    }
+    static int registrations() { return sip_server_registrations("alice"); }
 
     void sync() { ASSERT_TRUE(app_sync(window, WAIT_MS)); }
     HWND control(int id) { return GetDlgItem(window, id); }

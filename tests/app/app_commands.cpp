@@ -255,21 +255,6 @@ protected:
         GetWindowRect(target, &r);
         return {(r.left + r.right) / 2, (r.top + r.bottom) / 2};
     }
-    // Mouse button events at a point. Each carries the point itself: a move that the program
-    // reads late from the display (its window appearing under the pointer) could otherwise
-    // put the pointer back where it was before the events.
-    static void mouse_buttons(POINT at, const std::vector<DWORD>& flags)
-    {
-        const int width = GetSystemMetrics(SM_CXSCREEN), height = GetSystemMetrics(SM_CYSCREEN);
-        std::vector<INPUT> inputs(flags.size());
-        for (size_t i = 0; i < flags.size(); i++) {
-            inputs[i].type = INPUT_MOUSE;
-            inputs[i].mi.dx = MulDiv(at.x, 65535, width - 1);
-            inputs[i].mi.dy = MulDiv(at.y, 65535, height - 1);
-            inputs[i].mi.dwFlags = flags[i] | MOUSEEVENTF_MOVE | MOUSEEVENTF_ABSOLUTE;
-        }
-        SendInput((UINT)inputs.size(), inputs.data(), sizeof(INPUT));
-    }
     bool key_pushed(int id) { return (SendMessageW(control(id), BM_GETSTATE, 0, 0) & BST_PUSHED) != 0; }
     bool key_pushed_becomes(int id, bool pushed)
     {
@@ -281,7 +266,7 @@ protected:
     void hold(int id, DWORD hold_ms, bool release_over_key)
     {
         SetForegroundWindow(window);
-        mouse_buttons(middle(control(id)), {MOUSEEVENTF_LEFTDOWN});
+        app_mouse(middle(control(id)), {MOUSEEVENTF_LEFTDOWN});
         ASSERT_TRUE(key_pushed_becomes(id, true)) << "the press did not arrive";
         Sleep(hold_ms);
         POINT release = middle(control(id));
@@ -290,28 +275,18 @@ protected:
             GetWindowRect(window, &r);
             release = {r.right + 40, r.top + 40};
         }
-        mouse_buttons(release, {MOUSEEVENTF_LEFTUP});
+        app_mouse(release, {MOUSEEVENTF_LEFTUP});
         ASSERT_TRUE(key_pushed_becomes(id, false)) << "the release did not arrive";
         sync();
     }
 
     // The program's visible message box or menu window.
     HWND box_wait() { return app_window_wait(app, L"#32770", true, WAIT_MS); }
-    HWND menu_wait() { return app_window_wait(app, L"#32768", true, WAIT_MS); }
 
-    // Opens the tray menu as the shell does on a right click, then picks its n-th item
-    // (1 Open Nuv Phone, 2 Do not disturb, 3 Exit) with the arrow keys and Enter.
+    // Picks the tray menu's n-th item (1 Open Nuv Phone, 2 Do not disturb, 3 Exit).
     void tray_menu_pick(int item)
     {
-        PostMessageW(window, WM_APP_TRAY, TRAY_ICON_ID, WM_RBUTTONUP);
-        HWND menu = menu_wait();
-        ASSERT_NE(nullptr, menu) << "no tray menu";
-        for (int i = 0; i < item; i++)
-            PostMessageW(menu, WM_KEYDOWN, VK_DOWN, 0);
-        PostMessageW(menu, WM_KEYDOWN, VK_RETURN, 0);
-        for (DWORD start = GetTickCount(); IsWindowVisible(menu) && GetTickCount() - start < WAIT_MS;)
-            Sleep(20);
-        ASSERT_FALSE(IsWindowVisible(menu)) << "the menu stayed open";
+        ASSERT_TRUE(app_tray_menu_pick(app, window, item, WAIT_MS)) << "the tray menu did not open and close";
     }
 };
 
@@ -367,13 +342,13 @@ TEST_F(AppCommands, AFastSecondClickIsASecondPress)
     // Two clicks in one go: the second arrives as a double click.
     const std::vector<DWORD> twice = {MOUSEEVENTF_LEFTDOWN, MOUSEEVENTF_LEFTUP,
                                       MOUSEEVENTF_LEFTDOWN, MOUSEEVENTF_LEFTUP};
-    mouse_buttons(middle(control(1014)), twice);  // "5"
+    app_mouse(middle(control(1014)), twice);  // "5"
     EXPECT_TRUE(dial_box_becomes(L"55")) << narrow(text_of(ID_DIAL_BOX));
 
-    mouse_buttons(middle(control(1020)), twice);  // "0", a key without a speed dial
+    app_mouse(middle(control(1020)), twice);  // "0", a key without a speed dial
     EXPECT_TRUE(dial_box_becomes(L"5500")) << narrow(text_of(ID_DIAL_BOX));
 
-    mouse_buttons(middle(control(ID_BACKSPACE)), twice);
+    app_mouse(middle(control(ID_BACKSPACE)), twice);
     EXPECT_TRUE(dial_box_becomes(L"55")) << narrow(text_of(ID_DIAL_BOX));
 }
 
@@ -384,7 +359,7 @@ TEST_F(AppCommands, LongPressSpeedDialsAndItsReleaseAppendsNothing)
 
     // A short press is an ordinary click.
     SetForegroundWindow(window);
-    mouse_buttons(middle(control(1014)), {MOUSEEVENTF_LEFTDOWN, MOUSEEVENTF_LEFTUP});
+    app_mouse(middle(control(1014)), {MOUSEEVENTF_LEFTDOWN, MOUSEEVENTF_LEFTUP});
     ASSERT_TRUE(dial_box_becomes(L"5"));
     dial_box_set(L"", 0);
 

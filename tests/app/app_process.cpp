@@ -1,5 +1,6 @@
 // Starting and watching the real nuvphone.exe from a Windows test program.
 #include "app_process.h"
+#include "app/core/app_names.h"
 #include "support/test_paths.h"
 
 #include <vector>
@@ -208,4 +209,63 @@ std::wstring app_text_of(HWND control, DWORD timeout_ms)
     DWORD_PTR result = 0;
     SendMessageTimeoutW(control, WM_GETTEXT, 512, (LPARAM)text, SMTO_NORMAL, timeout_ms, &result);
     return text;
+}
+
+void app_mouse(POINT at, const std::vector<DWORD>& flags)
+{
+    const int width = GetSystemMetrics(SM_CXSCREEN), height = GetSystemMetrics(SM_CYSCREEN);
+    std::vector<INPUT> inputs(flags.size());
+    for (size_t i = 0; i < flags.size(); i++) {
+        inputs[i].type = INPUT_MOUSE;
+        inputs[i].mi.dx = MulDiv(at.x, 65535, width - 1);
+        inputs[i].mi.dy = MulDiv(at.y, 65535, height - 1);
+        inputs[i].mi.dwFlags = flags[i] | MOUSEEVENTF_MOVE | MOUSEEVENTF_ABSOLUTE;
+    }
+    SendInput((UINT)inputs.size(), inputs.data(), sizeof(INPUT));
+}
+
+bool app_menu_pick(const app_process& app, int item, DWORD timeout_ms)
+{
+    HWND menu = app_window_wait(app, L"#32768", true, timeout_ms);
+    if (!menu)
+        return false;
+    for (int i = 0; i < item; i++)
+        PostMessageW(menu, WM_KEYDOWN, VK_DOWN, 0);
+    PostMessageW(menu, WM_KEYDOWN, VK_RETURN, 0);
+    return wait_for(timeout_ms, [&] { return !IsWindowVisible(menu); });
+}
+
+bool app_tray_menu_pick(const app_process& app, HWND window, int item, DWORD timeout_ms)
+{
+    PostMessageW(window, WM_APP_TRAY, TRAY_ICON_ID, WM_RBUTTONUP);
+    return app_menu_pick(app, item, timeout_ms);
+}
+
+static BOOL CALLBACK wine_tray_icon_step(HWND window, LPARAM context)
+{
+    wchar_t name[64];
+    if (IsWindowVisible(window) && GetClassNameW(window, name, 64)
+        && wcscmp(name, L"__winex11_tray_icon") == 0) {
+        *(HWND*)context = window;
+        return FALSE;
+    }
+    return TRUE;
+}
+
+static BOOL CALLBACK wine_tray_step(HWND window, LPARAM context)
+{
+    wchar_t name[64];
+    if (GetClassNameW(window, name, 64) && wcscmp(name, L"__winex11_standalone_tray") == 0)
+        EnumChildWindows(window, wine_tray_icon_step, context);
+    return *(HWND*)context == NULL;
+}
+
+HWND app_wine_tray_icon_wait(DWORD timeout_ms)
+{
+    HWND icon = NULL;
+    wait_for(timeout_ms, [&] {
+        EnumWindows(wine_tray_step, (LPARAM)&icon);
+        return icon != NULL;
+    });
+    return icon;
 }

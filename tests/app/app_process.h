@@ -56,6 +56,23 @@ bool app_click(HWND window, int id, DWORD timeout_ms);
 // timeout_ms.
 std::wstring app_text_of(HWND control, DWORD timeout_ms);
 
+// Mouse button events at a screen point, one for each of flags (MOUSEEVENTF_LEFTDOWN, ...;
+// 0 only moves). Each carries the point itself: a move that the program reads late from the
+// display (its window appearing under the pointer) could otherwise put the pointer back
+// where it was before the events.
+void app_mouse(POINT at, const std::vector<DWORD>& flags);
+// Picks the n-th item of the program's open menu (for the tray menu: 1 Open Nuv Phone, 2 Do
+// not disturb, 3 Exit) with the arrow keys and Enter. Returns false when no menu opened or
+// it stayed open within timeout_ms.
+bool app_menu_pick(const app_process& app, int item, DWORD timeout_ms);
+// Opens the tray menu as the shell does on a right click on the icon, then picks its n-th
+// item as app_menu_pick does.
+bool app_tray_menu_pick(const app_process& app, HWND window, int item, DWORD timeout_ms);
+// The icon's window in Wine's own notification area (shown when the display has no system
+// tray, as in the GUI session), waiting up to timeout_ms; null when there is none. The
+// session holds one program, so the one icon is its icon.
+HWND app_wine_tray_icon_wait(DWORD timeout_ms);
+
 // The screen's DPI as the calling process sees it (call SetProcessDPIAware first).
 int app_screen_dpi(void);
 // A 96-DPI layout number at dpi, as the program scales it.

@@ -106,21 +106,7 @@ protected:
             << "kamailio never accepted alice's registration";
     }
 
-    // kamailio's 200s to alice's REGISTERs.
-    static int registrations_accepted(void)
-    {
-        int count = sip_server_message_count(0, "SIP/2.0 200");
-        int found = 0;
-        static char message[8192];
-        for (int n = 1; n <= count; n++) {
-            char cseq[64] = "", to[256] = "";
-            if (sip_server_message(0, "SIP/2.0 200", n, message, sizeof message) > 0
-                && sip_msg_header(message, "CSeq", cseq, sizeof cseq) > 0 && strstr(cseq, "REGISTER")
-                && sip_msg_header(message, "To", to, sizeof to) > 0 && strstr(to, "alice"))
-                found++;
-        }
-        return found;
-    }
+    static int registrations_accepted(void) { return sip_server_registrations("alice"); }
 
     std::string path_of(const wchar_t* name)
     {
@@ -230,17 +216,7 @@ protected:
         return c;
     }
 
-    // Mouse button events at a point, each carrying the point itself.
-    static void mouse(POINT at, DWORD button)
-    {
-        const int width = GetSystemMetrics(SM_CXSCREEN), height = GetSystemMetrics(SM_CYSCREEN);
-        INPUT input = {};
-        input.type = INPUT_MOUSE;
-        input.mi.dx = MulDiv(at.x, 65535, width - 1);
-        input.mi.dy = MulDiv(at.y, 65535, height - 1);
-        input.mi.dwFlags = button | MOUSEEVENTF_MOVE | MOUSEEVENTF_ABSOLUTE;
-        SendInput(1, &input, sizeof input);
-    }
+    static void mouse(POINT at, DWORD button) { app_mouse(at, {button}); }
 
     // A click on the pop-up's button n: pressed (its look shows it for Answer), released.
     void click(int n)
@@ -256,19 +232,7 @@ protected:
 
     int agent_events(const char* type) { return sip_ua_event_count(ua, type); }
 
-    // Answers the agent received to its INVITEs whose status line begins with `status`.
-    int agent_invite_answers(const char* status)
-    {
-        int found = 0;
-        static char message[8192];
-        for (int n = 1; n <= sip_ua_received_count(ua, status); n++) {
-            char cseq[64] = "";
-            if (sip_ua_received(ua, status, n, message, sizeof message) > 0
-                && sip_msg_header(message, "CSeq", cseq, sizeof cseq) > 0 && strstr(cseq, "INVITE"))
-                found++;
-        }
-        return found;
-    }
+    int agent_invite_answers(const char* status) { return sip_ua_invite_answers(ua, status); }
 
     void quit(void)
     {

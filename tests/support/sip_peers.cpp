@@ -934,6 +934,35 @@ int sip_server_message_count(int received, const char *what)
     return n < 0 ? 0 : n;
 }
 
+int sip_ua_invite_answers(int ua, const char *status)
+{
+    static char message[8192];
+    int found = 0;
+    for (int n = 1; n <= sip_ua_received_count(ua, status); n++) {
+        char cseq[64] = "";
+        if (sip_ua_received(ua, status, n, message, sizeof message) > 0
+            && sip_msg_header(message, "CSeq", cseq, sizeof cseq) > 0 && strstr(cseq, "INVITE"))
+            found++;
+    }
+    return found;
+}
+
+int sip_server_registrations(const char *user)
+{
+    static char message[8192];
+    char cseq[64], to[256], contact[256], aor[96];
+    snprintf(aor, sizeof aor, "sip:%s@", user);
+    int found = 0;
+    int count = sip_server_message_count(0, "SIP/2.0 200");
+    for (int n = 1; n <= count; n++)
+        if (sip_server_message(0, "SIP/2.0 200", n, message, sizeof message) > 0
+            && sip_msg_header(message, "CSeq", cseq, sizeof cseq) > 0 && strstr(cseq, "REGISTER")
+            && sip_msg_header(message, "To", to, sizeof to) > 0 && strstr(to, aor)
+            && sip_msg_header(message, "Contact", contact, sizeof contact) > 0)
+            found++;
+    return found;
+}
+
 // ---- Reading SIP messages
 
 static int ci_prefix(const char *text, const char *prefix)

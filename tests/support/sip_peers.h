@@ -153,6 +153,10 @@ int sip_ua_received_count(int ua, const char *what);
 // The same for the messages the agent sent.
 int sip_ua_sent(int ua, const char *what, int nth, char *buf, int size);
 
+// The answers the agent received to its INVITEs whose status line begins with status ("SIP/2.0
+// 486"). Not thread-safe: it reads into a static buffer.
+int sip_ua_invite_answers(int ua, const char *status);
+
 // The end of the agent's log (SIP trace and messages) and its events, for failure messages.
 void sip_ua_dump(int ua, char *buf, int size);
 
@@ -164,6 +168,10 @@ void sip_ua_dump(int ua, char *buf, int size);
 // length, or -1 when there is none.
 int sip_server_message(int received, const char *what, int nth, char *buf, int size);
 int sip_server_message_count(int received, const char *what);
+
+// kamailio's 200 answers to the REGISTER requests of user that leave a binding (the answer
+// to an un-REGISTER lists no Contact). Not thread-safe: it reads into a static buffer.
+int sip_server_registrations(const char *user);
 
 // ---- Reading SIP messages
 

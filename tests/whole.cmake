@@ -1,0 +1,28 @@
+# The whole phone as a new user meets it, in one scenario: the real program under Wine and
+# Xvfb at 96 DPI with the null sink's sound devices, the tests' kamailio with two baresip
+# agents, and a CRM page in headless chromium on port 3000. It serves its bridge on the
+# default port 47017 and checks that Exit frees it, so it runs with no other test beside it.
+# Its screenshots go to artifacts/whole/96dpi of the build tree, and onto a contact sheet.
+add_executable(test_app_whole app/app_whole.cpp app/app_process.cpp app/app_shots.cpp
+  support/test_paths.cpp bridge/agent_client.cpp)
+target_include_directories(test_app_whole PRIVATE "${CMAKE_SOURCE_DIR}" "${CMAKE_CURRENT_SOURCE_DIR}")
+target_link_libraries(test_app_whole PRIVATE nuv_gtest nuv_test_sip nuv_app_core shell32 ws2_32)
+add_dependencies(test_app_whole nuvphone)
+add_test(NAME test_app_whole
+  COMMAND "${CMAKE_CURRENT_SOURCE_DIR}/sip/with-kamailio.sh" ${NUV_BRIDGE_PEERS} --pages
+          "${CMAKE_CURRENT_SOURCE_DIR}/audio/with-pulse.sh"
+          "${CMAKE_CURRENT_SOURCE_DIR}/app/gui-session.sh" 96 "${CMAKE_BINARY_DIR}/artifacts/whole/96dpi"
+          ${NUV_WINE_RUN} $<TARGET_FILE:test_app_whole>)
+set_tests_properties(test_app_whole PROPERTIES FIXTURES_REQUIRED wine TIMEOUT 300
+  RUN_SERIAL TRUE RESOURCE_LOCK "port3000;port47017" FIXTURES_SETUP whole_screens
+  ENVIRONMENT "WINEPREFIX=${NUV_WINEPREFIX};NUV_SOURCE_DIR=${CMAKE_SOURCE_DIR};NUV_BINARY_DIR=${CMAKE_BINARY_DIR}")
+
+# The scenario's steps in order on one sheet, each screenshot cut to what stands on the
+# empty black screen (the window and Wine's notification area; the pop-ups with them).
+string(CONCAT NUV_WHOLE_SHEET
+  "cd '${CMAKE_BINARY_DIR}/artifacts/whole' && rm -rf sheet && mkdir sheet && "
+  "for f in 96dpi/*.png; do convert \"$f\" -trim +repage \"sheet/\${f##*/}\" || exit 1; done && "
+  "montage -label '%t' -font DejaVu-Sans -pointsize 11 -geometry '480x600>+6+6' -tile 5x "
+  "-background '#888' sheet/*.png contact-sheet.png")
+add_test(NAME test_app_whole_contact_sheet COMMAND sh -c "${NUV_WHOLE_SHEET}")
+set_tests_properties(test_app_whole_contact_sheet PROPERTIES FIXTURES_REQUIRED whole_screens TIMEOUT 120)
