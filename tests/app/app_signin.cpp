@@ -180,8 +180,9 @@ TEST_F(AppSignIn, WrongPasswordStaysOnSignInThenTheRightOneGoesOnlineAndTcpReReg
     type(ID_SIGNIN_PASSWORD_EDIT, L"not-alice-pw");
     send(ID_REMEMBER_CHECKBOX, BM_SETCHECK, BST_CHECKED, 0);
     click(ID_SIGN_IN_BUTTON);
-    // Sign in shows the dial page at once; the refusal brings the sign-in page back.
-    EXPECT_FALSE(sign_in_shown());
+    // Sign in shows the dial page at once and the refusal brings the sign-in page back; on
+    // loopback the refusal can come before this driver looks, so only the end is checked, and
+    // the stored username shows the sign-in ran.
     ASSERT_TRUE(wait_for(REGISTER_TIMEOUT_MS, [&] { return sign_in_shown(); }))
         << "the refused sign-in did not come back to the sign-in page";
     EXPECT_EQ(L"", ini_read(L"Password")) << "a refused password is not kept";
