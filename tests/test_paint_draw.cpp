@@ -85,6 +85,12 @@ TEST_F(PaintDraw, RoundRectInteriorAndCorners)
         EXPECT_EQ(CLR_RED, canvas_pixel(&canvas, 21, 21)) << "GDI+ " << gdiplus;
         EXPECT_EQ(CLR_RED, canvas_pixel(&canvas, 48, 48)) << "GDI+ " << gdiplus;
         EXPECT_EQ(background, canvas_pixel(&canvas, 51, 51)) << "GDI+ " << gdiplus;
+        // A round dot as wide as its disc (the status pill's): nothing left of its rectangle.
+        clear();
+        fill_round_rect(&kits[gdiplus][0], canvas.dc, 20, 20, 10, 10, 5, CLR_WHITE, CLR_WHITE);
+        EXPECT_EQ(CLR_WHITE, canvas_pixel(&canvas, 24, 24)) << "GDI+ " << gdiplus;
+        for (int y = 18; y < 32; y++)
+            EXPECT_EQ(background, canvas_pixel(&canvas, 19, y)) << "GDI+ " << gdiplus << " row " << y;
     }
 }
 

@@ -57,8 +57,13 @@ static void gdiplus_round_shape(GpGraphics* graphics, COLORREF colour, int32_t l
     GdipCreatePath(FillModeWinding, &path);
     int32_t d = 2 * radius;
     if (d != 0) {
-        // Discs that fall on one another (an odd side clamps d to one less) are added once.
+        // Discs that fall on one another (an odd side clamps d to one less) are added once;
+        // a side as long as the disc (a round dot) never puts the far disc before the near one.
         int32_t right = left + width - d - 1, bottom = top + height - d - 1;
+        if (right < left)
+            right = left;
+        if (bottom < top)
+            bottom = top;
         GdipAddPathEllipseI(path, left, top, d, d);
         if (right != left)
             GdipAddPathEllipseI(path, right, top, d, d);
