@@ -21,23 +21,12 @@ inline constexpr wchar_t text_transfer_not_started[] = L"Transfer failed to star
 inline constexpr wchar_t text_dial_failed[] =
     L"Could not start the call to %ls.\n\nReason: %ls\n\nAccount status: %ls";
 
-static void action_add(call_actions* actions, int32_t what, int32_t call_id)
-{
-    if (actions->count >= CALL_ACTIONS_MAX)
-        return;
-    call_action* a = &actions->list[actions->count++];
-    memset(a, 0, sizeof *a);
-    a->what = what;
-    a->call_id = call_id;
-}
-
 // A status line message, formatted and cut to the status line's size.
 static void action_status(call_actions* actions, int32_t ms, const wchar_t* format, ...)
 {
-    if (actions->count >= CALL_ACTIONS_MAX)
+    call_action* a = call_action_add(actions, DO_STATUS_SHOW, -1);
+    if (!a)
         return;
-    action_add(actions, DO_STATUS_SHOW, -1);
-    call_action* a = &actions->list[actions->count - 1];
     va_list args;
     va_start(args, format);
     _vsnwprintf(a->text, STATUS_TEXT_UNITS - 1, format, args);
@@ -100,7 +89,7 @@ void call_mute_done(call_flow_state* state, int32_t mute, int32_t result, call_a
     actions->count = 0;
     if (result == 0)
         state->muted = mute != 0;
-    action_add(actions, DO_CALL_BUTTONS_REPAINT, state->active_call);
+    call_action_add(actions, DO_CALL_BUTTONS_REPAINT, state->active_call);
 }
 
 void call_hold_done(call_flow_state* state, int32_t hold, int32_t result, const wchar_t* reason,
@@ -110,7 +99,7 @@ void call_hold_done(call_flow_state* state, int32_t hold, int32_t result, const 
     if (result != 0)
         action_status(actions, STATUS_MS, hold ? text_hold_failed : text_resume_failed,
                       reason_or_unknown(reason));
-    action_add(actions, DO_CALL_BUTTONS_REPAINT, state->active_call);
+    call_action_add(actions, DO_CALL_BUTTONS_REPAINT, state->active_call);
 }
 
 void call_keypad_toggle(call_flow_state* state)

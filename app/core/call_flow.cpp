@@ -43,7 +43,7 @@ call_flow_state* call_flow(void)
     return &program_state;
 }
 
-static call_action* action_add(call_actions* actions, int32_t what, int32_t call_id)
+call_action* call_action_add(call_actions* actions, int32_t what, int32_t call_id)
 {
     if (actions->count >= CALL_ACTIONS_MAX)
         return nullptr;
@@ -56,7 +56,7 @@ static call_action* action_add(call_actions* actions, int32_t what, int32_t call
 
 static void action_status(call_actions* actions, const wchar_t* text, int32_t ms)
 {
-    call_action* a = action_add(actions, DO_STATUS_SHOW, -1);
+    call_action* a = call_action_add(actions, DO_STATUS_SHOW, -1);
     if (!a)
         return;
     text_copy(text, -1, a->text, STATUS_TEXT_UNITS);
@@ -74,7 +74,7 @@ static void crm_push(call_flow_state* state, call_actions* actions, int32_t call
 {
     if (!state->crm_running)
         return;
-    call_action* a = action_add(actions, DO_CRM_PUSH, call_id);
+    call_action* a = call_action_add(actions, DO_CRM_PUSH, call_id);
     if (!a)
         return;
     a->crm_event = event;
@@ -117,7 +117,7 @@ static void sound_start(call_flow_state* state, call_actions* actions, int32_t s
 {
     if (state->ring_sound == sound)
         return;
-    action_add(actions, sound == RING_SOUND_RING ? DO_SOUND_RING : DO_SOUND_RINGBACK, -1);
+    call_action_add(actions, sound == RING_SOUND_RING ? DO_SOUND_RING : DO_SOUND_RINGBACK, -1);
     state->ring_sound = sound;
 }
 
@@ -125,7 +125,7 @@ static void sound_stop(call_flow_state* state, call_actions* actions)
 {
     if (state->ring_sound == RING_SOUND_NONE)
         return;
-    action_add(actions, DO_SOUND_STOP, -1);
+    call_action_add(actions, DO_SOUND_STOP, -1);
     state->ring_sound = RING_SOUND_NONE;
 }
 
@@ -173,8 +173,8 @@ void call_flow_enter_in_call(call_flow_state* state, int32_t call_id, call_actio
     state->keypad_open = 0;
     state->transfer_panel_open = 0;
     state->dtmf_display[0] = 0;
-    action_add(actions, DO_TRANSFER_EDIT_CLEAR, call_id);
-    action_add(actions, DO_VIEW_UPDATE, call_id);
+    call_action_add(actions, DO_TRANSFER_EDIT_CLEAR, call_id);
+    call_action_add(actions, DO_VIEW_UPDATE, call_id);
 }
 
 history_entry call_history_entry(const call_record* r, int64_t now)
@@ -222,32 +222,32 @@ static void on_registration(call_flow_state* state, const engine_event* ev, call
         format_cut(state->account_status_text, CALL_STATUS_UNITS, format, ev->code);
         if (state->signin_pending && (ev->code == 401 || ev->code == 403)) {
             state->signin_pending = 0;
-            action_add(actions, DO_ACCOUNT_REMOVE, -1);
-            action_add(actions, DO_PASSWORD_FORGET, -1);
+            call_action_add(actions, DO_ACCOUNT_REMOVE, -1);
+            call_action_add(actions, DO_PASSWORD_FORGET, -1);
             text_copy(L"Wrong username or password. Please try again.", -1,
                       state->signin_error_text, CALL_SIGNIN_ERROR_UNITS);
             if (state->call_state == CALL_IDLE)
-                action_add(actions, DO_PAGE_SIGN_IN, -1);
+                call_action_add(actions, DO_PAGE_SIGN_IN, -1);
         }
     }
     if (state->crm_running)
-        action_add(actions, DO_CRM_REGISTRATION, -1);
+        call_action_add(actions, DO_CRM_REGISTRATION, -1);
 }
 
 static void ring(call_flow_state* state, int32_t call_id, const char* ref, call_actions* actions)
 {
     snprintf(state->crm_ringing_ref, CRM_REF_BYTES, "%s", ref);
     crm_push(state, actions, call_id, "incoming", "ringing", 0, 0, ref, CRM_FROM_RECORD);
-    action_add(actions, DO_AUDIO_TEST_STOP, call_id);
+    call_action_add(actions, DO_AUDIO_TEST_STOP, call_id);
     state->ringing_call = call_id;
     state->call_state = CALL_RINGING;
-    action_add(actions, DO_VIEW_UPDATE, call_id);
+    call_action_add(actions, DO_VIEW_UPDATE, call_id);
     sound_start(state, actions, RING_SOUND_RING);
     const call_record* r = &state->records[call_id];
     text_copy(r->name[0] ? r->name : r->number, -1, state->toast_name, CALL_TEXT_UNITS);
     text_copy(r->number, -1, state->toast_number, CALL_TEXT_UNITS);
-    action_add(actions, DO_TOAST_SHOW, call_id);
-    action_add(actions, DO_FLASH, call_id);
+    call_action_add(actions, DO_TOAST_SHOW, call_id);
+    call_action_add(actions, DO_FLASH, call_id);
 }
 
 static void on_incoming(call_flow_state* state, const engine_event* ev, const wchar_t* number,
@@ -257,7 +257,7 @@ static void on_incoming(call_flow_state* state, const engine_event* ev, const wc
     // The table has a slot for each id the engine can give; anything else is refused
     // rather than left ringing on the far side with nobody to answer it.
     if (id < 0 || id >= CALL_SLOTS) {
-        call_action* a = action_add(actions, DO_ENGINE_ANSWER, id);
+        call_action* a = call_action_add(actions, DO_ENGINE_ANSWER, id);
         if (a)
             a->code = CODE_BUSY;
         return;
@@ -270,7 +270,7 @@ static void on_incoming(call_flow_state* state, const engine_event* ev, const wc
 
     if (busy || state->dnd_enabled) {
         const int32_t code = state->dnd_enabled && state->dnd_mode == 1 ? CODE_VOICEMAIL : CODE_BUSY;
-        call_action* a = action_add(actions, DO_ENGINE_ANSWER, id);
+        call_action* a = call_action_add(actions, DO_ENGINE_ANSWER, id);
         if (a)
             a->code = code;
         crm_push(state, actions, id, "incoming", "ringing", 0, 0, ref, CRM_FROM_RECORD);
@@ -280,7 +280,7 @@ static void on_incoming(call_flow_state* state, const engine_event* ev, const wc
     }
     if (state->auto_answer && ev->value == 1) {
         state->records[id].connected = 0;
-        call_action* a = action_add(actions, DO_AUTO_ANSWER, id);
+        call_action* a = call_action_add(actions, DO_AUTO_ANSWER, id);
         if (a) {
             a->code = 200;
             snprintf(a->crm_ref, CRM_REF_BYTES, "%s", ref);
@@ -306,7 +306,7 @@ void call_flow_auto_answered(call_flow_state* state, const call_action* auto_ans
     crm_call_context_take_over(state, id, auto_answer->crm_ref);
     status_text_set(state, L"Auto-answered");
     call_flow_enter_in_call(state, id, actions);
-    action_add(actions, DO_WINDOW_TO_FRONT, id);
+    call_action_add(actions, DO_WINDOW_TO_FRONT, id);
 }
 
 int32_t call_flow_answer_begin(call_flow_state* state, call_actions* actions)
@@ -315,8 +315,8 @@ int32_t call_flow_answer_begin(call_flow_state* state, call_actions* actions)
     if (state->ringing_call < 0)
         return -1;
     sound_stop(state, actions);
-    action_add(actions, DO_TOAST_HIDE, state->ringing_call);
-    action_add(actions, DO_AUDIO_TEST_STOP, state->ringing_call);
+    call_action_add(actions, DO_TOAST_HIDE, state->ringing_call);
+    call_action_add(actions, DO_AUDIO_TEST_STOP, state->ringing_call);
     return state->ringing_call;
 }
 
@@ -341,12 +341,12 @@ void call_flow_decline_or_hangup(call_flow_state* state, call_actions* actions)
     const int32_t ringing = state->ringing_call;
     if (state->call_state == CALL_RINGING && ringing >= 0 && ringing < CALL_SLOTS) {
         state->records[ringing].declined = 1;
-        call_action* a = action_add(actions, DO_ENGINE_ANSWER, ringing);
+        call_action* a = call_action_add(actions, DO_ENGINE_ANSWER, ringing);
         if (a)
             a->code = 603;
-        action_add(actions, DO_TOAST_HIDE, ringing);
+        call_action_add(actions, DO_TOAST_HIDE, ringing);
     } else if (state->active_call >= 0) {
-        action_add(actions, DO_ENGINE_HANGUP, state->active_call);
+        call_action_add(actions, DO_ENGINE_HANGUP, state->active_call);
     }
 }
 
@@ -359,12 +359,12 @@ static void on_disconnected(call_flow_state* state, const engine_event* ev, int6
     text_from_utf8(ev->text, -1, reason, 128);
     const history_entry entry = call_history_entry(r, now);
     if (r->in_use) {
-        call_action* a = action_add(actions, DO_HISTORY_ADD, id);
+        call_action* a = call_action_add(actions, DO_HISTORY_ADD, id);
         if (a)
             a->history = entry;
         r->in_use = 0;
         if (entry.kind == HISTORY_MISSED)
-            action_add(actions, DO_HISTORY_TAB_REPAINT, id);
+            call_action_add(actions, DO_HISTORY_TAB_REPAINT, id);
     }
     if (id == state->ringing_call) {
         if (state->crm_ringing_ref[0]) {
@@ -374,10 +374,10 @@ static void on_disconnected(call_flow_state* state, const engine_event* ev, int6
         }
         state->ringing_call = -1;
         sound_stop(state, actions);
-        action_add(actions, DO_TOAST_HIDE, id);
+        call_action_add(actions, DO_TOAST_HIDE, id);
         if (state->call_state == CALL_RINGING) {
             state->call_state = CALL_IDLE;
-            action_add(actions, DO_VIEW_UPDATE, id);
+            call_action_add(actions, DO_VIEW_UPDATE, id);
         }
     }
     if (id == state->active_call) {
@@ -392,7 +392,7 @@ static void on_disconnected(call_flow_state* state, const engine_event* ev, int6
                      state->crm_call_ref, CRM_FROM_CONTEXT);
         crm_call_context_reset(state);
         state->active_call = -1;
-        action_add(actions, DO_END_TIMER, id);
+        call_action_add(actions, DO_END_TIMER, id);
     }
 }
 
@@ -441,7 +441,7 @@ static void on_call_state(call_flow_state* state, const engine_event* ev, const 
                          0, state->crm_call_ref, CRM_FROM_CONTEXT);
             }
         }
-        action_add(actions, DO_CLOCK_TIMER, id);
+        call_action_add(actions, DO_CLOCK_TIMER, id);
     } else if (ev->value == INVITE_DISCONNECTED) {
         on_disconnected(state, ev, now, actions);
     }
@@ -488,7 +488,7 @@ void call_flow_on_event(call_flow_state* state, const engine_event* ev, int64_t 
         status_text_set(state, ev->value == MEDIA_LOCAL_HOLD    ? L"On hold"
                                : ev->value == MEDIA_REMOTE_HOLD ? L"Held by the other side"
                                                                 : L"Connected");
-        action_add(actions, DO_CALL_BUTTONS_REPAINT, ev->call_id);
+        call_action_add(actions, DO_CALL_BUTTONS_REPAINT, ev->call_id);
         break;
     case EV_TRANSFER_STATUS:
         if (ev->call_id >= 0 && ev->call_id == state->active_call)
@@ -514,7 +514,7 @@ void call_flow_on_event(call_flow_state* state, const engine_event* ev, int64_t 
         state->reg_state = REG_ERROR;
         text_copy(L"TLS certificate error", -1, state->account_status_text, CALL_STATUS_UNITS);
         if (state->crm_running)
-            action_add(actions, DO_CRM_REGISTRATION, -1);
+            call_action_add(actions, DO_CRM_REGISTRATION, -1);
         format_cut(text, STATUS_TEXT_UNITS,
                  L"%ls. Ask your provider for a valid certificate for this server name.", message);
         action_status(actions, text, STATUS_MS_WARNING);

@@ -134,6 +134,9 @@ call_flow_state* call_flow(void);
 
 // Handles one engine event at `now` (seconds since 1970). `actions` is emptied first. The
 // whole window is repainted after every event, so no entry says so.
+// Appends an action with its kind and call id, cleared otherwise; null when the list is full.
+call_action* call_action_add(call_actions* actions, int32_t what, int32_t call_id);
+
 void call_flow_on_event(call_flow_state* state, const engine_event* ev, int64_t now,
                         call_actions* actions);
 
