@@ -134,18 +134,6 @@ static void status_text_set(call_flow_state* state, const wchar_t* text)
     text_copy(text, -1, state->call_status_text, CALL_STATUS_UNITS);
 }
 
-// Formats into out, cut to units - 1 characters like every other text here.
-static void format_cut(wchar_t* out, int32_t units, const wchar_t* format, ...)
-{
-    wchar_t whole[1024];
-    va_list args;
-    va_start(args, format);
-    _vsnwprintf(whole, 1023, format, args);
-    va_end(args);
-    whole[1023] = 0;
-    text_copy(whole, -1, out, units);
-}
-
 void call_record_open(call_flow_state* state, int32_t call_id, int32_t outgoing,
                       const wchar_t* number, const wchar_t* name, int64_t now)
 {
@@ -219,7 +207,7 @@ static void on_registration(call_flow_state* state, const engine_event* ev, call
             format = L"Wrong ID/password (%d)";
         else if (ev->code == 408 || ev->code == 502 || ev->code == 503)
             format = L"No server reply (%d)";
-        format_cut(state->account_status_text, CALL_STATUS_UNITS, format, ev->code);
+        text_format(state->account_status_text, CALL_STATUS_UNITS, format, ev->code);
         if (state->signin_pending && (ev->code == 401 || ev->code == 403)) {
             state->signin_pending = 0;
             call_action_add(actions, DO_ACCOUNT_REMOVE, -1);
@@ -385,7 +373,7 @@ static void on_disconnected(call_flow_state* state, const engine_event* ev, int6
         if (ev->code < 300 || ev->code == 487 || r->connected)
             status_text_set(state, L"Call ended");
         else
-            format_cut(state->call_status_text, CALL_STATUS_UNITS, L"Call failed: %d %ls", ev->code,
+            text_format(state->call_status_text, CALL_STATUS_UNITS, L"Call failed: %d %ls", ev->code,
                      reason);
         if (state->crm_call_ref[0])
             crm_push(state, actions, id, "ended", "ended", ev->code, entry.duration,
@@ -411,7 +399,7 @@ static void on_call_state(call_flow_state* state, const engine_event* ev, const 
         } else {
             state->active_call = id;
         }
-        format_cut(state->call_status_text, CALL_STATUS_UNITS, L"Transferred \u2013 calling %ls\u2026",
+        text_format(state->call_status_text, CALL_STATUS_UNITS, L"Transferred \u2013 calling %ls\u2026",
                  r->number);
     }
     if (ev->value == INVITE_EARLY && r->outgoing && id == state->active_call) {
@@ -454,9 +442,9 @@ static void on_transfer_status(call_flow_state* state, const engine_event* ev)
     if (ev->code >= 200 && ev->code <= 299)
         status_text_set(state, L"Transferred \u2713");
     else if (ev->value == 1 && ev->code >= 300)
-        format_cut(state->call_status_text, CALL_STATUS_UNITS, L"Transfer failed (%d)", ev->code);
+        text_format(state->call_status_text, CALL_STATUS_UNITS, L"Transfer failed (%d)", ev->code);
     else if (ev->value != 1 && ev->code >= 200)
-        format_cut(state->call_status_text, CALL_STATUS_UNITS, L"Transfer: %d %ls", ev->code, reason);
+        text_format(state->call_status_text, CALL_STATUS_UNITS, L"Transfer: %d %ls", ev->code, reason);
     else
         status_text_set(state, L"Transfer in progress\u2026");
 }
@@ -495,13 +483,13 @@ void call_flow_on_event(call_flow_state* state, const engine_event* ev, int64_t 
             on_transfer_status(state, ev);
         break;
     case EV_BEING_TRANSFERRED:
-        format_cut(text, STATUS_TEXT_UNITS, L"Being transferred to %ls", number);
+        text_format(text, STATUS_TEXT_UNITS, L"Being transferred to %ls", number);
         action_status(actions, text, STATUS_MS);
         break;
     case EV_REQUEST_REFUSED:
         if (strcmp(ev->text, "INVITE") != 0)
             break;
-        format_cut(text, STATUS_TEXT_UNITS,
+        text_format(text, STATUS_TEXT_UNITS,
                  L"Ignored a call from %ls (not your SIP server). See Advanced: 'Accept calls "
                  L"only from my SIP server'.",
                  number);
@@ -515,7 +503,7 @@ void call_flow_on_event(call_flow_state* state, const engine_event* ev, int64_t 
         text_copy(L"TLS certificate error", -1, state->account_status_text, CALL_STATUS_UNITS);
         if (state->crm_running)
             call_action_add(actions, DO_CRM_REGISTRATION, -1);
-        format_cut(text, STATUS_TEXT_UNITS,
+        text_format(text, STATUS_TEXT_UNITS,
                  L"%ls. Ask your provider for a valid certificate for this server name.", message);
         action_status(actions, text, STATUS_MS_WARNING);
         break;

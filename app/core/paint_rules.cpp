@@ -20,38 +20,28 @@ static const COLORREF secondary_pressed = 0xB0F3FF;   // 255, 243, 176
 static const wchar_t* const dial_key_letters[12] = {
     L"", L"ABC", L"DEF", L"GHI", L"JKL", L"MNO", L"PQRS", L"TUV", L"WXYZ", L"", L"+", L""};
 
-// _snwprintf leaves the text unterminated when it does not fit.
-static void format_text(wchar_t* out, int32_t units, const wchar_t* format, ...)
-{
-    va_list args;
-    va_start(args, format);
-    _vsnwprintf(out, units, format, args);
-    va_end(args);
-    out[units - 1] = 0;
-}
-
 void account_line_text(const wchar_t* display_name, const wchar_t* username,
                        const wchar_t* extension, wchar_t* out, int32_t units)
 {
     if (!username[0])
-        format_text(out, units, L"Not signed in");
+        text_format(out, units, L"Not signed in");
     else if (!display_name[0])
-        format_text(out, units, L"%ls%ls", extension[0] ? L"Ext " : L"",
+        text_format(out, units, L"%ls%ls", extension[0] ? L"Ext " : L"",
                     extension[0] ? extension : username);
     else
-        format_text(out, units, L"%ls \u00b7 %ls", display_name,
+        text_format(out, units, L"%ls \u00b7 %ls", display_name,
                     extension[0] ? extension : username);
 }
 
 void settings_account_text(const wchar_t* username, const wchar_t* domain, wchar_t* out,
                            int32_t units)
 {
-    format_text(out, units, L"Signed in as %ls  \u00b7  %ls", username, domain);
+    text_format(out, units, L"Signed in as %ls  \u00b7  %ls", username, domain);
 }
 
 void help_version_text(const wchar_t* engine_version, wchar_t* out, int32_t units)
 {
-    format_text(out, units, L"%ls  \u00b7  GPLv2+", engine_version);
+    text_format(out, units, L"%ls  \u00b7  GPLv2+", engine_version);
 }
 
 void pill_text(const wchar_t* account_status, int32_t reg_state, int32_t crm_has_token,
@@ -60,9 +50,9 @@ void pill_text(const wchar_t* account_status, int32_t reg_state, int32_t crm_has
     wchar_t status[ACCOUNT_STATUS_UNITS];
     text_copy(account_status, -1, status, ACCOUNT_STATUS_UNITS);
     if (crm_has_token && reg_state == REG_ONLINE)
-        format_text(out, units, L"%ls \u00b7 Paired", status);
+        text_format(out, units, L"%ls \u00b7 Paired", status);
     else
-        format_text(out, units, L"%ls", status);
+        text_format(out, units, L"%ls", status);
 }
 
 COLORREF pill_dot_colour(int32_t reg_state)
@@ -83,11 +73,11 @@ int32_t signin_message(const wchar_t* signin_error, int32_t reg_state, int32_t l
 {
     out[0] = 0;
     if (signin_error[0]) {
-        format_text(out, units, L"%ls", signin_error);
+        text_format(out, units, L"%ls", signin_error);
         return SIGNIN_MESSAGE_ERROR;
     }
     if (reg_state == REG_ERROR && last_reg_code != 401 && last_reg_code != 403) {
-        format_text(out, units, L"Can't reach the phone service: %ls", account_status);
+        text_format(out, units, L"Can't reach the phone service: %ls", account_status);
         return SIGNIN_MESSAGE_SERVICE;
     }
     return SIGNIN_MESSAGE_NONE;
@@ -177,7 +167,7 @@ static void look_tab(const button_input* in, int32_t s[], button_record* out)
         out->caption_rect = rect_of(0, 0, w, h - s[3]);
         return;
     }
-    format_text(out->badge, 4, L"%d", count > BADGE_MAX ? BADGE_MAX : count);
+    text_format(out->badge, 4, L"%d", count > BADGE_MAX ? BADGE_MAX : count);
     out->caption_rect = rect_of(0, 0, w - s[12], h - s[3]);
     int32_t d = s[15];
     int32_t left = w - d - s[2];
@@ -190,7 +180,7 @@ static void look_toggle(const button_input* in, button_record* out)
     int32_t dnd = in->id == ID_DND_BUTTON;
     int32_t on = dnd ? in->app->dnd_enabled : in->app->auto_answer;
     const wchar_t* word = dnd ? (on ? L"DND on" : L"DND") : L"Auto answer";
-    format_text(out->caption, TOGGLE_CAPTION_UNITS, L"%ls %ls", on ? L"\u25cf" : L"\u25cb", word);
+    text_format(out->caption, TOGGLE_CAPTION_UNITS, L"%ls %ls", on ? L"\u25cf" : L"\u25cb", word);
     if (!on) {
         look_face(out, toggle_face, CLR_DARK_YELLOW, in->height);
     } else {
@@ -209,9 +199,9 @@ static void look_in_call(const button_input* in, int32_t s[], button_record* out
     if (active) {
         look_face(out, CLR_YELLOW, CLR_YELLOW, s[14]);
         if (in->id == ID_MUTE_BUTTON)
-            format_text(out->caption, BUTTON_CAPTION_UNITS, L"Unmute");
+            text_format(out->caption, BUTTON_CAPTION_UNITS, L"Unmute");
         if (in->id == ID_HOLD_BUTTON)
-            format_text(out->caption, BUTTON_CAPTION_UNITS, L"Resume");
+            text_format(out->caption, BUTTON_CAPTION_UNITS, L"Resume");
         return;
     }
     COLORREF face = colour_blend(out->surface, CLR_WHITE, in->pressed ? 0.3 : 0.16);

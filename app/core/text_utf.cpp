@@ -2,6 +2,9 @@
 // refuses a buffer that is too small instead of cutting at a character boundary.
 #include "app/core/text_utf.h"
 
+#include <stdarg.h>
+#include <stdio.h>
+
 static_assert(sizeof(wchar_t) == 2, "texts are UTF-16");
 
 static const uint32_t REPLACEMENT_CHAR = 0xFFFD;
@@ -148,4 +151,16 @@ int32_t text_copy(const wchar_t* text, int32_t length, wchar_t* out, int32_t out
     }
     out[n] = 0;
     return result;
+}
+
+void text_format(wchar_t* out, int32_t out_units, const wchar_t* format, ...)
+{
+    enum { WHOLE_UNITS = 1024 };  // more than any text formatted here
+    wchar_t whole[WHOLE_UNITS];
+    va_list args;
+    va_start(args, format);
+    _vsnwprintf(whole, WHOLE_UNITS - 1, format, args);
+    va_end(args);
+    whole[WHOLE_UNITS - 1] = 0;  // _vsnwprintf leaves a text that does not fit unterminated
+    text_copy(whole, -1, out, out_units);
 }

@@ -30,3 +30,6 @@ int32_t text_utf8_decode(const unsigned char* s, int32_t length, uint32_t* code_
 // empty) to `out`, NUL-terminated, cut to out_units - 1 units without splitting a surrogate
 // pair. Returns TEXT_WHOLE, TEXT_CUT or TEXT_BAD_ARGS. Any thread.
 int32_t text_copy(const wchar_t* text, int32_t length, wchar_t* out, int32_t out_units);
+
+// Formats like _snwprintf into out, cut as text_copy cuts (never inside a surrogate pair).
+void text_format(wchar_t* out, int32_t out_units, const wchar_t* format, ...);
