@@ -2,8 +2,9 @@
 # Sends one crafted request with sipp from a chosen loopback address and reports whether
 # anything answered within the wait:
 #   probe.sh invite|options|refer <from-ip> <host:port> [udp|tcp] [wait-ms] [key=value...]
-# Keys (sipp -key values): to_user (default alice), from_user (probe), and for refer:
-# dlg_call_id, from_tag, to_tag (empty: no To tag, outside a dialog), cseq, refer_to.
+# Keys (sipp -key values): to_user (default alice), from_user (probe), for invite
+# ruri_params (URI parameters after the Request-URI's port; default ";probe=1"), and for
+# refer: dlg_call_id, from_tag, to_tag (empty: no To tag, outside a dialog), cseq, refer_to.
 # Prints "received=<n>" (SIP messages that came back), "first=<first line of the first>"
 # and "log=<sipp message log>"; status 0 when sipp ran, 2 when it could not (the reason
 # on stderr), 1 on bad arguments.
@@ -16,11 +17,11 @@ case "$kind" in invite|options|refer) ;; *) echo "usage: probe.sh invite|options
 shift 5 2>/dev/null || shift $#
 case "$transport" in udp) t=u1 ;; tcp) t=t1 ;; *) echo "probe.sh: transport udp or tcp" >&2; exit 1 ;; esac
 
-to_user=alice from_user=probe cseq=1 to_tag="" from_tag="probe$RANDOM$RANDOM"
+to_user=alice from_user=probe ruri_params=";probe=1" cseq=1 to_tag="" from_tag="probe$RANDOM$RANDOM"
 dlg_call_id="probe-$RANDOM$RANDOM@$from" refer_to="sip:carol@$from"
 for kv in "$@"; do
   case "$kv" in
-    to_user=*|from_user=*|cseq=*|to_tag=*|from_tag=*|dlg_call_id=*|refer_to=*) eval "${kv%%=*}=\${kv#*=}" ;;
+    to_user=*|from_user=*|ruri_params=*|cseq=*|to_tag=*|from_tag=*|dlg_call_id=*|refer_to=*) eval "${kv%%=*}=\${kv#*=}" ;;
     *) echo "probe.sh: unknown key $kv" >&2; exit 1 ;;
   esac
 done
@@ -30,6 +31,7 @@ to_tag_param=""
 out=$(mktemp -d "${NUV_SIP_DIR:-/tmp}/probe.XXXXXX")
 log=$out/messages.log
 keys=(-key from_user "$from_user")
+[ "$kind" = invite ] && keys+=(-key ruri_params "$ruri_params")
 if [ "$kind" = refer ]; then
   # sipp refuses an empty -key value: a lone space stands for "no To tag" (a blank
   # after the To header's value is allowed).
