@@ -39,17 +39,33 @@ if [ "$kind" = refer ]; then
          -key to_tag_param "${to_tag_param:- }" -key refer_to "$refer_to")
 fi
 # No retransmissions (one request, one drop) and no default behaviours (nothing is sent
-# back to an answer); the run always lasts wait-ms after the request, and the message log
-# shows what came back.
-(cd "$out" && sipp -sf "$here/sipp/probe-$kind.xml" -t "$t" -i "$from" -p "$(sip_free_port udp)" -s "$to_user" \
+# back to an answer). The run lasts wait-ms after the request, or ends at the first answer
+# (sipp itself would wait on), and the message log shows what came back.
+(cd "$out" && exec sipp -sf "$here/sipp/probe-$kind.xml" -t "$t" -i "$from" -p "$(sip_free_port udp)" -s "$to_user" \
    "${keys[@]}" -m 1 -l 1 -nr -nd -d "$wait_ms" -timeout $(( wait_ms / 1000 + 10 ))s \
-   -trace_msg -message_file "$log" -nostdin "$target" >"$out/sipp.out" 2>"$out/sipp.err" </dev/null)
+   -trace_msg -message_file "$log" -nostdin "$target" >"$out/sipp.out" 2>"$out/sipp.err" </dev/null) &
+pid=$!
+# The first line of the first message that came back, once it is in the log.
+first_line() {
+  awk '/message received/ { getline; while ($0 ~ /^[[:space:]]*$/) if ((getline) <= 0) exit; print; exit }' "$log" 2>/dev/null | tr -d '\r'
+}
+answered=0
+while kill -0 "$pid" 2>/dev/null; do
+  if [ -f "$log" ] && [ -n "$(first_line)" ]; then
+    answered=1
+    kill "$pid" 2>/dev/null
+    break
+  fi
+  sleep 0.02
+done
+wait "$pid"
 rc=$?
+[ $answered = 1 ] && rc=0
 received=0
 first=""
 if [ -f "$log" ]; then
   received=$(grep -cE '^[A-Z]+ message received' "$log")
-  first=$(awk '/message received/ { getline; while ($0 ~ /^[[:space:]]*$/) getline; print; exit }' "$log" | tr -d '\r')
+  first=$(first_line)
 fi
 if [ $rc -ne 0 ] && [ $rc -ne 1 ] && [ "$received" = 0 ]; then
   echo "probe.sh: sipp failed ($rc): $(grep -v '^$' "$out/sipp.err" | tail -n 3 | tr '\n' ' ')" >&2
