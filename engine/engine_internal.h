@@ -88,6 +88,9 @@ void engine_sound_read_env(void);
 int engine_sound_state(void);
 // Forgets the test ports and slots (they went with the stack's pools).
 void engine_sound_reset(void);
+// The test tone's generator and its conference slot, or null and -1 before the first tone.
+pjmedia_port *engine_test_tone_port(void);
+int engine_test_tone_slot(void);
 
 // ---- engine_events.cpp: the stack callbacks (stack threads)
 void engine_on_call_state(pjsua_call_id call_id, pjsip_event *e);
