@@ -420,9 +420,11 @@ static int answers_our_register(pjsip_rx_data *rdata)
     return pjsip_tsx_layer_find_tsx(&key, PJ_FALSE) != nullptr;
 }
 
-// The rule for a 401 or 407: a challenge is answered only when it comes from a learnt
-// SIP-server address, and either answers one of our pending REGISTERs (its realms are then
-// learnt) or names a learnt realm. Headers that fail are removed.
+// The rule for a 401 or 407: a challenge to one of our pending REGISTERs is answered, and
+// its realms are learnt when it comes from a learnt SIP-server address (an un-REGISTER that
+// an apply sends to the previous server is answered from an address no longer learnt); any
+// other challenge is answered only when it comes from a learnt address and names a learnt
+// realm. Headers that fail are removed.
 static pj_bool_t challenge_on_rx_response(pjsip_rx_data *rdata)
 {
     pjsip_msg *msg = rdata ? rdata->msg_info.msg : nullptr;
@@ -432,7 +434,7 @@ static pj_bool_t challenge_on_rx_response(pjsip_rx_data *rdata)
     if (code != PJSIP_SC_UNAUTHORIZED && code != PJSIP_SC_PROXY_AUTHENTICATION_REQUIRED)
         return PJ_FALSE;
     int from_server = engine_server_addr_known(&rdata->pkt_info.src_addr);
-    int learn = from_server && answers_our_register(rdata);
+    int ours = answers_our_register(rdata);
     static const pjsip_hdr_e types[] = {PJSIP_H_WWW_AUTHENTICATE, PJSIP_H_PROXY_AUTHENTICATE};
     for (pjsip_hdr_e type : types) {
         pjsip_hdr *h = (pjsip_hdr *)pjsip_msg_find_hdr(msg, type, nullptr);
@@ -440,8 +442,9 @@ static pj_bool_t challenge_on_rx_response(pjsip_rx_data *rdata)
             pjsip_hdr *next = (pjsip_hdr *)pjsip_msg_find_hdr(msg, type, h->next);
             char realm[SERVER_REALM_SIZE];
             realm_text(challenge_realm(h), realm);
-            if (learn) {
-                realm_learn(realm);
+            if (ours) {
+                if (from_server)
+                    realm_learn(realm);
             } else if (!from_server || !realm_known(realm)) {
                 PJ_LOG(3, (ENGINE_LOG_SENDER, "Ignored a challenge for realm \"%s\" from %s:%d (not the SIP server's)",
                            realm, rdata->pkt_info.src_name, rdata->pkt_info.src_port));
