@@ -21,7 +21,9 @@ enum engine_event_kind {
 struct engine_event {
     int32_t kind;      // engine_event_kind
     int32_t call_id;   // -1 for no call, 0 for registration events
-    int32_t value;     // per kind
+    int32_t value;     // per kind; EV_INCOMING_CALL: 1 from the SIP server (a learnt server
+                       // address, to the registered Contact), else 0; EV_REQUEST_REFUSED: the
+                       // refusals the report stands for (1 from the engine)
     int32_t code;      // SIP status code, or the stack's status for EV_TLS_ERROR
     int32_t outgoing;  // 1 when this side placed the call (call-state events)
     char text[256];

@@ -1,11 +1,15 @@
 // The one SIP account: cleaning the record, deciding whether it can be applied, building
 // the stack's account configuration, and adding, modifying or removing the account.
 #include <windows.h>
+#include <bcrypt.h>
 #include <stdio.h>
 #include <string.h>
 
 #include "engine/engine_internal.h"
 #include "engine/engine_account.h"
+
+#define CONTACT_KEY_NAME "nuv-key"
+#define CONTACT_KEY_BYTES 16
 
 static struct {
     account_config saved; // cleaned copy of the last record accepted; no password once applied
@@ -14,7 +18,11 @@ static struct {
     // a registration inside the modification.
     volatile DWORD modifying_thread;
     volatile int started_in_modify;
-} acc = {{}, -1, 0, 0};
+    // ";nuv-key=<32 hex digits>": made at the first apply and kept for the run, since a new
+    // value makes the stack un-register the old Contact first.
+    char contact_key[64];
+    int contact_key_tried;
+} acc = {{}, -1, 0, 0, {}, 0};
 
 const account_config *engine_saved_account(void) { return &acc.saved; }
 int engine_server_only(void) { return acc.saved.server_only; }
@@ -24,6 +32,42 @@ void engine_saved_account_reset(int server_only)
 {
     pj_bzero(&acc.saved, sizeof acc.saved);
     acc.saved.server_only = server_only;
+}
+
+const char *engine_contact_key(void) { return acc.contact_key; }
+
+// Makes the Contact's secret parameter from the system's random source, once.
+static void contact_key_make(void)
+{
+    if (acc.contact_key_tried)
+        return;
+    acc.contact_key_tried = 1;
+    unsigned char bytes[CONTACT_KEY_BYTES];
+    if (!BCRYPT_SUCCESS(BCryptGenRandom(nullptr, bytes, sizeof bytes, BCRYPT_USE_SYSTEM_PREFERRED_RNG))) {
+        PJ_LOG(1, (ENGINE_LOG_SENDER, "No random source: calls are never auto-answered in this run"));
+        return;
+    }
+    int n = snprintf(acc.contact_key, sizeof acc.contact_key, ";%s=", CONTACT_KEY_NAME);
+    for (unsigned i = 0; i < sizeof bytes; i++)
+        n += snprintf(acc.contact_key + n, sizeof acc.contact_key - (size_t)n, "%02x", bytes[i]);
+    SecureZeroMemory(bytes, sizeof bytes);
+}
+
+int engine_request_to_our_contact(pjsip_rx_data *rdata)
+{
+    const char *key = acc.contact_key;
+    if (!key[0] || !rdata || !rdata->msg_info.msg || rdata->msg_info.msg->type != PJSIP_REQUEST_MSG)
+        return 0;
+    pjsip_uri *uri = rdata->msg_info.msg->line.req.uri;
+    if (!uri || (!PJSIP_URI_SCHEME_IS_SIP(uri) && !PJSIP_URI_SCHEME_IS_SIPS(uri)))
+        return 0;
+    const pjsip_sip_uri *sip = (const pjsip_sip_uri *)pjsip_uri_get_uri(uri);
+    pj_str_t name = pj_str((char *)CONTACT_KEY_NAME);
+    const pjsip_param *p = pjsip_param_cfind(&sip->other_param, &name);
+    if (!p)
+        return 0;
+    const char *want = key + strlen(CONTACT_KEY_NAME) + 2; // after ";nuv-key="
+    return p->value.slen == (pj_ssize_t)strlen(want) && memcmp(p->value.ptr, want, (size_t)p->value.slen) == 0;
 }
 
 const char *engine_transport_suffix(int transport)
@@ -37,6 +81,12 @@ const char *engine_transport_suffix(int transport)
 
 void engine_account_clean(account_config *cfg)
 {
+    // Every text is used as a C string from here on, whatever the caller left in it.
+    cfg->display_name[sizeof cfg->display_name - 1] = 0;
+    cfg->username[sizeof cfg->username - 1] = 0;
+    cfg->auth_id[sizeof cfg->auth_id - 1] = 0;
+    cfg->password[sizeof cfg->password - 1] = 0;
+    cfg->stun[sizeof cfg->stun - 1] = 0;
     char *d = cfg->domain;
     d[sizeof cfg->domain - 1] = 0;
     char *p = d + strspn(d, " \t");
@@ -76,7 +126,7 @@ void engine_account_identity(const account_config *cfg, char *out, int out_size)
     // A quote or backslash in the name would end the quoted string early: quote them.
     char name[2 * sizeof cfg->display_name];
     size_t j = 0;
-    for (size_t i = 0; cfg->display_name[i] && i < sizeof cfg->display_name; i++) {
+    for (size_t i = 0; i < sizeof cfg->display_name && cfg->display_name[i]; i++) {
         char c = cfg->display_name[i];
         if (c == '"' || c == '\\')
             name[j++] = '\\';
@@ -131,6 +181,15 @@ static int build_acc_config(const account_config *cfg, pjsua_acc_config *ac, cha
     ac->ka_interval = cfg->keepalive_interval > 0 ? (unsigned)cfg->keepalive_interval : 15;
     ac->allow_contact_rewrite = cfg->public_address ? 1 : 0;
     ac->allow_via_rewrite = cfg->public_address ? 1 : 0;
+    // Only the REGISTER's Contact carries the secret: the server routes our calls to that
+    // URI, and no other party ever sees it (contact_uri_params would go into every INVITE
+    // and answer).
+    ac->reg_contact_uri_params = pj_str(acc.contact_key);
+    // The stack sizes the REGISTER's Contact one byte short when it adds URI parameters and
+    // no header parameter (the closing ">" is lost, and the REGISTER refused): a header
+    // parameter gives it room. The audio feature tag states what this phone does anyway.
+    if (acc.contact_key[0])
+        ac->reg_contact_params = pj_str((char *)";audio");
     if (cfg->stun[0]) {
         pj_str_t stun = pj_str((char *)cfg->stun);
         pjsua_update_stun_servers(1, &stun, PJ_FALSE);
@@ -189,11 +248,13 @@ static int account_apply_copy(account_config *cfg)
         return -2;
     }
 
+    contact_key_make();
     pjsua_acc_config ac;
     char id[1024], reg_uri[300], proxy[300];
     int result = build_acc_config(cfg, &ac, id, sizeof id, reg_uri, sizeof reg_uri, proxy, sizeof proxy);
 
     engine_server_addr_reset();
+    engine_server_realms_reset();
     engine_server_addr_resolve(cfg->domain);
     engine_server_addr_resolve(cfg->proxy);
 

@@ -3,8 +3,9 @@
 
 #include "engine/engine.h"
 
-// Cleans the record in place: the domain loses leading blanks, a "sips:" or "sip:" prefix
-// and everything from the first ";", blank, "/" or ">"; the proxy loses surrounding blanks.
+// Cleans the record in place: every text ends at its last byte at the latest; the domain
+// loses leading blanks, a "sips:" or "sip:" prefix and everything from the first ";",
+// blank, "/" or ">"; the proxy loses surrounding blanks.
 void engine_account_clean(account_config *cfg);
 // What applying a cleaned record will do before the stack is asked: 0 go on; -5 transport
 // outside 0-2; -2 username or domain empty; -4 TLS asked for but tls_available is 0.

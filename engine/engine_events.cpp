@@ -55,7 +55,9 @@ void engine_on_incoming_call(pjsua_acc_id acc_id, pjsua_call_id call_id, pjsip_r
     }
     engine_event ev;
     event_init(&ev, EV_INCOMING_CALL, call_id);
-    ev.value = rdata ? engine_server_addr_known(&rdata->pkt_info.src_addr) : 0;
+    // From the SIP server: sent from a learnt address (which over UDP anyone may forge) to
+    // the Contact we registered, whose secret parameter only the server has seen.
+    ev.value = rdata && engine_server_addr_known(&rdata->pkt_info.src_addr) && engine_request_to_our_contact(rdata);
     event_set_party(&ev, &ci.remote_info);
     engine_call_mute_clear(call_id);
 
@@ -155,6 +157,7 @@ void engine_on_call_transfer_request(pjsua_call_id call_id, const pj_str_t *dst,
         *code = PJSIP_SC_DECLINE;
         PJ_LOG(3, (ENGINE_LOG_SENDER, "Refused REFER to %s: call %d is not established", target, call_id));
         ev.kind = EV_REQUEST_REFUSED;
+        ev.value = 1;
         engine_copy_text(ev.text, sizeof ev.text, "REFER");
     } else {
         ev.code = *code;

@@ -12,6 +12,10 @@
 #define SERVER_NAME_SIZE 256
 #define SERVER_REALM_MAX 8
 #define SERVER_REALM_SIZE 128
+#define SERVER_FAILED_MAX 8
+// A host name that did not resolve is not looked up again for this long: each lookup may
+// stall the stack's thread for the resolver's time-out, at every registration refresh.
+#define SERVER_FAILED_MS (5 * 60 * 1000)
 
 static pj_bool_t challenge_on_rx_response(pjsip_rx_data *rdata);
 
@@ -48,9 +52,14 @@ static struct {
     char names[SERVER_NAME_MAX][SERVER_NAME_SIZE];
     int name_count;
     int lookups; // name lookups done since start-up
-    // Realms the SIP server named when it challenged our REGISTER. Kept across applies: a
-    // re-registration with the same credentials may be sent with the last answer and never
-    // be challenged again, and a realm alone admits nothing from an address not in the list.
+    // Host names whose last lookup failed, and when (pj_gettickcount's milliseconds).
+    char failed[SERVER_FAILED_MAX][SERVER_NAME_SIZE];
+    pj_uint32_t failed_at[SERVER_FAILED_MAX];
+    int failed_count;
+    // Realms the SIP server named when it challenged one of our pending REGISTERs. Emptied
+    // at each apply: the stack neither resends the last answer nor caches the challenge, so
+    // every REGISTER, the first after an apply included, is challenged again and teaches the
+    // realms afresh.
     char realms[SERVER_REALM_MAX][SERVER_REALM_SIZE];
     int realm_count;
 } srv;
@@ -126,6 +135,14 @@ void engine_server_addr_reset(void)
     srv_lock();
     srv.count = 0;
     srv.name_count = 0;
+    srv.failed_count = 0;
+    srv_unlock();
+}
+
+void engine_server_realms_reset(void)
+{
+    srv_lock();
+    srv.realm_count = 0;
     srv_unlock();
 }
 
@@ -155,16 +172,59 @@ static void table_add(char *table, int size, int max, int *count, const char *te
     }
 }
 
-// 1 when host was resolved before and its addresses are in the list; else counts the
-// lookup the caller is about to make and returns 0.
+static pj_uint32_t now_ms(void)
+{
+    pj_time_val t;
+    pj_gettickcount(&t);
+    return (pj_uint32_t)PJ_TIME_VAL_MSEC(t);
+}
+
+// 1 when host failed to resolve less than SERVER_FAILED_MS ago; forgets an older failure.
+// The lock is held.
+static int name_failed_lately(const char *host)
+{
+    int i = table_find(srv.failed[0], SERVER_NAME_SIZE, srv.failed_count, host);
+    if (i < 0)
+        return 0;
+    if (now_ms() - srv.failed_at[i] < SERVER_FAILED_MS)
+        return 1;
+    srv.failed_count--;
+    if (i != srv.failed_count) {
+        memcpy(srv.failed[i], srv.failed[srv.failed_count], SERVER_NAME_SIZE);
+        srv.failed_at[i] = srv.failed_at[srv.failed_count];
+    }
+    return 0;
+}
+
+// 1 when host was resolved before and its addresses are in the list, or when it failed to
+// resolve lately; else counts the lookup the caller is about to make and returns 0.
 static int name_known_or_count(const char *host)
 {
     srv_lock();
-    int known = table_find(srv.names[0], SERVER_NAME_SIZE, srv.name_count, host) >= 0;
+    int known = table_find(srv.names[0], SERVER_NAME_SIZE, srv.name_count, host) >= 0 ||
+                name_failed_lately(host);
     if (!known)
         srv.lookups++;
     srv_unlock();
     return known;
+}
+
+// Notes a failed lookup of host; when the table is full, the oldest failure makes room.
+static void name_failed(const char *host)
+{
+    srv_lock();
+    int i = table_find(srv.failed[0], SERVER_NAME_SIZE, srv.failed_count, host);
+    if (i < 0 && srv.failed_count < SERVER_FAILED_MAX)
+        i = srv.failed_count++;
+    if (i < 0) {
+        i = 0;
+        for (int j = 1; j < srv.failed_count; j++)
+            if (srv.failed_at[j] - srv.failed_at[i] > 0x80000000u)
+                i = j;
+    }
+    engine_copy_text(srv.failed[i], SERVER_NAME_SIZE, host);
+    srv.failed_at[i] = now_ms();
+    srv_unlock();
 }
 
 static void name_remember(const char *host)
@@ -216,6 +276,8 @@ void engine_server_addr_resolve(const char *server)
     pj_addrinfo ai[8];
     unsigned count = 8;
     if (pj_getaddrinfo(pj_AF_UNSPEC(), &name, &count, ai) != PJ_SUCCESS) {
+        if (!literal)
+            name_failed(host);
         PJ_LOG(2, (ENGINE_LOG_SENDER,
                    "Could not resolve SIP server %s; calls are accepted only from addresses that answer our REGISTER",
                    host));
@@ -259,6 +321,8 @@ static void learn_route_header(pjsip_hdr *hdr)
         engine_server_addr_add(&a);
         if (!literal)
             name_remember(host);
+    } else if (!literal) {
+        name_failed(host);
     }
 }
 
@@ -299,6 +363,7 @@ pj_bool_t engine_guard_on_rx_request(pjsip_rx_data *rdata)
     memset(&ev, 0, sizeof ev);
     ev.kind = EV_REQUEST_REFUSED;
     ev.call_id = -1;
+    ev.value = 1;
     engine_copy_pj_str(ev.text, sizeof ev.text, method);
     engine_copy_text(ev.number, sizeof ev.number, rdata->pkt_info.src_name);
     engine_emit(&ev);
@@ -335,9 +400,31 @@ static void realm_learn(const char *realm)
     srv_unlock();
 }
 
-// The rule for a 401 or 407: the realms of a challenge to our REGISTER are learnt and it is
-// answered; any other challenge is answered only when it comes from a learnt SIP-server
-// address and names a learnt realm. Headers that fail are removed.
+int engine_server_realm_known(const char *realm)
+{
+    return realm && realm_known(realm);
+}
+
+// 1 when the response answers one of our own REGISTER transactions that is still pending:
+// the transaction key holds the branch of our Via, which a sender off the path cannot guess.
+static int answers_our_register(pjsip_rx_data *rdata)
+{
+    if (!rdata->msg_info.via || !rdata->msg_info.cseq)
+        return 0;
+    if (pjsip_method_cmp(&rdata->msg_info.cseq->method, pjsip_get_register_method()) != 0)
+        return 0;
+    pj_str_t key;
+    if (pjsip_tsx_create_key(rdata->tp_info.pool, &key, PJSIP_ROLE_UAC, pjsip_get_register_method(), rdata) !=
+        PJ_SUCCESS)
+        return 0;
+    return pjsip_tsx_layer_find_tsx(&key, PJ_FALSE) != nullptr;
+}
+
+// The rule for a 401 or 407: a challenge to one of our pending REGISTERs is answered, and
+// its realms are learnt when it comes from a learnt SIP-server address (an un-REGISTER that
+// an apply sends to the previous server is answered from an address no longer learnt); any
+// other challenge is answered only when it comes from a learnt address and names a learnt
+// realm. Headers that fail are removed.
 static pj_bool_t challenge_on_rx_response(pjsip_rx_data *rdata)
 {
     pjsip_msg *msg = rdata ? rdata->msg_info.msg : nullptr;
@@ -346,10 +433,8 @@ static pj_bool_t challenge_on_rx_response(pjsip_rx_data *rdata)
     int code = msg->line.status.code;
     if (code != PJSIP_SC_UNAUTHORIZED && code != PJSIP_SC_PROXY_AUTHENTICATION_REQUIRED)
         return PJ_FALSE;
-    const pjsip_cseq_hdr *cseq = rdata->msg_info.cseq;
-    // A challenge to our REGISTER is always answered, and names the server's realms.
-    int is_register = cseq && pjsip_method_cmp(&cseq->method, pjsip_get_register_method()) == 0;
     int from_server = engine_server_addr_known(&rdata->pkt_info.src_addr);
+    int ours = answers_our_register(rdata);
     static const pjsip_hdr_e types[] = {PJSIP_H_WWW_AUTHENTICATE, PJSIP_H_PROXY_AUTHENTICATE};
     for (pjsip_hdr_e type : types) {
         pjsip_hdr *h = (pjsip_hdr *)pjsip_msg_find_hdr(msg, type, nullptr);
@@ -357,8 +442,9 @@ static pj_bool_t challenge_on_rx_response(pjsip_rx_data *rdata)
             pjsip_hdr *next = (pjsip_hdr *)pjsip_msg_find_hdr(msg, type, h->next);
             char realm[SERVER_REALM_SIZE];
             realm_text(challenge_realm(h), realm);
-            if (is_register) {
-                realm_learn(realm);
+            if (ours) {
+                if (from_server)
+                    realm_learn(realm);
             } else if (!from_server || !realm_known(realm)) {
                 PJ_LOG(3, (ENGINE_LOG_SENDER, "Ignored a challenge for realm \"%s\" from %s:%d (not the SIP server's)",
                            realm, rdata->pkt_info.src_name, rdata->pkt_info.src_port));

@@ -38,6 +38,13 @@ int engine_server_only(void);
 // Clears the saved copy (and its password) and sets server_only, as at start-up.
 void engine_saved_account_reset(int server_only);
 int engine_account_id(void);
+// The URI parameter (";nuv-key=<token>") the REGISTER's Contact carries, made once per run
+// from the system's random source; empty when that failed. Any thread once an account was
+// applied.
+const char *engine_contact_key(void);
+// 1 when the Request-URI of an incoming request carries engine_contact_key(): the request
+// was routed to the Contact we registered. Stack thread.
+int engine_request_to_our_contact(pjsip_rx_data *rdata);
 // pjsua's on_reg_started2: notes a registration the stack starts inside an account
 // modification. Any thread.
 void engine_on_reg_started(pjsua_acc_id acc_id, pjsua_reg_info *info);
@@ -52,10 +59,14 @@ void engine_guard_stop(void);
 // Any thread.
 int engine_server_addr_known(const pj_sockaddr_t *addr);
 void engine_server_addr_add(const pj_sockaddr_t *addr);
-// Empties the list and the host names resolved into it.
+// Empties the list, the host names resolved into it and the failed lookups.
 void engine_server_addr_reset(void);
+// Empties the realms learnt from challenges to our REGISTERs.
+void engine_server_realms_reset(void);
+// 1 when realm was learnt from a challenge to one of our REGISTERs. Any thread.
+int engine_server_realm_known(const char *realm);
 // Host-name lookups made for the list since start-up (a name whose addresses are in the
-// list is not looked up again).
+// list is not looked up again, nor one that failed to resolve in the last few minutes).
 int engine_server_name_lookups(void);
 void engine_server_addr_resolve(const char *server);
 // Learns the addresses of a successful REGISTER answer (source, Path, Service-Route,
@@ -77,6 +88,9 @@ void engine_sound_read_env(void);
 int engine_sound_state(void);
 // Forgets the test ports and slots (they went with the stack's pools).
 void engine_sound_reset(void);
+// The test tone's generator and its conference slot, or null and -1 before the first tone.
+pjmedia_port *engine_test_tone_port(void);
+int engine_test_tone_slot(void);
 
 // ---- engine_events.cpp: the stack callbacks (stack threads)
 void engine_on_call_state(pjsua_call_id call_id, pjsip_event *e);

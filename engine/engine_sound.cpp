@@ -255,6 +255,9 @@ int engine_test_tone_play(void)
     return 0;
 }
 
+pjmedia_port *engine_test_tone_port(void) { return snd.tone_slot == -1 ? nullptr : snd.test_tonegen; }
+int engine_test_tone_slot(void) { return snd.tone_slot; }
+
 int engine_test_tone_busy(void)
 {
     return snd.test_tonegen && pjmedia_tonegen_is_busy(snd.test_tonegen) ? 1 : 0;

@@ -44,6 +44,37 @@ TEST(EngineAccountRules, CleanDomainAndProxy)
     }
 }
 
+// A record whose texts fill their whole fields without an end: each is cut at its last byte,
+// and the identity made from it holds the name and the user part, nothing of the fields after
+// them (the password).
+TEST(EngineAccountRules, CleanEndsEveryText)
+{
+    account_config c;
+    memset(&c, 0, sizeof c);
+    struct Field {
+        char *text;
+        size_t size;
+        char fill;
+    };
+    const Field fields[] = {
+        {c.display_name, sizeof c.display_name, 'n'}, {c.username, sizeof c.username, 'u'},
+        {c.auth_id, sizeof c.auth_id, 'a'},           {c.password, sizeof c.password, 'p'},
+        {c.domain, sizeof c.domain, 'd'},             {c.proxy, sizeof c.proxy, 'x'},
+        {c.stun, sizeof c.stun, 's'},
+    };
+    for (const Field &f : fields)
+        memset(f.text, f.fill, f.size);
+    engine_account_clean(&c);
+    for (const Field &f : fields) {
+        SCOPED_TRACE(f.fill);
+        EXPECT_EQ(std::string(f.size - 1, f.fill), f.text);
+    }
+    char id[1024];
+    engine_account_identity(&c, id, sizeof id);
+    EXPECT_EQ("\"" + std::string(127, 'n') + "\" <sip:" + std::string(127, 'u') + "@" + std::string(255, 'd') + ">",
+              std::string(id));
+}
+
 TEST(EngineAccountRules, DecisionBeforeTheStackIsAsked)
 {
     struct Row {

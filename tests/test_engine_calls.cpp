@@ -561,6 +561,18 @@ TEST(Calls, AnswerWithEarlyMediaMuteAndUnmute)
     int id = ev.call_id;
     EXPECT_STREQ("bob", ev.number);
     EXPECT_EQ(1, ev.value) << "the INVITE came from the server";
+    // The server routed it to the Contact we registered: its Request-URI carries the
+    // Contact's secret parameter, which no message of ours ever showed bob.
+    static char invite[16384];
+    invite[0] = 0;
+    std::string key = engine_contact_key();
+    ASSERT_FALSE(key.empty());
+    // kamailio writes its dump about every 100 ms: the last INVITE it sent alice is this one.
+    ASSERT_TRUE(wait_for(8000, [&] {
+        return sip_server_message(0, "INVITE sip:alice@", 0, invite, sizeof invite) > 0 && strstr(invite, key.c_str());
+    })) << "kamailio sent no INVITE to the registered Contact: " << invite;
+    std::string request_line(invite, strcspn(invite, "\r\n"));
+    EXPECT_NE(std::string::npos, request_line.find(key)) << request_line;
     EXPECT_EQ(PJSIP_INV_STATE_EARLY, incoming_seen.state);
     EXPECT_EQ(180, incoming_seen.last_status);
     EXPECT_LE(ringing + 1, wait_ua(bob, "SIP/2.0 180", ringing + 1)) << ua_dump(bob);
@@ -628,6 +640,29 @@ TEST(Calls, RejectWithBusy)
     EXPECT_LE(busy + 1, wait_ua(bob, "SIP/2.0 486", busy + 1)) << ua_dump(bob);
     EXPECT_STREQ("marker", engine_last_warning());
     EXPECT_EQ(-1, engine_call_answer(id, 200)) << "the call is gone";
+}
+
+// An INVITE straight to the phone from the server's own host (the learnt list ignores
+// ports), without the registered Contact's secret parameter, is not the server's: reported
+// with value 0, so it rings and is never auto-answered.
+TEST(Calls, AStraightInviteWithoutTheContactKeyIsNotTheServers)
+{
+    ASSERT_TRUE(wait_for(2000, [] { return engine_call_count() == 0; }));
+    int mark = recorder_mark();
+    sip_probe_result r;
+    ASSERT_EQ(0, sip_probe(SIP_PROBE_INVITE, "127.0.0.1", "127.0.0.1", engine_transport_port(TRANSPORT_UDP), 0, 60000,
+                           "to_user=alice from_user=straight", &r));
+    EXPECT_EQ(0, strncmp(r.first, "SIP/2.0 1", 9)) << r.first << ": the stack answers nothing by itself";
+    engine_event ev;
+    ASSERT_GE(wait_event(mark, EV_INCOMING_CALL, -1, -1, &ev), 0) << events();
+    EXPECT_EQ(0, ev.value);
+    EXPECT_STREQ("straight", ev.number);
+    EXPECT_EQ(-1, recorder_wait_after(mark, EV_REQUEST_REFUSED, 0, nullptr)) << "it came from the server's host";
+    EXPECT_EQ(0, engine_call_hangup(ev.call_id));
+    ASSERT_GE(wait_event(mark, EV_CALL_STATE, ev.call_id, 6), 0) << events();
+    // Nothing else we send carries the parameter: not the Contact of our INVITEs to bob.
+    const char *sent = ua_message(bob, "INVITE", 0);
+    EXPECT_EQ(nullptr, strstr(sent, "nuv-key")) << sent;
 }
 
 // Digits for a far end whose answer has no telephone-event go as SIP INFO.
@@ -979,9 +1014,21 @@ TEST(Calls, TlsCallWithSrtpRequired)
 
 TEST(Calls, ShutdownLeavesNoStackThread)
 {
-    sip_ua_stop_all();
+    // A call is up when the engine stops (bob answers by himself since the TLS case): the far
+    // end gets its BYE.
+    ASSERT_GE(bob, 0);
+    ASSERT_TRUE(wait_for(3000, [] { return engine_call_count() == 0; }));
+    int mark = recorder_mark();
+    int id = engine_call_make("bob");
+    ASSERT_GE(id, 0) << engine_last_error();
+    ASSERT_GE(wait_event(mark, EV_CALL_STATE, id, 5), 0) << events() << ua_dump(bob);
+    int byes = sip_ua_received_count(bob, "BYE");
+    int closed = sip_ua_event_count(bob, "CALL_CLOSED");
+
     EXPECT_GT(stack_threads_count(), 0);
     EXPECT_EQ(0, engine_shutdown());
+    EXPECT_LE(byes + 1, wait_ua(bob, "BYE", byes + 1, 1, 60000)) << ua_dump(bob);
+    EXPECT_EQ(0, sip_ua_wait_event(bob, "CALL_CLOSED", closed + 1, 60000, nullptr)) << ua_dump(bob);
     EXPECT_EQ(0, stack_threads_count());
     EXPECT_EQ(0, engine_call_count());
     EXPECT_EQ(0, engine_transport_port(TRANSPORT_UDP));

@@ -20,7 +20,11 @@
 namespace {
 
 const char kUserAgent[] = "NuvTest/7.2 (guard)";
+// How long a probe listens: a probe that must get nothing listens a short while (its refusal
+// report is the proof that it arrived); one that must be answered ends at the answer, and
+// listens as long as the test may last.
 const int kProbeMs = 400;
+const int kAnswerMs = 60000;
 
 sip_env env;
 sip_sipp registrar;
@@ -166,11 +170,11 @@ struct Reply {
     std::string first;
 };
 
-Reply probe(int kind, const char *from_ip, const char *extra = nullptr)
+Reply probe(int kind, const char *from_ip, const char *extra = nullptr, int wait_ms = kProbeMs)
 {
     sip_probe_result r;
     Reply out = {-1, ""};
-    if (sip_probe(kind, from_ip, "127.0.0.1", engine_port(), 0, kProbeMs, extra, &r) == 0)
+    if (sip_probe(kind, from_ip, "127.0.0.1", engine_port(), 0, wait_ms, extra, &r) == 0)
         out = {r.received, r.first};
     return out;
 }
@@ -204,7 +208,7 @@ void expect_dropped(const Reply &r, int mark, const char *method, const char *fr
 {
     EXPECT_EQ(0, r.received) << r.first;
     engine_event ev;
-    ASSERT_GE(recorder_wait_after(mark, EV_REQUEST_REFUSED, 2000, &ev, recorder_match_text, method), 0)
+    ASSERT_GE(recorder_wait_after(mark, EV_REQUEST_REFUSED, kAnswerMs, &ev, recorder_match_text, method), 0)
         << events_dump();
     EXPECT_EQ(-1, ev.call_id);
     EXPECT_STREQ(from_ip, ev.number);
@@ -220,15 +224,25 @@ void expect_answered(const Reply &r, int mark, const char *status_prefix)
     EXPECT_EQ(-1, recorder_wait_after(mark, EV_REQUEST_REFUSED, 0, nullptr)) << events_dump();
 }
 
-// An INVITE from from_ip that must reach the application: answered, reported with the value
-// given, then hung up.
-void expect_incoming(const char *from_ip, int value)
+// The probe key that puts the registered Contact's secret parameter into an INVITE's
+// Request-URI, as a server that routes to the Contact does.
+std::string contact_key_param(void)
 {
+    return std::string("ruri_params='") + engine_contact_key() + "'";
+}
+
+// An INVITE from from_ip that must reach the application: answered, reported with the value
+// given, then hung up. ruri_params: the probe key for its Request-URI's parameters, or empty
+// for the Contact's secret parameter.
+void expect_incoming(const char *from_ip, int value, std::string ruri_params = "")
+{
+    if (ruri_params.empty())
+        ruri_params = contact_key_param();
     int mark = recorder_mark();
-    Reply r = probe(SIP_PROBE_INVITE, from_ip, "from_user=caller7");
+    Reply r = probe(SIP_PROBE_INVITE, from_ip, ("from_user=caller7 " + ruri_params).c_str(), kAnswerMs);
     EXPECT_GE(r.received, 1);
     engine_event ev;
-    ASSERT_GE(recorder_wait_after(mark, EV_INCOMING_CALL, 2000, &ev), 0) << events_dump();
+    ASSERT_GE(recorder_wait_after(mark, EV_INCOMING_CALL, kAnswerMs, &ev), 0) << events_dump();
     EXPECT_EQ(value, ev.value);
     EXPECT_STREQ("caller7", ev.number);
     EXPECT_STREQ("Probe", ev.name);
@@ -330,7 +344,7 @@ TEST(Guard, LearnsTheServerFromTheRegisterAnswer)
 
     // A learnt host is answered; the sips: one is not.
     int mark = recorder_mark();
-    expect_answered(probe(SIP_PROBE_OPTIONS, "127.0.0.4"), mark, "SIP/2.0 200");
+    expect_answered(probe(SIP_PROBE_OPTIONS, "127.0.0.4", nullptr, kAnswerMs), mark, "SIP/2.0 200");
     mark = recorder_mark();
     expect_dropped(probe(SIP_PROBE_OPTIONS, "127.0.0.7"), mark, "OPTIONS", "127.0.0.7");
 }
@@ -350,7 +364,7 @@ TEST(Guard, ApplyForgetsLearntAddressesAndResolvesDomainAndProxy)
     EXPECT_EQ(1, known("127.0.0.9"));
     EXPECT_EQ(0, known("127.0.0.4"));
     int mark = recorder_mark();
-    expect_answered(probe(SIP_PROBE_OPTIONS, "127.0.0.9"), mark, "SIP/2.0 200");
+    expect_answered(probe(SIP_PROBE_OPTIONS, "127.0.0.9", nullptr, kAnswerMs), mark, "SIP/2.0 200");
     mark = recorder_mark();
     expect_dropped(probe(SIP_PROBE_OPTIONS, "127.0.0.4"), mark, "OPTIONS", "127.0.0.4");
 }
@@ -370,6 +384,44 @@ TEST(Guard, ServerOnlyOffLetsAForeignInviteIn)
     ASSERT_NO_FATAL_FAILURE(expect_incoming("127.0.0.6", 1));
 }
 
+// A call counts as the server's (and may be auto-answered) only when it comes from a learnt
+// address and its Request-URI carries the secret parameter of the Contact we registered.
+TEST(Guard, FromTheServerNeedsALearntAddressAndTheContactKey)
+{
+    ASSERT_NO_FATAL_FAILURE(use_registrar(0));
+    const std::string key = engine_contact_key();
+    ASSERT_EQ(0u, key.find(";nuv-key=")) << key;
+    EXPECT_GE(key.size() - strlen(";nuv-key="), 16u) << "at least 64 bits as hex";
+    // The registrar logged the Contact of our REGISTER: it carries the parameter.
+    ASSERT_GE(wait_registers_logged(-1, 1), 1);
+    static char actions[65536];
+    ASSERT_GT(sip_sipp_actions(&registrar, actions, sizeof actions), 0);
+    EXPECT_NE(nullptr, strstr(actions, key.c_str())) << actions;
+
+    std::string wrong = key;
+    wrong[wrong.size() - 1] = wrong[wrong.size() - 1] == '0' ? '1' : '0';
+    struct Row {
+        const char *ip;
+        std::string ruri_params;
+        int value;
+        const char *why;
+    };
+    const Row rows[] = {
+        {"127.0.0.6", contact_key_param(), 1, "a learnt address, to our Contact"},
+        {"127.0.0.6", "ruri_params=';probe=1'", 0, "a learnt address, no parameter (forged from the server's address)"},
+        {"127.0.0.6", "ruri_params='" + wrong + "'", 0, "a learnt address, a wrong value"},
+        {"127.0.0.6", "ruri_params=';nuv-key'", 0, "a learnt address, the name without a value"},
+        {"127.0.0.2", contact_key_param(), 0, "the parameter from a stranger"},
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.why);
+        ASSERT_NO_FATAL_FAILURE(expect_incoming(row.ip, row.value, row.ruri_params));
+    }
+    // The same value for the whole run: another apply keeps it.
+    ASSERT_NO_FATAL_FAILURE(use_registrar(0));
+    EXPECT_EQ(key, engine_contact_key());
+}
+
 TEST(Guard, ReferInADialogFromAForeignHostIsDroppedEvenWithServerOnlyOff)
 {
     ASSERT_NO_FATAL_FAILURE(use_registrar(0));
@@ -383,7 +435,7 @@ TEST(Guard, ReferFromTheServerGoesThrough)
     ASSERT_NO_FATAL_FAILURE(use_registrar(1));
     // No such dialog here: the stack itself answers, which shows the guard let it pass.
     int mark = recorder_mark();
-    expect_answered(probe(SIP_PROBE_REFER, "127.0.0.6", "to_tag=tt1 dlg_call_id=refer-b@127.0.0.6"), mark,
+    expect_answered(probe(SIP_PROBE_REFER, "127.0.0.6", "to_tag=tt1 dlg_call_id=refer-b@127.0.0.6", kAnswerMs), mark,
                     "SIP/2.0 481");
 }
 
@@ -429,7 +481,7 @@ TEST(Guard, ReferOutsideADialogFromAForeignHostGoesThroughWithServerOnlyOff)
     // answered, shows that the REFER was seen and not refused.
     int mark = recorder_mark();
     probe(SIP_PROBE_REFER, "127.0.0.2");
-    expect_answered(probe(SIP_PROBE_OPTIONS, "127.0.0.2"), mark, "SIP/2.0 200");
+    expect_answered(probe(SIP_PROBE_OPTIONS, "127.0.0.2", nullptr, kAnswerMs), mark, "SIP/2.0 200");
 }
 
 TEST(Guard, DropsOverTcpToo)
@@ -442,7 +494,7 @@ TEST(Guard, DropsOverTcpToo)
     expect_dropped({r.received, r.first}, mark, "OPTIONS", "127.0.0.2");
     mark = recorder_mark();
     ASSERT_EQ(0, sip_probe(SIP_PROBE_OPTIONS, "127.0.0.4", "127.0.0.1", engine_transport_port(TRANSPORT_TCP), 1,
-                           kProbeMs, nullptr, &r));
+                           kAnswerMs, nullptr, &r));
     expect_answered({r.received, r.first}, mark, "SIP/2.0 200");
 }
 
@@ -499,4 +551,109 @@ TEST(Guard, ApplyLeavesNoPasswordOnTheStack)
         ASSERT_GE(recorder_wait_after(mark, EV_REGISTRATION, 5000, nullptr, recorder_match_value, &one), 0)
             << events_dump();
     }
+}
+
+// Starts the challenging registrar on 127.0.0.3 with realm and applies an account on it that
+// registers. out gets the run (the caller stops it).
+void use_challenging_registrar(const char *realm, sip_sipp *out)
+{
+    char args[128];
+    snprintf(args, sizeof args, "-i 127.0.0.3 -key realm %s", realm);
+    ASSERT_EQ(0, sip_sipp_start("registrar-challenge", args, out));
+    account_config cfg;
+    memset(&cfg, 0, sizeof cfg);
+    strcpy(cfg.username, "guard");
+    strcpy(cfg.password, "guard-pw");
+    snprintf(cfg.domain, sizeof cfg.domain, "127.0.0.3:%d", out->port);
+    cfg.server_only = 1;
+    int mark = recorder_mark();
+    int one = 1;
+    ASSERT_EQ(0, engine_account_apply(&cfg));
+    ASSERT_GE(recorder_wait_after(mark, EV_REGISTRATION, 5000, nullptr, recorder_match_value, &one), 0)
+        << events_dump();
+}
+
+// The realms of the server's challenges to our REGISTER are learnt afresh at each apply: the
+// table never fills up with the realms of earlier accounts.
+TEST(Guard, EachApplyLearnsItsServersRealmAfresh)
+{
+    char previous[32] = "";
+    for (int i = 1; i <= 9; i++) {
+        char realm[32];
+        snprintf(realm, sizeof realm, "apply-realm-%d", i);
+        SCOPED_TRACE(realm);
+        sip_sipp reg = {};
+        ASSERT_NO_FATAL_FAILURE(use_challenging_registrar(realm, &reg));
+        // Stopped before the next apply, so that the un-REGISTER that apply sends here is
+        // not challenged again.
+        sip_sipp_stop(&reg);
+        EXPECT_EQ(1, engine_server_realm_known(realm));
+        if (previous[0]) {
+            EXPECT_EQ(0, engine_server_realm_known(previous)) << "kept from the last apply";
+        }
+        snprintf(previous, sizeof previous, "%s", realm);
+    }
+}
+
+// 401s that answer no REGISTER of ours, from a host that is not the server, teach nothing,
+// however many come: a later server's realm is still learnt.
+TEST(Guard, StrayChallengesTeachNoRealm)
+{
+    ASSERT_NO_FATAL_FAILURE(use_registrar(1));
+    char cmd[1024], out[1024];
+    snprintf(cmd, sizeof cmd,
+             "NUV_SIP_DIR='%s' exec bash '%s/sipp-run.sh' fg stray-challenge -i 127.0.0.2 -m 8 -nr -nd "
+             "-timeout 20s 127.0.0.1:%d",
+             env.dir, env.scripts, engine_port());
+    ASSERT_EQ(0, unix_cmd_run(cmd, 30000, out, sizeof out, nullptr, 0));
+    ASSERT_NE(nullptr, strstr(out, "status=0")) << out;
+    // The stack's one thread takes the datagrams in order: once a request sent after the
+    // 401s is refused, the 401s were seen.
+    int mark = recorder_mark();
+    expect_dropped(probe(SIP_PROBE_OPTIONS, "127.0.0.2"), mark, "OPTIONS", "127.0.0.2");
+    for (int i = 1; i <= 8; i++) {
+        char realm[32];
+        snprintf(realm, sizeof realm, "stray-%d", i);
+        EXPECT_EQ(0, engine_server_realm_known(realm)) << realm;
+    }
+    sip_sipp reg = {};
+    ASSERT_NO_FATAL_FAILURE(use_challenging_registrar("real-realm", &reg));
+    sip_sipp_stop(&reg);
+    EXPECT_EQ(1, engine_server_realm_known("real-realm"));
+}
+
+// A route host name that does not resolve is not looked up again at each refresh (each
+// lookup may stall the stack's thread for the resolver's time-out); the next apply tries it
+// again.
+TEST(Guard, AFailedRouteNameIsNotLookedUpAtEachRefresh)
+{
+    sip_sipp named = {};
+    ASSERT_EQ(0, sip_sipp_start("registrar",
+                                "-i 127.0.0.8 -key path_host nuv-route.invalid -key service_host 127.0.0.5 "
+                                "-key rr_host 127.0.0.6 -key sips_host 127.0.0.7",
+                                &named));
+    account_config cfg;
+    memset(&cfg, 0, sizeof cfg);
+    strcpy(cfg.username, "guard");
+    snprintf(cfg.domain, sizeof cfg.domain, "127.0.0.8:%d", named.port);
+    cfg.server_only = 1;
+    int one = 1;
+    for (int apply = 0; apply < 2; apply++) {
+        SCOPED_TRACE(apply);
+        int before = engine_server_name_lookups();
+        int mark = recorder_mark();
+        ASSERT_EQ(0, engine_account_apply(&cfg));
+        ASSERT_GE(recorder_wait_after(mark, EV_REGISTRATION, 5000, nullptr, recorder_match_value, &one), 0)
+            << events_dump();
+        EXPECT_EQ(before + 1, engine_server_name_lookups());
+        for (int refresh = 0; refresh < 2; refresh++) {
+            mark = recorder_mark();
+            ASSERT_EQ(PJ_SUCCESS, pjsua_acc_set_registration(engine_account_id(), PJ_TRUE));
+            ASSERT_GE(recorder_wait_after(mark, EV_REGISTRATION, 5000, nullptr, recorder_match_value, &one), 0)
+                << events_dump();
+        }
+        EXPECT_EQ(before + 1, engine_server_name_lookups());
+        EXPECT_EQ(1, known("127.0.0.5")) << "the other routes are learnt";
+    }
+    sip_sipp_stop(&named);
 }

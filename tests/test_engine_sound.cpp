@@ -86,15 +86,25 @@ template <typename F> bool wait_for(int ms, F cond)
     return true;
 }
 
-// Plays the tone and returns the milliseconds until the generator is idle again, or -1.
-int tone_length_ms(void)
+// Pulls frames from the tone generator until it is idle. Returns how many it gave, or -1
+// when it is still busy after far more than any sequence.
+int tone_frames_left(pjmedia_port *port)
 {
-    DWORD start = GetTickCount();
-    if (engine_test_tone_play() != 0 || !engine_test_tone_busy())
+    pj_int16_t buf[4096];
+    unsigned spf = PJMEDIA_PIA_SPF(&port->info);
+    if (spf > PJ_ARRAY_SIZE(buf))
         return -1;
-    if (!wait_for(10000, [] { return !engine_test_tone_busy(); }))
-        return -1;
-    return (int)(GetTickCount() - start);
+    for (int n = 0; n < 100000; n++) {
+        if (!engine_test_tone_busy())
+            return n;
+        pjmedia_frame frame;
+        pj_bzero(&frame, sizeof frame);
+        frame.buf = buf;
+        frame.size = spf * sizeof buf[0];
+        if (pjmedia_port_get_frame(port, &frame) != PJ_SUCCESS)
+            return -1;
+    }
+    return -1;
 }
 
 // Asks the wrapper to remove its second sink and waits until it is gone.
@@ -276,30 +286,43 @@ TEST(SoundDevices, MicrophoneTestHearsTheTestTone)
     EXPECT_EQ(0, engine_test_tone_busy());
 }
 
+// A second play while the tone sounds starts the sequence again: after it, the generator
+// gives exactly one whole sequence more. Taken off the device, the generator gives its frames
+// to this test alone, so its samples are counted and no clock is.
 TEST(SoundDevices, TestToneRestartsWhenPlayedAgain)
 {
     NEED_ENGINE("SoundDevices");
-    // The sequence is 1.7 s of device time: the device's clock, not this test's, paces it,
-    // and the first one after the device opens may start late.
-    int first = tone_length_ms();
-    ASSERT_GT(first, 1000);
-    int once = tone_length_ms();
-    ASSERT_GT(once, 1000);
-    // A loaded machine only ever lengthens a measured sequence: the shorter one is the nearer.
-    once = first < once ? first : once;
-    printf("one tone sequence: %d ms\n", once);
-    DWORD start = GetTickCount();
     ASSERT_EQ(0, engine_test_tone_play());
-    Sleep((DWORD)once / 2);
+    pjmedia_port *port = engine_test_tone_port();
+    int slot = engine_test_tone_slot();
+    ASSERT_NE(nullptr, port);
+    ASSERT_GE(slot, 0);
+    ASSERT_EQ(PJ_SUCCESS, pjsua_conf_disconnect(slot, 0));
+    // The bridge reads no port without a listener.
+    pjsua_conf_port_info info;
+    ASSERT_EQ(PJ_SUCCESS, pjsua_conf_get_port_info(slot, &info));
+    ASSERT_EQ(0u, info.listener_cnt);
+
+    ASSERT_EQ(0, engine_test_tone_play());
+    int whole = tone_frames_left(port);
+    ASSERT_GT(whole, 2);
+    printf("one tone sequence: %d frames of %u samples\n", whole, PJMEDIA_PIA_SPF(&port->info));
+
+    ASSERT_EQ(0, engine_test_tone_play());
+    pj_int16_t buf[4096];
+    for (int i = 0; i < whole / 2; i++) {
+        pjmedia_frame frame;
+        pj_bzero(&frame, sizeof frame);
+        frame.buf = buf;
+        frame.size = PJMEDIA_PIA_SPF(&port->info) * sizeof buf[0];
+        ASSERT_EQ(PJ_SUCCESS, pjmedia_port_get_frame(port, &frame));
+    }
     ASSERT_EQ(1, engine_test_tone_busy());
-    DWORD again = GetTickCount();
     ASSERT_EQ(0, engine_test_tone_play());
-    ASSERT_TRUE(wait_for(10000, [] { return !engine_test_tone_busy(); }));
-    int second = (int)(GetTickCount() - again);
-    printf("replayed after %d ms, then sounded %d ms\n", (int)(again - start), second);
-    // Ignoring the second play would end at half a sequence, appending to it at one and a half.
-    EXPECT_GT(second, once * 3 / 4);
-    EXPECT_LT(second, once * 5 / 4);
+    // Ignoring the second play would end after half a sequence, appending to it after one
+    // and a half.
+    EXPECT_EQ(whole, tone_frames_left(port));
+    EXPECT_EQ(PJ_SUCCESS, pjsua_conf_connect(slot, 0));
     engine_audio_test_stop();
 }
 

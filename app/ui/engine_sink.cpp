@@ -3,6 +3,7 @@
 #include "app/ui/engine_sink.h"
 
 #include <stdlib.h>
+#include <string.h>
 #include <time.h>
 
 #include "app/core/account_rules.h"
@@ -21,11 +22,19 @@
 #include "app/ui/toast_window.h"
 #include "app/ui/tray.h"
 
+// Refused-request reports that wait in the window's queue, one per source and method: a
+// flood of strangers' requests adds to the count of the waiting report (its value) instead
+// of filling the queue, where a real call event would then fail to post.
+#define REFUSED_WAITING_MAX 16
+
 static struct {
     HWND volatile window;
     volatile LONG made;
     volatile LONG freed;
-} sink;
+    SRWLOCK refused_lock;
+    engine_event* refused[REFUSED_WAITING_MAX];
+    int32_t refused_count;
+} sink = {NULL, 0, 0, SRWLOCK_INIT, {}, 0};
 
 void engine_sink_window_set(HWND window)
 {
@@ -38,6 +47,58 @@ static void copy_free(engine_event* copy)
     InterlockedIncrement(&sink.freed);
 }
 
+static int32_t refused_same(const engine_event* a, const engine_event* b)
+{
+    return a->call_id == b->call_id && strcmp(a->number, b->number) == 0 && strcmp(a->text, b->text) == 0;
+}
+
+// Adds a refusal to the waiting report of its source. Returns 1 when it was counted there
+// (nothing to post), 0 when the caller posts a report of its own. The lock is held.
+static int32_t refused_add_to_waiting(const engine_event* ev)
+{
+    for (int32_t i = 0; i < sink.refused_count; i++) {
+        if (refused_same(sink.refused[i], ev)) {
+            sink.refused[i]->value += ev->value;
+            return 1;
+        }
+    }
+    return 0;
+}
+
+// Takes a report out of the waiting ones (it is being handled or freed), so that a later
+// refusal from its source posts a report again. Any other copy is left alone.
+static void refused_forget(const engine_event* copy)
+{
+    if (copy->kind != EV_REQUEST_REFUSED)
+        return;
+    AcquireSRWLockExclusive(&sink.refused_lock);
+    for (int32_t i = 0; i < sink.refused_count; i++) {
+        if (sink.refused[i] == copy) {
+            sink.refused[i] = sink.refused[--sink.refused_count];
+            break;
+        }
+    }
+    ReleaseSRWLockExclusive(&sink.refused_lock);
+}
+
+// Registers a new refusal's copy as its source's waiting report, or adds the refusal to the
+// report already waiting. Returns 1 when the copy is to be posted, 0 when it is not needed.
+static int32_t refused_take(engine_event* copy)
+{
+    if (copy->value < 1)
+        copy->value = 1;
+    AcquireSRWLockExclusive(&sink.refused_lock);
+    int32_t post = 0;
+    if (!refused_add_to_waiting(copy) && sink.refused_count < REFUSED_WAITING_MAX) {
+        sink.refused[sink.refused_count++] = copy;
+        post = 1;
+    }
+    // With every place taken, a refusal from yet another source is not reported until the
+    // window has caught up: the queue stays bounded whatever the sources.
+    ReleaseSRWLockExclusive(&sink.refused_lock);
+    return post;
+}
+
 void post_engine_event(const engine_event* ev)
 {
     if (!ev)
@@ -45,11 +106,17 @@ void post_engine_event(const engine_event* ev)
     engine_event* copy = (engine_event*)malloc(sizeof *copy);
     if (!copy)
         return;
-    InterlockedIncrement(&sink.made);
     *copy = *ev;
     HWND window = sink.window;
-    if (!window || !PostMessageW(window, WM_APP_ENGINE_EVENT, 0, (LPARAM)copy))
+    if (copy->kind == EV_REQUEST_REFUSED && (!window || !refused_take(copy))) {
+        free(copy);
+        return;
+    }
+    InterlockedIncrement(&sink.made);
+    if (!window || !PostMessageW(window, WM_APP_ENGINE_EVENT, 0, (LPARAM)copy)) {
+        refused_forget(copy);
         copy_free(copy);
+    }
 }
 
 int32_t engine_event_copies_made(void)
@@ -175,6 +242,7 @@ void engine_sink_on_message(HWND window, LPARAM lparam)
     state->dnd_enabled = dnd_enabled();
     state->dnd_mode = dnd_mode();
     state->auto_answer = auto_answer();
+    refused_forget(copy);
     call_actions actions;
     call_flow_on_event(state, copy, (int64_t)time(NULL), &actions);
     copy_free(copy);
@@ -186,6 +254,8 @@ void engine_sink_drain(HWND window)
 {
     MSG msg;
     while (PeekMessageW(&msg, window, WM_APP_ENGINE_EVENT, WM_APP_ENGINE_EVENT, PM_REMOVE))
-        if (msg.lParam)
+        if (msg.lParam) {
+            refused_forget((engine_event*)msg.lParam);
             copy_free((engine_event*)msg.lParam);
+        }
 }

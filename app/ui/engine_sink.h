@@ -15,8 +15,10 @@ void engine_sink_window_set(HWND window);
 
 // The engine's event sink: copies the event and posts WM_APP_ENGINE_EVENT (lParam the copy)
 // to the window. The copy is freed here when there is no window or the post fails; an
-// event that cannot be copied is dropped. Any thread: a stack thread, or the user-interface
-// thread inside an engine call.
+// event that cannot be copied is dropped. An EV_REQUEST_REFUSED whose source (call id,
+// number) and method already have a report waiting in the queue adds its count (value) to
+// that report instead; with 16 sources waiting, one from another source is dropped. Any
+// thread: a stack thread, or the user-interface thread inside an engine call.
 void post_engine_event(const engine_event* ev);
 
 // WM_APP_ENGINE_EVENT: runs the call flow on the copy, carries out its actions, repaints

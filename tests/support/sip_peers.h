@@ -44,8 +44,9 @@ struct sip_probe_result {
 
 // Sends one request of kind from from_ip (a 127.x address) to host:port over UDP (tcp 0)
 // or TCP (tcp 1) and listens for wait_ms. extra: space-separated key=value pairs for the
-// request, or null: to_user, from_user, and for REFER to_tag (empty or absent: no To tag,
-// outside a dialog), dlg_call_id, from_tag, cseq, refer_to. Returns 0 with out filled, or
+// request, or null: to_user, from_user, for INVITE ruri_params (";a=b" after the
+// Request-URI's port; quote it for the shell), and for REFER to_tag (empty or absent: no To
+// tag, outside a dialog), dlg_call_id, from_tag, cseq, refer_to. Returns 0 with out filled, or
 // -1 when sipp could not run (a TCP target that refuses the connection is such a case).
 int sip_probe(int kind, const char *from_ip, const char *host, int port, int tcp, int wait_ms,
               const char *extra, sip_probe_result *out);
