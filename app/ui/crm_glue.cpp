@@ -154,7 +154,7 @@ static int32_t call_hold(int32_t call_id, int32_t on)
 
 static const crm_command_ops program_ops = {
     main_window_to_front,  page_current,    page_switch, have_credentials,
-    call_dial,             call_answer,     call_decline_or_hangup,
+    call_dial_for_crm,     call_answer,     call_decline_or_hangup,
     dtmf_send,             call_mute,       call_hold,   window_repaint,
     crm_report_registration, push_event,
 };
