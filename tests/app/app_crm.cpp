@@ -189,7 +189,9 @@ TEST_F(AppCrm, APagePairsThroughThePopUpDrivesACallHearsItsEventsAndKeepsItsToke
 
     const std::string token = pair(page);
     ASSERT_EQ(32u, token.size());
-    EXPECT_EQ(0u, ini_read(L"CRM", L"Token").rfind(L"dpapi:", 0)) << "the token is stored protected";
+    // The program stores the token once the bridge has handed it to the page.
+    EXPECT_TRUE(wait_for(STEP_TIMEOUT_MS, [&] { return ini_read(L"CRM", L"Token").rfind(L"dpapi:", 0) == 0; }))
+        << "the token is stored protected";
     EXPECT_EQ(std::wstring::npos, ini_read(L"CRM", L"Token").find(std::wstring(token.begin(), token.end())));
     EXPECT_TRUE(wait_for(STEP_TIMEOUT_MS, [&] { return IsWindowEnabled(window) != 0; }))
         << "the main window is enabled again";
