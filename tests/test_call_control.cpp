@@ -1,7 +1,8 @@
 // The call commands' decisions: what a dial does with the typed text and the call state, a
-// placed call's record and screen, the refusal's message box text, mute and hold answered
-// by the engine (a refused hold said with its reason, the flag left to the engine's report),
-// the two panels, a transfer's target and outcome, and DTMF only during a call.
+// placed call's record and screen, the refusal's texts (the box's, and the status line's for
+// the CRM page's dial), mute and hold answered by the engine (a refused hold said with its
+// reason, the flag left to the engine's report), the two panels, a transfer's target and
+// outcome, and DTMF only during a call.
 #include <gtest/gtest.h>
 #include <string>
 
@@ -97,6 +98,15 @@ TEST(CallControl, DialFailedText)
     const std::wstring reason(1000, L'r');
     call_dial_failed_text(L"1002", reason.c_str(), L"Online", out, CALL_DIAL_FAILED_UNITS);
     EXPECT_EQ(599u, wcslen(out));
+
+    // A dial the CRM page asked for is refused on the status line alone, reason included.
+    wchar_t status[STATUS_TEXT_UNITS];
+    call_dial_failed_status(L"1002", L"No SIP account is active", status, STATUS_TEXT_UNITS);
+    EXPECT_STREQ(L"Could not call 1002: No SIP account is active", status);
+    call_dial_failed_status(L"1002", L"", status, STATUS_TEXT_UNITS);
+    EXPECT_STREQ(L"Could not call 1002: unknown reason", status);
+    call_dial_failed_status(L"1002", reason.c_str(), status, STATUS_TEXT_UNITS);
+    EXPECT_EQ(199u, wcslen(status)) << "cut to the status line";
 }
 
 TEST(CallControl, MuteAndHoldFollowTheEngine)

@@ -1,7 +1,8 @@
 // The call flow as sequences of engine events and user actions, each step's recorded actions
 // compared in order: ringing, answering, declining and hanging up, calls refused while busy
 // or with do-not-disturb, auto answer, ring-back, call endings, history kinds, the
-// registration line after sign-in, refresh and TLS failures; and the DTMF filter.
+// registration line after sign-in, refresh and TLS failures, a transfer asked for by the
+// far end; and the DTMF filter.
 #include <windows.h>
 
 #include <gtest/gtest.h>
@@ -9,6 +10,7 @@
 #include <vector>
 
 #include "app/core/app_names.h"
+#include "app/core/call_control.h"
 #include "app/core/call_flow.h"
 #include "app/core/contacts_store.h"
 #include "app/core/history_store.h"
@@ -74,7 +76,9 @@ enum step_kind {
     STEP_REFUSED,    // refused request: number, text
     STEP_DIAL,       // the user placed call id to number
     STEP_ANSWER,     // the user answered; code: the engine's answer result
-    STEP_HANG_UP     // the user declined or hung up
+    STEP_HANG_UP,    // the user declined or hung up
+    STEP_MUTE,       // the user pressed Mute; code: the engine's answer
+    STEP_PLACED      // call state of a call the stack placed itself: id, value, number
 };
 
 struct step {
@@ -144,6 +148,10 @@ public:
         case STEP_HANG_UP:
             call_flow_decline_or_hangup(&state, &actions);
             return words(actions);
+        case STEP_MUTE:
+            call_mute_done(&state, !state.muted, st.code, &actions);
+            return words(actions);
+        case STEP_PLACED: ev.kind = EV_CALL_STATE; ev.outgoing = 1; break;
         case STEP_REG: ev.kind = EV_REGISTRATION; break;
         case STEP_IN: ev.kind = EV_INCOMING_CALL; break;
         case STEP_STATE: ev.kind = EV_CALL_STATE; ev.outgoing = st.id >= 0 && st.id < CALL_SLOTS && state.records[st.id].outgoing; break;
@@ -185,6 +193,7 @@ struct flow_case {
     int ringing_call;
     int active_call;
     const char* call_status;  // null: not looked at
+    const char* flags;        // "muted:M hold:H" afterwards; null: not looked at
 };
 
 TEST(CallFlow, CallsFromRingToHistory)
@@ -273,6 +282,16 @@ TEST(CallFlow, CallsFromRingToHistory)
           {STEP_STATE, -1, 6, 200, "", "", "", 1002, ""},
           {STEP_IN, -3, 1, 0, "1002", "", "", 1003, "answer:-3:486"}},
          CALL_IDLE, -1, -1, nullptr},
+        {"regression: the far end transfers a muted, held call; the stack's new call starts "
+         "unmuted and not held, and the screen says so", {0, 0, 0, 0, 1, 0},
+         {{STEP_DIAL, 0, 0, 0, "1004", "", "", 1000, "xfer-clear view"},
+          {STEP_STATE, 0, 5, 200, "", "", "", 1001, "crm:answered:answered:200 clock"},
+          {STEP_MUTE, 0, 0, 0, "", "", "", 1002, "buttons"},
+          {STEP_MEDIA, 0, 2, 0, "", "", "", 1003, "buttons"},
+          {STEP_PLACED, 1, 1, 0, "sip:1009@pbx.test", "", "", 1004, "buttons"},
+          {STEP_STATE, 0, 6, 200, "", "", "BYE", 1005, "history:Out:4"}},
+         CALL_ACTIVE, -1, 1, "Transferred \xe2\x80\x93 calling sip:1009@pbx.test\xe2\x80\xa6",
+         "muted:0 hold:0"},
     };
     for (const auto& c : cases) {
         Flow flow(c.setup);
@@ -283,6 +302,11 @@ TEST(CallFlow, CallsFromRingToHistory)
         EXPECT_EQ(c.active_call, flow.state.active_call) << c.why;
         if (c.call_status) {
             EXPECT_EQ(c.call_status, utf8(flow.state.call_status_text)) << c.why;
+        }
+        if (c.flags) {
+            EXPECT_EQ(c.flags, "muted:" + std::to_string(flow.state.muted) + " hold:"
+                                   + std::to_string(flow.state.on_hold))
+                << c.why;
         }
     }
 }

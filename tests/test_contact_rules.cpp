@@ -211,6 +211,37 @@ TEST_F(ContactRules, FormSaveWithTheListFull)
         << "a duplicate is named before the list is found full";
 }
 
+TEST_F(ContactRules, AContactTakenBeforeABoxIsFoundAgainAfterIt)
+{
+    // Each row: the table as it is once the box closes; Delete and Update had taken Bob at
+    // index 1 before it opened.
+    struct {
+        std::vector<contact_row> table;
+        int32_t found;
+        const char* why;
+    } rows[] = {
+        {{{L"Ann", L"100", 0}, {L"Bob", L"200", 0}, {L"Cy", L"300", 0}}, 1, "nothing changed"},
+        {{{L"Bob", L"200", 0}, {L"Cy", L"300", 0}}, 0,
+         "regression: Ann deleted meanwhile; index 1 is now Cy, who must not be the one deleted"},
+        {{{L"Ann", L"100", 0}, {L"Cy", L"300", 0}}, -1, "Bob deleted meanwhile: nothing to do"},
+        {{{L"Ann", L"100", 0}, {L"Bob", L"201", 0}, {L"Cy", L"300", 0}}, -1,
+         "Bob's number changed meanwhile: not the contact that was asked about"},
+        {{{L"Ann", L"100", 0}, {L"Bobby", L"200", 0}}, -1, "Bob's name changed meanwhile"},
+        {{{L"Ann", L"100", 0}, {L"Bob", L"200", 7}}, 1, "another speed key is the same contact"},
+        {{}, -1, "an empty table"},
+    };
+    for (const auto& row : rows) {
+        hold({});
+        for (const contact_row& c : row.table)
+            ASSERT_GE(contact_add(c.name, c.number, c.speed_key), 0);
+        EXPECT_EQ(row.found, contact_find_again(1, L"Bob", L"200")) << row.why;
+    }
+    hold({{L"Bob", L"200", 0}});
+    EXPECT_EQ(0, contact_find_again(-1, L"Bob", L"200")) << "an index that names no contact";
+    EXPECT_EQ(0, contact_find_again(CONTACT_MAX, L"Bob", L"200"));
+    EXPECT_EQ(-1, contact_find_again(0, nullptr, L"200"));
+}
+
 TEST_F(ContactRules, DialSuggestion)
 {
     hold({{L"Anna Smith", L"0821234567", 0}, {L"Bob", L"0215550100", 0}, {L"Annabel", L"0110000000", 0},

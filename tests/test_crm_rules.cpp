@@ -149,9 +149,18 @@ struct recorder {
     std::vector<std::string> log;
     int32_t page;
     int32_t credentials;
-    int32_t dial_places;   // call_dial puts a call on the screen (id 0)
+    int32_t dial_places;   // DIAL_*: what call_dial does
     int32_t engine_result; // what mute and hold return
+    const crm_command_ops* ops;
 } rec;
+
+enum {
+    DIAL_REFUSED = 0,  // no call placed
+    DIAL_PLACES = 1,   // a call on the screen (id 0)
+    // Refused, but the page's next command ran before the refusal came back (as in a box's
+    // loop) and placed its own call, "inner" to 201.
+    DIAL_REFUSED_AFTER_ANOTHER = 2
+};
 
 std::string utf8_of(const wchar_t* text)
 {
@@ -168,13 +177,23 @@ void op_page_switch(int32_t page)
     rec.page = page;
 }
 int32_t op_credentials(void) { return rec.credentials; }
-void op_dial(const wchar_t* number)
+crm_command command_of(const char* cmd, const char* number, const char* ref, const char* digits,
+                       int32_t on);
+
+int32_t op_dial(const wchar_t* number)
 {
     rec.log.push_back("dial:" + utf8_of(number));
-    if (rec.dial_places) {
-        rec.state->active_call = 0;
-        rec.state->call_state = CALL_ACTIVE;
+    if (rec.dial_places == DIAL_REFUSED_AFTER_ANOTHER) {
+        rec.dial_places = DIAL_PLACES;
+        const crm_command inner = command_of("dial", "201", "inner", "", 0);
+        crm_command_run(rec.state, &inner, rec.ops);
+        return -1;
     }
+    if (rec.dial_places != DIAL_PLACES)
+        return -1;
+    rec.state->active_call = 0;
+    rec.state->call_state = CALL_ACTIVE;
+    return 0;
 }
 void op_answer(void) { rec.log.push_back("answer"); }
 void op_decline(void)
@@ -262,6 +281,13 @@ TEST(CrmCommands, EachCommandAsATable)
          "front dial:200 push:started|c-6|200||out|0|0|calling", "c-6", "the page stays"},
         {SETUP_IDLE, 0, PAGE_DIAL, 1, 1, 0, "dial", "200", "c-7", "", 0, "front dial:200", "c-7",
          "no bridge: nothing pushed, the context kept all the same"},
+        {SETUP_IDLE, 1, PAGE_DIAL, 1, 0, 0, "dial", "200", "c-9", "", 0,
+         "front dial:200 push:ended|c-9|200||out|0|0|failed", "", "the engine refused the call"},
+        {SETUP_IDLE, 1, PAGE_DIAL, 1, DIAL_REFUSED_AFTER_ANOTHER, 0, "dial", "200", "c-10", "", 0,
+         "front dial:200 front dial:201 push:started|inner|201||out|0|0|calling "
+         "push:ended|c-10|200||out|0|0|failed",
+         "inner", "regression: a refused dial reports itself failed under its own reference and "
+         "leaves the call that another command placed meanwhile, with its reference"},
         {SETUP_RINGING, 1, PAGE_DIAL, 1, 1, 0, "answer", "", "in-9-1", "", 0,
          "push:error|in-9-1|||in|0|0|no-ringing-call", "", "a wrong reference: the call rings on"},
         {SETUP_RINGING, 1, PAGE_DIAL, 1, 1, 0, "decline", "", "", "", 0,
@@ -309,6 +335,7 @@ TEST(CrmCommands, EachCommandAsATable)
         rec.credentials = row.credentials;
         rec.dial_places = row.dial_places;
         rec.engine_result = row.engine_result;
+        rec.ops = &recording_ops;
         const crm_command c = command_of(row.cmd, row.number, row.ref, row.digits, row.on);
         crm_command_run(&state, &c, &recording_ops);
         EXPECT_EQ(std::string(row.expect), joined(rec.log)) << row.why;

@@ -1,12 +1,13 @@
 // The pairing pop-up in this process: its picture read back from a memory bitmap (the fills
 // and the code it shows, compared with the code drawn alone), its mouse and keys on the real
-// window, at most one pop-up; and the end of a pairing against a running bridge, where only
-// a token the bridge took is stored.
+// window, at most one pop-up; the request's loop over a window held disabled by a box; and the
+// end of a pairing against a running bridge, where only a token the bridge took is stored.
 #include <winsock2.h>
 #include <windows.h>
 
 #include <gtest/gtest.h>
 #include <stdio.h>
+#include <stdlib.h>
 #include <string.h>
 #include <string>
 #include <vector>
@@ -230,6 +231,74 @@ TEST_F(PairWindow, EveryOtherWayOutDeclines)
         EXPECT_EQ(PAIR_ANSWER_DECLINED, pair_window_answer()) << row.why;
         EXPECT_FALSE(IsWindow(popup)) << row.why;
     }
+}
+
+TEST_F(PairWindow, APressOnConnectDoesNotAcceptTheNewerCodeThatReplacedTheOneShown)
+{
+    send(WM_LBUTTONDOWN, MK_LBUTTON, point_of(PAIR_BUTTON_CONNECT));
+    pair_window_code_set(L"EF45GH");
+    send(WM_LBUTTONUP, 0, point_of(PAIR_BUTTON_CONNECT));
+    EXPECT_EQ(PAIR_ANSWER_PENDING, pair_window_answer()) << "pressed while the older code showed";
+    send(WM_LBUTTONDOWN, MK_LBUTTON, point_of(PAIR_BUTTON_CONNECT));
+    send(WM_LBUTTONUP, 0, point_of(PAIR_BUTTON_CONNECT));
+    EXPECT_EQ(PAIR_ANSWER_ACCEPTED, pair_window_answer()) << "a click on the newer code";
+}
+
+// ---- The pairing request's loop over a stand-in main window
+
+// Closes the pop-up once the pairing loop dispatches the message posted to it.
+LRESULT CALLBACK closer_proc(HWND window, UINT message, WPARAM wparam, LPARAM lparam)
+{
+    if (message == WM_APP && pair_window())
+        PostMessageW(pair_window(), WM_CLOSE, 0, 0);
+    return DefWindowProcW(window, message, wparam, lparam);
+}
+
+TEST(PairRequest, TheWindowIsLeftEnabledOrNotAsItWasAndTheActivationGoesBack)
+{
+    fonts_create();
+    WNDCLASSW wc = {};
+    wc.lpfnWndProc = closer_proc;
+    wc.hInstance = GetModuleHandleW(NULL);
+    wc.lpszClassName = L"NuvTestPairCloser";
+    RegisterClassW(&wc);
+    HWND closer = CreateWindowExW(0, wc.lpszClassName, L"", 0, 0, 0, 0, 0, HWND_MESSAGE, NULL,
+                                  wc.hInstance, NULL);
+    ASSERT_NE(nullptr, closer);
+    for (int box_open : {1, 0}) {
+        HWND main = CreateWindowExW(0, L"STATIC", L"main", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 50,
+                                    50, 500, 400, NULL, NULL, wc.hInstance, NULL);
+        ASSERT_NE(nullptr, main);
+        // A box of the program: owned by the window, which it holds disabled, and active.
+        HWND box = NULL;
+        if (box_open) {
+            box = CreateWindowExW(WS_EX_DLGMODALFRAME, L"STATIC", L"box",
+                                  WS_POPUP | WS_CAPTION | WS_VISIBLE, 150, 150, 200, 120, main,
+                                  NULL, wc.hInstance, NULL);
+            ASSERT_NE(nullptr, box);
+            EnableWindow(main, FALSE);
+        }
+        HWND had = box ? box : main;
+        SetForegroundWindow(had);
+        SetActiveWindow(had);
+        ASSERT_EQ(had, GetActiveWindow()) << box_open;
+
+        PostMessageW(closer, WM_APP, 0, 0);
+        char* code = (char*)malloc(7);
+        ASSERT_NE(nullptr, code);
+        memcpy(code, "AB23CD", 7);
+        crm_on_pair_request(main, (LPARAM)code);
+        EXPECT_EQ(nullptr, pair_window()) << box_open;
+
+        EXPECT_EQ(!box_open, IsWindowEnabled(main) != 0)
+            << (box_open ? "regression: the window took clicks under the open box"
+                         : "the window is enabled again");
+        EXPECT_EQ(had, GetActiveWindow()) << box_open;
+        if (box)
+            DestroyWindow(box);
+        DestroyWindow(main);
+    }
+    DestroyWindow(closer);
 }
 
 // ---- The end of a pairing against the bridge

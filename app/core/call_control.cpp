@@ -20,6 +20,7 @@ inline constexpr wchar_t text_transferring[] = L"Transferring to %ls\u2026";
 inline constexpr wchar_t text_transfer_not_started[] = L"Transfer failed to start.";
 inline constexpr wchar_t text_dial_failed[] =
     L"Could not start the call to %ls.\n\nReason: %ls\n\nAccount status: %ls";
+inline constexpr wchar_t text_dial_failed_status[] = L"Could not call %ls: %ls";
 
 // A status line message, formatted and cut to the status line's size.
 static void action_status(call_actions* actions, int32_t ms, const wchar_t* format, ...)
@@ -81,6 +82,16 @@ void call_dial_failed_text(const wchar_t* text, const wchar_t* reason,
         return;
     _snwprintf(out, out_units - 1, text_dial_failed, text ? text : L"", reason_or_unknown(reason),
                account_text ? account_text : L"");
+    out[out_units - 1] = 0;
+}
+
+void call_dial_failed_status(const wchar_t* text, const wchar_t* reason, wchar_t* out,
+                             int32_t out_units)
+{
+    if (!out || out_units < 1)
+        return;
+    _snwprintf(out, out_units - 1, text_dial_failed_status, text ? text : L"",
+               reason_or_unknown(reason));
     out[out_units - 1] = 0;
 }
 

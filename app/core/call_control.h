@@ -41,6 +41,12 @@ void call_dial_started(call_flow_state* state, int32_t call_id, const wchar_t* t
 void call_dial_failed_text(const wchar_t* text, const wchar_t* reason,
                            const wchar_t* account_text, wchar_t* out, int32_t out_units);
 
+// The status line's text when the engine refused a call the CRM page asked for, which opens
+// no box: "Could not call <text>: <reason>" ("unknown reason" when empty), cut to
+// out_units - 1 characters.
+void call_dial_failed_status(const wchar_t* text, const wchar_t* reason, wchar_t* out,
+                             int32_t out_units);
+
 // Mute asked for `mute` and the engine answered `result` (0 done): on success the flag
 // follows; the buttons are repainted either way.
 void call_mute_done(call_flow_state* state, int32_t mute, int32_t result, call_actions* actions);

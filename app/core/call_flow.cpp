@@ -397,7 +397,12 @@ static void on_call_state(call_flow_state* state, const engine_event* ev, const 
         if (state->call_state != CALL_ACTIVE) {
             call_flow_enter_in_call(state, id, actions);
         } else {
+            // The stack starts the new call unmuted and not held, whatever the old call's
+            // flags were; the buttons show what the engine does.
             state->active_call = id;
+            state->muted = 0;
+            state->on_hold = 0;
+            call_action_add(actions, DO_CALL_BUTTONS_REPAINT, id);
         }
         text_format(state->call_status_text, CALL_STATUS_UNITS, L"Transferred \u2013 calling %ls\u2026",
                  r->number);

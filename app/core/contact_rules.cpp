@@ -137,6 +137,24 @@ int32_t contact_form_save(const contact_form* form, contact_form_outcome* outcom
     return outcome->result;
 }
 
+static int32_t contact_is(const contact_entry* contact, const wchar_t* name,
+                          const wchar_t* number)
+{
+    return contact && wcscmp(contact->name, name) == 0 && wcscmp(contact->number, number) == 0;
+}
+
+int32_t contact_find_again(int32_t index, const wchar_t* name, const wchar_t* number)
+{
+    if (!name || !number)
+        return -1;
+    if (contact_is(contact_get(index), name, number))
+        return index;
+    for (int32_t i = 0; i < contact_count(); i++)
+        if (contact_is(contact_get(i), name, number))
+            return i;
+    return -1;
+}
+
 void dial_suggestion_decide(const wchar_t* dial_text, dial_suggestion* out)
 {
     out->contact = -1;

@@ -58,6 +58,11 @@ struct contact_form_outcome {
 // changes nothing. Returns outcome->result.
 int32_t contact_form_save(const contact_form* form, contact_form_outcome* outcome);
 
+// The contact that was at `index` with `name` and `number` when a box or the form took it,
+// found again after the table may have changed meanwhile: `index` while it still holds
+// exactly that name and number, else the first contact that does, else -1 (it has gone).
+int32_t contact_find_again(int32_t index, const wchar_t* name, const wchar_t* number);
+
 struct dial_suggestion {
     int32_t contact;                         // the suggested contact's index, or -1: hidden
     wchar_t caption[DIAL_SUGGESTION_UNITS];  // empty when there is none

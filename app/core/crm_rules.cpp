@@ -178,24 +178,22 @@ static void dial(call_flow_state* state, const crm_command* command, const crm_c
         push_in_context(state, ops, "ended", command->crm_ref, number, 486, "busy");
         return;
     }
-    crm_call_context_reset(state);
-    snprintf(state->crm_call_ref, CRM_REF_BYTES, "%s", command->crm_ref);
     wchar_t wide[CRM_DIAL_UNITS];
     text_from_utf8(number, -1, wide, CRM_DIAL_UNITS);
     const int32_t page = ops->page_current();
     if (page == PAGE_ADVANCED || page == PAGE_SIGN_IN)
         ops->page_switch(ops->have_credentials() ? PAGE_DIAL : PAGE_SIGN_IN);
-    ops->call_dial(wide);
-    // The call flow's record of the call comes from call_dial; the events go out with the
-    // reference kept here.
-    char ref[CRM_REF_BYTES];
-    snprintf(ref, sizeof ref, "%s", state->crm_call_ref);
-    if (state->active_call < 0) {
-        push_in_context(state, ops, "ended", ref, number, 0, "failed");
-        crm_call_context_reset(state);
-    } else {
-        push_in_context(state, ops, "started", ref, number, 0, "calling");
+    // What the dial gives back decides, not the call state read afterwards, and the call
+    // context is only set for a call this command placed: whatever else runs meanwhile
+    // keeps its own call and reference.
+    const int32_t placed = ops->call_dial(wide);
+    if (placed < 0) {
+        push(state, ops, "ended", command->crm_ref, number, "", "out", 0, "failed");
+        return;
     }
+    crm_call_context_reset(state);
+    snprintf(state->crm_call_ref, CRM_REF_BYTES, "%s", command->crm_ref);
+    push_in_context(state, ops, "started", state->crm_call_ref, number, 0, "calling");
 }
 
 // "answer" and "decline" act only on the ringing call the CRM names.

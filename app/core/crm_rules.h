@@ -91,7 +91,7 @@ struct crm_command_ops {
     int32_t (*page_current)(void);
     void (*page_switch)(int32_t page);
     int32_t (*have_credentials)(void);
-    void (*call_dial)(const wchar_t* number);
+    int32_t (*call_dial)(const wchar_t* number);  // the call id placed, or -1; opens no box
     void (*call_answer)(void);
     void (*call_decline_or_hangup)(void);
     void (*dtmf_send)(wchar_t digit);

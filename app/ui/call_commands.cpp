@@ -33,10 +33,19 @@ static void engine_reason(wchar_t* out)
     text_from_utf8(engine_last_error(), -1, out, CALL_REASON_UNITS);
 }
 
-static void dial_refused(const wchar_t* text)
+// A refusal of a dial from the window is told in a box as well; one the CRM page asked for
+// only on the status line, since a box's loop would run the page's next commands inside
+// this one.
+static void dial_refused(const wchar_t* text, int32_t from_crm)
 {
     wchar_t reason[CALL_REASON_UNITS];
     engine_reason(reason);
+    if (from_crm) {
+        wchar_t status[STATUS_TEXT_UNITS];
+        call_dial_failed_status(text, reason, status, STATUS_TEXT_UNITS);
+        status_show(status, STATUS_MS);
+        return;
+    }
     status_show(text_call_not_started, STATUS_MS);
     wchar_t message[CALL_DIAL_FAILED_UNITS];
     call_dial_failed_text(text, reason, call_flow()->account_status_text, message,
@@ -44,7 +53,8 @@ static void dial_refused(const wchar_t* text)
     MessageBoxW(main_window(), message, main_window_title, MB_ICONWARNING);
 }
 
-void call_dial(const wchar_t* text)
+// Returns the call id placed, or -1.
+static int32_t dial_place(const wchar_t* text, int32_t from_crm)
 {
     call_flow_state* state = call_flow();
     call_dial_decision d = call_dial_decide(state, text, last_number(), have_credentials());
@@ -53,23 +63,23 @@ void call_dial(const wchar_t* text)
     case DIAL_FILL_LAST:
         SetWindowTextW(dial_box, d.text);
         SendMessageW(dial_box, EM_SETSEL, LAST_NUMBER_CARET, LAST_NUMBER_CARET);
-        return;
+        return -1;
     case DIAL_SIGN_IN_FIRST:
         status_show(text_sign_in_first, STATUS_MS);
         page_switch(PAGE_SIGN_IN);
-        return;
+        return -1;
     case DIAL_START:
         break;
     default:
-        return;
+        return -1;
     }
     audio_test_stop();
     char utf8[CALL_DIAL_UTF8_BYTES];
     text_to_utf8(d.text, utf8, CALL_DIAL_UTF8_BYTES);
     int32_t id = engine_call_make(utf8);
     if (id < 0) {
-        dial_refused(d.text);
-        return;
+        dial_refused(d.text, from_crm);
+        return -1;
     }
     status_show_audio_warning();
     last_number_set(d.text);
@@ -78,6 +88,17 @@ void call_dial(const wchar_t* text)
     call_actions actions;
     call_dial_started(state, id, d.text, (int64_t)time(NULL), &actions);
     call_actions_apply(main_window(), &actions);
+    return id;
+}
+
+void call_dial(const wchar_t* text)
+{
+    dial_place(text, 0);
+}
+
+int32_t call_dial_for_crm(const wchar_t* number)
+{
+    return dial_place(number, 1);
 }
 
 void call_answer(void)

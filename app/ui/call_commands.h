@@ -1,7 +1,7 @@
 // The operations that act on calls, as the buttons, the keyboard rules, the incoming-call
 // pop-up and the CRM page call them: dial, answer, decline or hang up, DTMF and transfer;
-// and the in-call buttons. None returns a result; what the engine reports back arrives later
-// as engine events. User-interface thread.
+// and the in-call buttons. Only the CRM page's dial returns a result; what the engine
+// reports back arrives later as engine events. User-interface thread.
 #pragma once
 
 #include <windows.h>
@@ -12,6 +12,10 @@
 // sign-in page is shown. A refusal by the engine is shown on the status line and in a
 // message box. On success the number becomes the last number ([Settings] LastNumber).
 void call_dial(const wchar_t* text);
+// The same for a number the CRM page asked for, which never opens a box: a refusal by the
+// engine is said on the status line with its reason. Returns the call id placed, or -1 when
+// no call was placed.
+int32_t call_dial_for_crm(const wchar_t* number);
 // Answers the ringing call: the ring and the pop-up stop at once, whatever the answer gives.
 void call_answer(void);
 // Declines the ringing call with 603, or hangs up the call on the screen.

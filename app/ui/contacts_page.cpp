@@ -21,6 +21,8 @@
 #include "app/ui/timers.h"
 
 inline constexpr wchar_t text_pick_contact[] = L"Pick a contact first.";
+inline constexpr wchar_t text_contact_gone[] =
+    L"That contact is no longer in the list; nothing was changed.";
 inline constexpr wchar_t import_dialog_title[] = L"Import contacts (CSV: name, number)";
 // Pairs of a filter's name and its patterns, ending in two NULs.
 inline constexpr wchar_t import_filters[] =
@@ -37,7 +39,10 @@ enum {
 static struct {
     int32_t editing_contact;    // the contact loaded by Edit, or -1 while the form adds
     int32_t suggested_contact;  // the contact the dial suggestion offers, or -1
-} contacts_page = {-1, -1};
+    // The edited contact as Edit loaded it, to find it again at Update.
+    wchar_t editing_name[CONTACT_TEXT_UNITS];
+    wchar_t editing_number[CONTACT_TEXT_UNITS];
+} contacts_page = {-1, -1, L"", L""};
 
 static HWND contacts_list(void)
 {
@@ -122,7 +127,19 @@ void contact_add_on_click(void)
                    CONTACT_TEXT_UNITS);
     form.speed_key = (int32_t)SendMessageW((HWND)control_table(SLOT_SPEED_KEY_COMBO),
                                            CB_GETCURSEL, 0, 0);
-    form.editing = contacts_page.editing_contact;
+    form.editing = -1;
+    if (contacts_page.editing_contact >= 0) {
+        form.editing = contact_find_again(contacts_page.editing_contact,
+                                          contacts_page.editing_name,
+                                          contacts_page.editing_number);
+        contacts_page.editing_contact = form.editing;
+        if (form.editing < 0) {
+            // Deleted or changed since Edit: the form adds from now on, with its texts kept.
+            add_button_caption_set(L"Add");
+            status_show(text_contact_gone, STATUS_MS);
+            return;
+        }
+    }
     contact_form_outcome outcome;
     contact_form_save(&form, &outcome);
     status_show(outcome.status, STATUS_MS);
@@ -161,6 +178,8 @@ void contact_edit_on_click(void)
         return;
     const contact_entry* contact = contact_get(index);
     contacts_page.editing_contact = index;
+    text_copy(contact->name, -1, contacts_page.editing_name, CONTACT_TEXT_UNITS);
+    text_copy(contact->number, -1, contacts_page.editing_number, CONTACT_TEXT_UNITS);
     SetWindowTextW((HWND)control_table(SLOT_CONTACT_NAME_EDIT), contact->name);
     SetWindowTextW((HWND)control_table(SLOT_CONTACT_NUMBER_EDIT), contact->number);
     SendMessageW((HWND)control_table(SLOT_SPEED_KEY_COMBO), CB_SETCURSEL,
@@ -174,10 +193,18 @@ void contact_delete_on_click(HWND window)
     int32_t index = contact_selected();
     if (index < 0)
         return;
+    wchar_t name[CONTACT_TEXT_UNITS];
+    wchar_t number[CONTACT_TEXT_UNITS];
+    text_copy(contact_get(index)->name, -1, name, CONTACT_TEXT_UNITS);
+    text_copy(contact_get(index)->number, -1, number, CONTACT_TEXT_UNITS);
     wchar_t question[DELETE_QUESTION_UNITS];
-    _snwprintf(question, DELETE_QUESTION_UNITS, L"Delete %ls?", contact_get(index)->name);
+    _snwprintf(question, DELETE_QUESTION_UNITS, L"Delete %ls?", name);
     question[DELETE_QUESTION_UNITS - 1] = 0;
     if (MessageBoxW(window, question, main_window_title, MB_YESNO | MB_ICONQUESTION) != IDYES)
+        return;
+    // The table may have changed while the box was open.
+    index = contact_find_again(index, name, number);
+    if (index < 0)
         return;
     contact_delete(index);
     contacts_save();

@@ -154,7 +154,7 @@ static int32_t call_hold(int32_t call_id, int32_t on)
 
 static const crm_command_ops program_ops = {
     main_window_to_front,  page_current,    page_switch, have_credentials,
-    call_dial,             call_answer,     call_decline_or_hangup,
+    call_dial_for_crm,     call_answer,     call_decline_or_hangup,
     dtmf_send,             call_mute,       call_hold,   window_repaint,
     crm_report_registration, push_event,
 };
@@ -187,6 +187,15 @@ static int32_t pair_loop_run(void)
     return pair_window_answer();
 }
 
+// The window that had the activation before the pop-up, while it is still shown and takes
+// input; else the main window.
+static HWND pair_activation_back(HWND window, HWND had)
+{
+    if (had && had != window && IsWindow(had) && IsWindowVisible(had) && IsWindowEnabled(had))
+        return had;
+    return window;
+}
+
 void crm_on_pair_request(HWND window, LPARAM lparam)
 {
     char* copy = (char*)lparam;
@@ -196,6 +205,9 @@ void crm_on_pair_request(HWND window, LPARAM lparam)
     text_from_utf8(copy, -1, shown, PAIR_CODE_UNITS);
     snprintf(crm.pair_code, PAIR_CODE_BYTES, "%s", copy);
     copy_free(copy);
+    // A box of this program may be open (Delete, Clear history, the import's file dialog):
+    // it keeps the window disabled and gets the activation back once the pairing is over.
+    HWND had_activation = GetActiveWindow();
     main_window_to_front();
     if (pair_window()) {
         // The pop-up's own loop is below on the stack; it settles the newer code. The pop-up
@@ -207,6 +219,7 @@ void crm_on_pair_request(HWND window, LPARAM lparam)
     HWND popup = pair_window_open(window, shown);
     int32_t answer = PAIR_ANSWER_DECLINED;
     if (popup) {
+        const BOOL was_enabled = IsWindowEnabled(window);
         EnableWindow(window, FALSE);
         ShowWindow(popup, SW_SHOW);
         UpdateWindow(popup);
@@ -214,8 +227,9 @@ void crm_on_pair_request(HWND window, LPARAM lparam)
         answer = pair_loop_run();
         if (pair_window())
             DestroyWindow(pair_window());
-        EnableWindow(window, TRUE);
-        SetForegroundWindow(window);
+        if (was_enabled)
+            EnableWindow(window, TRUE);
+        SetForegroundWindow(pair_activation_back(window, had_activation));
     }
     crm_pair_finish(crm.pair_code, answer);
 }

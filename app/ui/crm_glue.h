@@ -32,7 +32,9 @@ void crm_on_command(LPARAM lparam);
 // WM_APP_CRM_PAIR_REQUEST: shows the pairing pop-up and waits for the answer in a local
 // message loop, then settles the pairing; frees the code's copy (lparam 0 is ignored). A
 // request that comes while the pop-up is open only replaces the code it shows: the bridge
-// has forgotten the older pairing.
+// has forgotten the older pairing. The window is disabled meanwhile and left afterwards as
+// it was (a box of the program may hold it disabled); the activation goes back to the
+// window that had it.
 void crm_on_pair_request(HWND window, LPARAM lparam);
 // Settles the pairing of `code` with the user's answer: an accepted one is approved, and
 // only a token the bridge took is stored (protected) and makes the phone paired; anything

@@ -208,6 +208,8 @@ void pair_window_code_set(const wchar_t* code)
     if (!code || !code[0])
         code = pair_code_none;
     text_copy(code, -1, pair.code, PAIR_CODE_UNITS);
+    // A press made while the older code showed must not accept the newer one at its release.
+    pair.pressed = PAIR_BUTTON_NONE;
     if (pair.window)
         InvalidateRect(pair.window, NULL, FALSE);
 }

@@ -28,6 +28,7 @@ HWND pair_window_open(HWND owner, const wchar_t* code);
 // The pop-up while it exists, else null.
 HWND pair_window(void);
 // Shows another code in the open pop-up (a newer request replaced the older) and repaints.
+// A button pressed before then answers nothing at its release.
 void pair_window_code_set(const wchar_t* code);
 // The code shown.
 const wchar_t* pair_window_code(void);

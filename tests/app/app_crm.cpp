@@ -4,8 +4,8 @@
 // call's events over its WebSocket and hangs up; the history holds the call; it answers the
 // agent's call by the reference it heard ring. A second request
 // while the pop-up is open, Not now, Esc, the close button, a button held before the pop-up
-// appeared, a page on another origin and Exit with the pop-up open. The code the pop-up
-// paints is the paint tests'.
+// appeared, a page on another origin and Exit with the pop-up open. Dials the engine
+// refuses end as failed without a box. The code the pop-up paints is the paint tests'.
 #include <windows.h>
 
 #include <gtest/gtest.h>
@@ -189,7 +189,9 @@ TEST_F(AppCrm, APagePairsThroughThePopUpDrivesACallHearsItsEventsAndKeepsItsToke
 
     const std::string token = pair(page);
     ASSERT_EQ(32u, token.size());
-    EXPECT_EQ(0u, ini_read(L"CRM", L"Token").rfind(L"dpapi:", 0)) << "the token is stored protected";
+    // The program stores the token once the bridge has handed it to the page.
+    EXPECT_TRUE(wait_for(STEP_TIMEOUT_MS, [&] { return ini_read(L"CRM", L"Token").rfind(L"dpapi:", 0) == 0; }))
+        << "the token is stored protected";
     EXPECT_EQ(std::wstring::npos, ini_read(L"CRM", L"Token").find(std::wstring(token.begin(), token.end())));
     EXPECT_TRUE(wait_for(STEP_TIMEOUT_MS, [&] { return IsWindowEnabled(window) != 0; }))
         << "the main window is enabled again";
@@ -387,6 +389,71 @@ TEST_F(AppCrm, OnePopUpPairsOnlyTheNewerPageAndEveryOtherWayOutDeclines)
     // Exit from the tray while the pop-up is open ends the program cleanly.
     newer.pair_start();
     ASSERT_NE(nullptr, popup_wait());
+    ASSERT_NO_FATAL_FAILURE(exit_from_tray());
+}
+
+BOOL CALLBACK box_count_step(HWND window, LPARAM param)
+{
+    window_count* c = (window_count*)param;
+    DWORD pid = 0;
+    GetWindowThreadProcessId(window, &pid);
+    wchar_t name[16] = L"";
+    GetClassNameW(window, name, 16);
+    if (pid == c->pid && wcscmp(name, L"#32770") == 0 && IsWindowVisible(window)) {
+        c->count++;
+        c->last = window;
+    }
+    return TRUE;
+}
+
+TEST_F(AppCrm, DialsTheEngineRefusesEndAsFailedWithoutBoxesWhileTheWindowsDialKeepsItsBox)
+{
+    // A user name the stack refuses: no SIP account is active, so every call is refused.
+    const sip_env* env = sip_env_get();
+    ini_write(L"Account", L"Domain", L"127.0.0.1");
+    ini_write(L"Account", L"Port", std::to_wstring(env->udp_port));
+    ini_write(L"Account", L"Username", L"no such user");
+    ini_write(L"Account", L"Password", L"alice-pw");
+    ASSERT_NO_FATAL_FAILURE(start());
+    crm_page page = page_open();
+    const std::string token = pair(page);
+    ASSERT_EQ(32u, token.size());
+    ASSERT_EQ("open", page.socket_open(token));
+    const auto boxes = [&] {
+        window_count c = {app.pid, 0, NULL};
+        EnumWindows(box_count_step, (LPARAM)&c);
+        return c;
+    };
+
+    // A dial from the window: its refusal is told in a box.
+    DWORD_PTR result = 0;
+    SendMessageTimeoutW(GetDlgItem(window, ID_DIAL_BOX), WM_SETTEXT, 0, (LPARAM)L"2002",
+                        SMTO_NORMAL, STEP_TIMEOUT_MS, &result);
+    PostMessageW(GetDlgItem(window, ID_CALL_BUTTON), BM_CLICK, 0, 0);
+    ASSERT_TRUE(wait_for(STEP_TIMEOUT_MS, [&] { return boxes().count == 1; })) << "no box";
+    const HWND box = boxes().last;
+
+    // Regression: two dials from the page while that box is open, as a page that retries
+    // sends them. Each ends "failed" under its own reference, and neither opens a box.
+    EXPECT_EQ("{\"ok\":true}", page.command(token, "{\"cmd\":\"dial\",\"number\":\"2002\",\"crm_ref\":\"crm-a\"}"));
+    EXPECT_EQ("{\"ok\":true}", page.command(token, "{\"cmd\":\"dial\",\"number\":\"2002\",\"crm_ref\":\"crm-b\"}"));
+    page.event_wait("ended", "crm-a");
+    const std::string events = page.event_wait("ended", "crm-b");
+    for (const char* ref : {"crm-a", "crm-b"}) {
+        const std::string ended = std::string("{\"event\":\"ended\",\"crm_ref\":\"") + ref
+                                  + "\",\"number\":\"2002\",\"duration\":0,\"sip_code\":0,"
+                                    "\"status\":\"failed\",\"direction\":\"out\",\"name\":\"\"}";
+        EXPECT_NE(std::string::npos, events.find(ended)) << ended << "\n" << events;
+    }
+    EXPECT_EQ(std::string::npos, events.find("\"started\"")) << events;
+    EXPECT_EQ(1, boxes().count) << "a dial from the page opened a box";
+    EXPECT_EQ(box, boxes().last);
+
+    PostMessageW(box, WM_COMMAND, IDOK, 0);
+    ASSERT_TRUE(wait_for(STEP_TIMEOUT_MS, [&] { return !IsWindow(box); }));
+    ASSERT_TRUE(app_sync(window, STEP_TIMEOUT_MS));
+    EXPECT_EQ(0, boxes().count);
+    EXPECT_TRUE(IsWindowEnabled(window));
     ASSERT_NO_FATAL_FAILURE(exit_from_tray());
 }
 

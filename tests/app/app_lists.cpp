@@ -213,6 +213,75 @@ TEST_F(AppLists, ContactAddedFoundEditedGivenAKeyAndDeleted)
     EXPECT_EQ(bom + "Bob|0123456789|0\r\n", file_read(L"contacts.txt"));
 }
 
+// A visible "#32770" box of the process other than `other`, or null.
+struct box_search {
+    DWORD pid;
+    HWND other;
+    HWND found;
+};
+BOOL CALLBACK box_search_step(HWND window, LPARAM param)
+{
+    box_search* s = (box_search*)param;
+    DWORD pid = 0;
+    GetWindowThreadProcessId(window, &pid);
+    wchar_t name[16] = L"";
+    GetClassNameW(window, name, 16);
+    if (pid != s->pid || window == s->other || wcscmp(name, L"#32770") != 0 || !IsWindowVisible(window))
+        return TRUE;
+    s->found = window;
+    return FALSE;
+}
+
+std::wstring box_question(HWND box)
+{
+    wchar_t text[256] = L"";
+    SendMessageW(GetDlgItem(box, 0xFFFF), WM_GETTEXT, 256, (LPARAM)text);
+    return text;
+}
+
+TEST_F(AppLists, DeleteAfterItsBoxRemovesTheContactItAskedAboutThoughTheListChangedMeanwhile)
+{
+    prepare("", "Ann|100|0\nBob|200|0\nCy|300|0\n", NULL);
+    start();
+    RemoteBlock remote(app.process);
+    ASSERT_TRUE(remote.ok());
+    ASSERT_TRUE(click(ID_TABS + PAGE_CONTACTS));
+    ASSERT_EQ(3, rows(ID_CONTACTS_LIST));
+
+    // Delete asks about Bob, the second contact.
+    remote.select(control(ID_CONTACTS_LIST), row_named(remote, ID_CONTACTS_LIST, L"Bob"));
+    PostMessageW(control(ID_CONTACT_DELETE_BUTTON), BM_CLICK, 0, 0);
+    box_search first = {app.pid, NULL, NULL};
+    ASSERT_TRUE(wait_for(WAIT_MS, [&] {
+        EnumWindows(box_search_step, (LPARAM)&first);
+        return first.found != NULL;
+    })) << "no question";
+    EXPECT_EQ(L"Delete Bob?", box_question(first.found));
+
+    // Under that box Ann is deleted, as a Delete the window took while the box was open.
+    remote.select(control(ID_CONTACTS_LIST), row_named(remote, ID_CONTACTS_LIST, L"Ann"));
+    PostMessageW(window, WM_COMMAND, MAKEWPARAM(ID_CONTACT_DELETE_BUTTON, BN_CLICKED),
+                 (LPARAM)control(ID_CONTACT_DELETE_BUTTON));
+    box_search second = {app.pid, first.found, NULL};
+    ASSERT_TRUE(wait_for(WAIT_MS, [&] {
+        EnumWindows(box_search_step, (LPARAM)&second);
+        return second.found != NULL;
+    })) << "no second question";
+    EXPECT_EQ(L"Delete Ann?", box_question(second.found));
+    PostMessageW(second.found, WM_COMMAND, IDYES, 0);
+    ASSERT_TRUE(wait_for(WAIT_MS, [&] { return !IsWindow(second.found); }));
+    ASSERT_TRUE(wait_for(WAIT_MS, [&] { return file_read(L"contacts.txt") == bom + "Bob|200|0\r\nCy|300|0\r\n"; }))
+        << file_read(L"contacts.txt");
+
+    // Yes to the first box deletes Bob, whose place Cy has taken meanwhile.
+    PostMessageW(first.found, WM_COMMAND, IDYES, 0);
+    ASSERT_TRUE(wait_for(WAIT_MS, [&] { return !IsWindow(first.found); }));
+    sync();
+    EXPECT_EQ(bom + "Cy|300|0\r\n", file_read(L"contacts.txt"));
+    ASSERT_EQ(1, rows(ID_CONTACTS_LIST));
+    EXPECT_EQ(L"Cy", remote.text(control(ID_CONTACTS_LIST), 0, 0));
+}
+
 // The file dialog's name field: its only visible edit, wherever the dialog nests it.
 BOOL CALLBACK visible_edit_step(HWND child, LPARAM found)
 {
