@@ -37,7 +37,10 @@ enum {
 static struct {
     int32_t editing_contact;    // the contact loaded by Edit, or -1 while the form adds
     int32_t suggested_contact;  // the contact the dial suggestion offers, or -1
-} contacts_page = {-1, -1};
+    // The edited contact's name and number, by which Update finds it again.
+    wchar_t editing_name[CONTACT_TEXT_UNITS];
+    wchar_t editing_number[CONTACT_TEXT_UNITS];
+} contacts_page = {-1, -1, L"", L""};
 
 static HWND contacts_list(void)
 {
@@ -108,6 +111,8 @@ static void add_button_caption_set(const wchar_t* caption)
 void contact_form_reset(void)
 {
     contacts_page.editing_contact = -1;
+    contacts_page.editing_name[0] = 0;
+    contacts_page.editing_number[0] = 0;
     SetWindowTextW((HWND)control_table(SLOT_CONTACT_NAME_EDIT), L"");
     SetWindowTextW((HWND)control_table(SLOT_CONTACT_NUMBER_EDIT), L"");
     SendMessageW((HWND)control_table(SLOT_SPEED_KEY_COMBO), CB_SETCURSEL, 0, 0);
@@ -119,19 +124,27 @@ void contact_add_on_click(void)
     contact_form form = {};
     GetWindowTextW((HWND)control_table(SLOT_CONTACT_NAME_EDIT), form.name, CONTACT_TEXT_UNITS);
     GetWindowTextW((HWND)control_table(SLOT_CONTACT_NUMBER_EDIT), form.number,
-                   CONTACT_TEXT_UNITS);
+                   CONTACT_FORM_NUMBER_UNITS);
     form.speed_key = (int32_t)SendMessageW((HWND)control_table(SLOT_SPEED_KEY_COMBO),
                                            CB_GETCURSEL, 0, 0);
     form.editing = contacts_page.editing_contact;
+    text_copy(contacts_page.editing_name, -1, form.editing_name, CONTACT_TEXT_UNITS);
+    text_copy(contacts_page.editing_number, -1, form.editing_number, CONTACT_TEXT_UNITS);
     contact_form_outcome outcome;
     contact_form_save(&form, &outcome);
-    status_show(outcome.status, STATUS_MS);
-    if (outcome.result == CONTACT_FORM_BAD_NUMBER)
+    status_show(outcome.status, outcome.saved ? STATUS_MS_WARNING : STATUS_MS);
+    if (outcome.result == CONTACT_FORM_BAD_NUMBER || outcome.result == CONTACT_FORM_LONG_NUMBER)
         SetFocus((HWND)control_table(SLOT_CONTACT_NUMBER_EDIT));
-    if (outcome.result < 0)
-        return;
+    // The save reads an unread file again, so the list can change even on a refusal.
     contacts_list_fill();
     speed_keys_invalidate();
+    if (outcome.result == CONTACT_FORM_GONE) {
+        // The texts stay for an Add; there is nothing left to update.
+        contacts_page.editing_contact = -1;
+        add_button_caption_set(L"Add");
+    }
+    if (outcome.result < 0)
+        return;
     contact_form_reset();
 }
 
@@ -161,6 +174,8 @@ void contact_edit_on_click(void)
         return;
     const contact_entry* contact = contact_get(index);
     contacts_page.editing_contact = index;
+    text_copy(contact->name, -1, contacts_page.editing_name, CONTACT_TEXT_UNITS);
+    text_copy(contact->number, -1, contacts_page.editing_number, CONTACT_TEXT_UNITS);
     SetWindowTextW((HWND)control_table(SLOT_CONTACT_NAME_EDIT), contact->name);
     SetWindowTextW((HWND)control_table(SLOT_CONTACT_NUMBER_EDIT), contact->number);
     SendMessageW((HWND)control_table(SLOT_SPEED_KEY_COMBO), CB_SETCURSEL,
@@ -174,13 +189,22 @@ void contact_delete_on_click(HWND window)
     int32_t index = contact_selected();
     if (index < 0)
         return;
+    // Kept apart: the table can change while the question is open, and before the delete
+    // an unread file is read again, which moves the contacts.
+    contact_entry asked = *contact_get(index);
     wchar_t question[DELETE_QUESTION_UNITS];
-    _snwprintf(question, DELETE_QUESTION_UNITS, L"Delete %ls?", contact_get(index)->name);
+    _snwprintf(question, DELETE_QUESTION_UNITS, L"Delete %ls?", asked.name);
     question[DELETE_QUESTION_UNITS - 1] = 0;
     if (MessageBoxW(window, question, main_window_title, MB_YESNO | MB_ICONQUESTION) != IDYES)
         return;
-    contact_delete(index);
-    contacts_save();
+    contacts_reread();
+    index = contact_find_exact(asked.name, asked.number);
+    if (index >= 0) {
+        contact_delete(index);
+        int32_t saved = contacts_save();
+        if (saved != 0)
+            status_show(contacts_save_text(saved), STATUS_MS_WARNING);
+    }
     contacts_list_fill();
     contact_form_reset();
     speed_keys_invalidate();
@@ -209,6 +233,8 @@ void contacts_import_on_click(HWND window)
         MessageBoxW(window, import_too_big_text, main_window_title, MB_OK | MB_ICONWARNING);
     } else if (code == 0) {
         contacts_list_fill();
+        if (result.saved != 0)
+            status_show(contacts_save_text(result.saved), STATUS_MS_WARNING);
         wchar_t text[CONTACTS_IMPORT_RESULT_UNITS];
         contacts_import_result_text(&result, text);
         MessageBoxW(window, text, import_result_title, MB_OK | MB_ICONINFORMATION);
