@@ -271,4 +271,42 @@ TEST_F(ContactRules, DialSuggestion)
     }
 }
 
+// The form reads one unit more than a contact keeps, so a number cut short is never kept;
+// an edited contact is found again by its name and number when the list moved under it.
+TEST_F(ContactRules, FormSaveKeepsNothingCutShortAndFindsTheEditedContactAgain)
+{
+    hold({{L"Anna", L"0821234567", 0}, {L"Ben", L"0215550100", 0}});
+    std::wstring spaced = L"0215550199" + std::wstring(CONTACT_TEXT_UNITS - 1 - 10, L' ');
+    struct {
+        std::wstring number;
+        int32_t result;
+        const char* why;
+    } numbers[] = {
+        {spaced, CONTACT_FORM_ADDED, "63 characters are kept whole"},
+        {spaced + L"9", CONTACT_FORM_LONG_NUMBER, "64 would be kept cut: refused"},
+    };
+    for (const auto& n : numbers) {
+        contact_form form = {L"Carl", L"", 0, -1};
+        wcscpy(form.number, n.number.c_str());
+        contact_form_outcome outcome;
+        EXPECT_EQ(n.result, contact_form_save(&form, &outcome)) << n.why;
+        if (n.result == CONTACT_FORM_LONG_NUMBER)
+            EXPECT_STREQ(L"That number is too long (at most 63 characters).", outcome.status);
+        hold({{L"Anna", L"0821234567", 0}, {L"Ben", L"0215550100", 0}});
+    }
+
+    // Ben was loaded into the form at index 1; Anna has gone since.
+    ASSERT_EQ(0, contact_delete(0));
+    contact_form edit = {L"Ben B", L"0215550100", 0, 1, L"Ben", L"0215550100"};
+    contact_form_outcome outcome;
+    EXPECT_EQ(CONTACT_FORM_UPDATED, contact_form_save(&edit, &outcome));
+    EXPECT_EQ(0, outcome.index);
+    EXPECT_EQ(L"Ben B|0215550100|0\n", table_text());
+    // Gone altogether: nothing is changed.
+    contact_form gone = {L"Zed", L"0315550000", 0, 0, L"Ben", L"0215550100"};
+    EXPECT_EQ(CONTACT_FORM_GONE, contact_form_save(&gone, &outcome));
+    EXPECT_STREQ(L"That contact is no longer in your contacts.", outcome.status);
+    EXPECT_EQ(L"Ben B|0215550100|0\n", table_text());
+}
+
 }  // namespace

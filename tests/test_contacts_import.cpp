@@ -8,6 +8,7 @@
 
 #include "app/core/contacts_import.h"
 #include "app/core/contacts_store.h"
+#include "app/core/text_file.h"
 #include "data_folder_fixture.h"
 
 namespace {
@@ -179,6 +180,88 @@ TEST_F(ContactsImport, TheFullListRefusesTheRest)
 
     contacts_load();
     EXPECT_EQ(CONTACT_MAX, contact_count()) << "the file holds the whole list";
+}
+
+TEST_F(ContactsImport, RowsPastTheLimitAreSaidToBeLeftUnread)
+{
+    struct {
+        int rows;
+        int32_t skipped;
+        bool cut;
+    } cases[] = {{CONTACTS_IMPORT_ROW_LIMIT, CONTACTS_IMPORT_ROW_LIMIT, false},
+                 {CONTACTS_IMPORT_ROW_LIMIT + 1, CONTACTS_IMPORT_ROW_LIMIT, true}};
+    for (const auto& c : cases) {
+        std::string bytes;
+        for (int i = 0; i < c.rows; i++)
+            bytes += "Someone,no number\n";
+        contacts_import_result result;
+        ASSERT_EQ(0, import(bytes, &result));
+        EXPECT_EQ(c.skipped, result.skipped) << c.rows;
+        EXPECT_EQ(c.cut, result.cut != 0) << c.rows;
+        const std::wstring text = text_of(result);
+        const std::wstring note = L"\n\nOnly the first 5000 rows of the file were read.";
+        EXPECT_EQ(c.cut, text.size() > note.size()
+                             && text.compare(text.size() - note.size(), note.size(), note) == 0)
+            << c.rows;
+    }
+}
+
+// Contacts.txt held at start-up and released before the import: its duplicates and the
+// 500 cap count against the contacts the file holds, which the import keeps.
+TEST_F(ContactsImport, AFileUnreadAtStartIsReadAgainBeforeTheImport)
+{
+    std::string file;
+    for (int i = 0; i < CONTACT_MAX - 2; i++)
+        file += "Someone|" + std::to_string(100000 + i) + "|0\r\n";
+    file += "Anna|0821234567|0\r\n";
+    write_file(L"contacts.txt", file);
+    HANDLE held = CreateFileW(path(L"contacts.txt").c_str(), GENERIC_READ, 0, NULL, OPEN_EXISTING,
+                              0, NULL);
+    ASSERT_NE(INVALID_HANDLE_VALUE, held);
+    contacts_load();
+    ASSERT_EQ(0, contact_count());
+    ASSERT_GE(contact_add(L"Made meanwhile", L"0315550000", 0), 0);
+
+    contacts_import_result result;
+    ASSERT_EQ(0, import("A,082 123 4567\nB,0821000002\nC,0821000003\n", &result));
+    EXPECT_EQ(3, result.counts.added) << "nothing to count against yet";
+    EXPECT_EQ(CONTACTS_ERR_UNREAD, result.saved);
+    EXPECT_EQ(L"Imported 3 contacts.\n\nSkipped: 0 rows without a valid phone number, 0 "
+              L"already in your contacts.\n\nCould not read contacts.txt, so it was left as is.",
+              text_of(result));
+    CloseHandle(held);
+    EXPECT_EQ(file, read_file(L"contacts.txt"));
+
+    // Released: the table meets the file's 499 contacts before the rows are counted. The
+    // one made meanwhile fills the list; the earlier import's A (Anna's number) is there
+    // already, and B and C find the list full.
+    ASSERT_EQ(0, import("D,0821000004\nE,0821000003\nF,+27821234567\n", &result));
+    EXPECT_EQ(0, result.saved);
+    EXPECT_EQ(0, result.counts.added);
+    EXPECT_EQ(1, result.counts.duplicates) << "Anna's number";
+    EXPECT_EQ(2, result.counts.full);
+    ASSERT_EQ(CONTACT_MAX, contact_count());
+    contacts_load();
+    ASSERT_EQ(CONTACT_MAX, contact_count()) << "the file holds the whole list";
+    EXPECT_STREQ(L"Anna", contact_get(CONTACT_MAX - 2)->name);
+    EXPECT_STREQ(L"Made meanwhile", contact_get(CONTACT_MAX - 1)->name);
+}
+
+TEST_F(ContactsImport, AFailedWriteIsToldInTheResult)
+{
+    write_file(L"contacts.txt", "");
+    HANDLE held = CreateFileW(path(L"contacts.txt").c_str(), GENERIC_READ, FILE_SHARE_READ, NULL,
+                              OPEN_EXISTING, 0, NULL);
+    ASSERT_NE(INVALID_HANDLE_VALUE, held);
+    contacts_import_result result;
+    ASSERT_EQ(0, import("A,0821234567\n", &result));
+    CloseHandle(held);
+    EXPECT_EQ(TEXT_FILE_ERR_REPLACE, result.saved);
+    EXPECT_EQ(L"Imported 1 contact.\n\nSkipped: 0 rows without a valid phone number, 0 already "
+              L"in your contacts.\n\nCould not save contacts.txt. Next change retries.",
+              text_of(result));
+    EXPECT_EQ("", read_file(L"contacts.txt"));
+    EXPECT_EQ(1, contact_count()) << "kept for the next write";
 }
 
 }  // namespace

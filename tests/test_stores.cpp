@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <string>
 
+#include "app/core/contact_rules.h"
 #include "app/core/contacts_store.h"
 #include "app/core/history_store.h"
 #include "app/core/text_file.h"
@@ -21,6 +22,13 @@ protected:
         history_load();
     }
 };
+
+// Opens a file of the data folder as another program would hold it: `share` 0 for no
+// sharing at all, FILE_SHARE_READ to let it be read but not replaced.
+HANDLE hold_file(const std::wstring& path, DWORD share)
+{
+    return CreateFileW(path.c_str(), GENERIC_READ, share, NULL, OPEN_EXISTING, 0, NULL);
+}
 
 history_entry make_entry(int32_t kind, int64_t time, int32_t duration, const wchar_t* number,
                          const wchar_t* name)
@@ -285,6 +293,184 @@ TEST_F(Stores, FailedRewriteKeepsTheOldFile)
     history_load();
     EXPECT_EQ(0, contact_count());
     EXPECT_EQ(0, history_count());
+}
+
+// History.txt held without sharing while the phone starts, then released: the calls that
+// ended meanwhile go in front of the file's, and nothing the file held is lost.
+TEST_F(Stores, HistoryHeldAtLoadIsLeftAsItIsThenJoinedByTheCallsOfMeanwhile)
+{
+    std::string old = "\xEF\xBB\xBF";
+    for (int i = 1; i <= 7; i++)
+        old += "1|" + std::to_string(1000 - i) + "|" + std::to_string(i) + "|10" + std::to_string(i)
+               + "|\r\n";
+    write_file(L"history.txt", old);
+    HANDLE held = hold_file(path(L"history.txt"), 0);
+    ASSERT_NE(INVALID_HANDLE_VALUE, held);
+    EXPECT_EQ(TEXT_FILE_ERR_OPEN, history_load());
+    EXPECT_EQ(0, history_count());
+    EXPECT_EQ(1, history_unread());
+
+    history_entry a = make_entry(HISTORY_OUT, 2000, 5, L"201", L"A");
+    history_add(&a);
+    EXPECT_EQ(HISTORY_ERR_UNREAD, history_save()) << "still held: nothing written over it";
+    EXPECT_STREQ(L"Could not read history.txt, so it was left as is.",
+                 history_save_text(HISTORY_ERR_UNREAD));
+    CloseHandle(held);
+    EXPECT_EQ(old, read_file(L"history.txt"));
+
+    history_entry b = make_entry(HISTORY_MISSED, 3000, 0, L"301", L"");
+    history_add(&b);
+    ASSERT_EQ(0, history_save());
+    EXPECT_EQ(0, history_unread());
+    EXPECT_EQ("\xEF\xBB\xBF"
+              "2|3000|0|301|\r\n"
+              "1|2000|5|201|A\r\n" + old.substr(3),
+              read_file(L"history.txt"));
+    EXPECT_EQ(9, history_count());
+    EXPECT_EQ(999, history_get(2)->time) << "the table holds the file's calls behind";
+    EXPECT_EQ(nullptr, history_save_text(0));
+}
+
+TEST_F(Stores, HistoryReadAgainKeepsTheNewest300AndAClearDropsWhatTheFileHeld)
+{
+    std::string full;
+    for (int i = 0; i < HISTORY_MAX; i++)
+        full += "0|" + std::to_string(HISTORY_MAX - i) + "|0|" + std::to_string(i) + "|\r\n";
+    struct {
+        bool clear;
+        int32_t count;
+        int64_t last_time;
+        const char* why;
+    } rows[] = {
+        {false, HISTORY_MAX, 3, "two new calls push the file's two oldest out"},
+        {true, 1, 5000, "cleared while unread: only the call after the clear"},
+    };
+    for (const auto& r : rows) {
+        write_file(L"history.txt", full);
+        HANDLE held = hold_file(path(L"history.txt"), 0);
+        ASSERT_NE(INVALID_HANDLE_VALUE, held);
+        history_load();
+        history_entry a = make_entry(HISTORY_IN, 4000, 1, L"9", L"");
+        history_add(&a);
+        if (r.clear)
+            history_clear();
+        history_entry b = make_entry(HISTORY_IN, 5000, 1, L"9", L"");
+        history_add(&b);
+        EXPECT_EQ(HISTORY_ERR_UNREAD, history_save()) << r.why;
+        CloseHandle(held);
+        ASSERT_EQ(0, history_save()) << r.why;
+        history_load();
+        ASSERT_EQ(r.count, history_count()) << r.why;
+        EXPECT_EQ(5000, history_get(0)->time) << r.why;
+        EXPECT_EQ(r.last_time, history_get(r.count - 1)->time) << r.why;
+    }
+}
+
+// Contacts.txt held at start-up: contacts made meanwhile join the file's once it can be read,
+// except a number the file already holds; a speed key taken meanwhile wins.
+TEST_F(Stores, ContactsHeldAtLoadAreReadAgainBeforeTheNextWrite)
+{
+    const std::string old = "\xEF\xBB\xBF"
+                            "Anna|0821234567|3\r\n"
+                            "Ben|0215550100|0\r\n";
+    write_file(L"contacts.txt", old);
+    HANDLE held = hold_file(path(L"contacts.txt"), 0);
+    ASSERT_NE(INVALID_HANDLE_VALUE, held);
+    EXPECT_EQ(TEXT_FILE_ERR_OPEN, contacts_load());
+    EXPECT_EQ(0, contact_count());
+    EXPECT_EQ(1, contacts_unread());
+
+    contact_form carl = {L"Carl", L"021 555 0199", 3, -1};
+    contact_form_outcome outcome;
+    EXPECT_EQ(CONTACT_FORM_ADDED, contact_form_save(&carl, &outcome));
+    EXPECT_EQ(CONTACTS_ERR_UNREAD, outcome.saved);
+    EXPECT_STREQ(L"Could not read contacts.txt, so it was left as is.",
+                 outcome.status);
+    contact_form ben = {L"Ben again", L"+27 21 555 0100", 0, -1};
+    EXPECT_EQ(CONTACT_FORM_ADDED, contact_form_save(&ben, &outcome))
+        << "the file's Ben cannot be seen yet";
+    contact_form dora = {L"Dora", L"0315550000", 0, -1};
+    EXPECT_EQ(CONTACT_FORM_ADDED, contact_form_save(&dora, &outcome));
+    ASSERT_EQ(0, contact_delete(contact_find_exact(L"Dora", L"0315550000")));
+    EXPECT_EQ(CONTACTS_ERR_UNREAD, contacts_save());
+    CloseHandle(held);
+    EXPECT_EQ(old, read_file(L"contacts.txt")) << "held the whole time: left as it was";
+
+    // Once free, the next change is made to the file's contacts.
+    contact_form duplicate = {L"Anna B", L"082 123 4567", 0, -1};
+    EXPECT_EQ(CONTACT_FORM_DUPLICATE, contact_form_save(&duplicate, &outcome));
+    EXPECT_STREQ(L"That number is already saved as Anna.", outcome.status);
+    EXPECT_EQ(0, contacts_unread());
+    ASSERT_EQ(0, contacts_save());
+    EXPECT_EQ("\xEF\xBB\xBF"
+              "Anna|0821234567|0\r\n"
+              "Ben|0215550100|0\r\n"
+              "Carl|0215550199|3\r\n",
+              read_file(L"contacts.txt"));
+}
+
+// A file held for the whole run: every write is refused and the file stays as it was.
+TEST_F(Stores, FilesHeldForTheWholeRunAreNeverWrittenOver)
+{
+    write_file(L"contacts.txt", "Anna|0821234567|0\r\n");
+    write_file(L"history.txt", "1|5|5|0821234567|\r\n");
+    HANDLE contacts_held = hold_file(path(L"contacts.txt"), 0);
+    HANDLE history_held = hold_file(path(L"history.txt"), 0);
+    ASSERT_NE(INVALID_HANDLE_VALUE, contacts_held);
+    ASSERT_NE(INVALID_HANDLE_VALUE, history_held);
+    contacts_load();
+    history_load();
+    for (int i = 0; i < 3; i++) {
+        contact_add(L"New", std::to_wstring(100 + i).c_str(), 0);
+        EXPECT_EQ(CONTACTS_ERR_UNREAD, contacts_save());
+        history_entry e = make_entry(HISTORY_OUT, 10 + i, 1, L"1", L"");
+        history_add(&e);
+        EXPECT_EQ(HISTORY_ERR_UNREAD, history_save());
+    }
+    history_clear();
+    EXPECT_EQ(HISTORY_ERR_UNREAD, history_save());
+    CloseHandle(contacts_held);
+    CloseHandle(history_held);
+    EXPECT_EQ("Anna|0821234567|0\r\n", read_file(L"contacts.txt"));
+    EXPECT_EQ("1|5|5|0821234567|\r\n", read_file(L"history.txt"));
+    EXPECT_FALSE(exists(L"contacts.tmp"));
+    EXPECT_FALSE(exists(L"history.tmp"));
+}
+
+// A file another program holds for reading only, without delete sharing: it is read, but the
+// rename that replaces it fails; the form says so and the table keeps the contact for the
+// next write.
+TEST_F(Stores, AFailedWriteIsToldAndTheNextWriteCarriesTheChange)
+{
+    ASSERT_EQ(0, contact_add(L"Anna", L"0821234567", 0));
+    ASSERT_EQ(0, contacts_save());
+    const std::string old = read_file(L"contacts.txt");
+    HANDLE held = hold_file(path(L"contacts.txt"), FILE_SHARE_READ);
+    ASSERT_NE(INVALID_HANDLE_VALUE, held);
+    contact_form carl = {L"Carl", L"0215550199", 0, -1};
+    contact_form_outcome outcome;
+    EXPECT_EQ(CONTACT_FORM_ADDED, contact_form_save(&carl, &outcome));
+    EXPECT_EQ(TEXT_FILE_ERR_REPLACE, outcome.saved);
+    EXPECT_STREQ(L"Could not save contacts.txt. Next change retries.",
+                 outcome.status);
+    EXPECT_EQ(old, read_file(L"contacts.txt"));
+    EXPECT_EQ(2, contact_count());
+
+    history_entry e = make_entry(HISTORY_OUT, 1, 1, L"1", L"");
+    history_add(&e);
+    write_file(L"history.txt", "");
+    HANDLE history_held = hold_file(path(L"history.txt"), FILE_SHARE_READ);
+    EXPECT_EQ(TEXT_FILE_ERR_REPLACE, history_save());
+    EXPECT_STREQ(L"Could not save history.txt. Next call retries.",
+                 history_save_text(TEXT_FILE_ERR_REPLACE));
+    CloseHandle(history_held);
+    CloseHandle(held);
+
+    contact_form dora = {L"Dora", L"0315550000", 0, -1};
+    EXPECT_EQ(CONTACT_FORM_ADDED, contact_form_save(&dora, &outcome));
+    EXPECT_EQ(0, outcome.saved);
+    EXPECT_STREQ(L"Contact saved.", outcome.status);
+    EXPECT_EQ(old + "Carl|0215550199|0\r\nDora|0315550000|0\r\n", read_file(L"contacts.txt"));
 }
 
 }  // namespace

@@ -167,9 +167,64 @@ TEST_F(LineReader, SequencesAcrossReadChunksAndStopping)
     for (const auto& l : lines)
         ASSERT_EQ(line, l);
     EXPECT_EQ(3u, read(bytes, 3).size());
-    EXPECT_EQ(TEXT_FILE_ERR_OPEN, text_file_read_lines(path(L"missing.txt").c_str(),
-                                                       [](void*, wchar_t*) -> int32_t { return 0; },
-                                                       nullptr));
+    EXPECT_EQ(TEXT_FILE_ERR_MISSING, text_file_read_lines(path(L"missing.txt").c_str(),
+                                                          [](void*, wchar_t*) -> int32_t { return 0; },
+                                                          nullptr));
+}
+
+// Only a missing file may be taken for an empty one: a file another program holds without
+// sharing, and one whose reading fails midway, are told apart.
+TEST_F(LineReader, MissingHeldAndFailingMidway)
+{
+    auto none = [](void*, wchar_t*) -> int32_t { return 0; };
+    EXPECT_EQ(TEXT_FILE_ERR_MISSING,
+              text_file_read_lines(path(L"no-folder\\lines.txt").c_str(), none, nullptr));
+    write_file(L"held.txt", "a\r\n");
+    HANDLE held = CreateFileW(path(L"held.txt").c_str(), GENERIC_READ, 0, NULL, OPEN_EXISTING, 0,
+                              NULL);
+    ASSERT_NE(INVALID_HANDLE_VALUE, held);
+    EXPECT_EQ(TEXT_FILE_ERR_OPEN, text_file_read_lines(path(L"held.txt").c_str(), none, nullptr));
+    CloseHandle(held);
+
+    // A pipe gives two lines and the start of a third, then breaks: the reader hands over
+    // the whole lines and says that the rest could not be read.
+    const std::wstring pipe_name =
+        L"\\\\.\\pipe\\nuvtest-lines-" + std::to_wstring(GetCurrentProcessId());
+    HANDLE server = CreateNamedPipeW(pipe_name.c_str(), PIPE_ACCESS_OUTBOUND,
+                                     PIPE_TYPE_BYTE | PIPE_WAIT, 1, 4096, 4096, 0, NULL);
+    ASSERT_NE(INVALID_HANDLE_VALUE, server);
+    struct pipe_ctx {
+        HANDLE server;
+        HANDLE second_line;
+        std::vector<std::wstring> lines;
+    } ctx = {server, CreateEventW(NULL, TRUE, FALSE, NULL), {}};
+    auto serve = [](void* c) -> DWORD {
+        pipe_ctx* x = (pipe_ctx*)c;
+        if (!ConnectNamedPipe(x->server, NULL) && GetLastError() != ERROR_PIPE_CONNECTED)
+            return 1;
+        const char bytes[] = "first|1\r\nsecond|2\r\nthird|cut";
+        DWORD written = 0;
+        WriteFile(x->server, bytes, sizeof bytes - 1, &written, NULL);
+        WaitForSingleObject(x->second_line, INFINITE);
+        DisconnectNamedPipe(x->server);
+        return 0;
+    };
+    HANDLE thread = CreateThread(NULL, 0, serve, &ctx, 0, NULL);
+    ASSERT_NE(nullptr, thread);
+    auto collect = [](void* c, wchar_t* line) -> int32_t {
+        pipe_ctx* x = (pipe_ctx*)c;
+        x->lines.push_back(line);
+        if (x->lines.size() == 2)
+            SetEvent(x->second_line);
+        return 0;
+    };
+    EXPECT_EQ(TEXT_FILE_ERR_READ, text_file_read_lines(pipe_name.c_str(), collect, &ctx));
+    EXPECT_EQ((std::vector<std::wstring>{L"first|1", L"second|2"}), ctx.lines);
+    SetEvent(ctx.second_line);
+    WaitForSingleObject(thread, INFINITE);
+    CloseHandle(thread);
+    CloseHandle(ctx.second_line);
+    CloseHandle(server);
 }
 
 TEST_F(LineReader, WriterReplacesTheFileOnlyOnCommit)

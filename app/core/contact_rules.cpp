@@ -83,6 +83,11 @@ static int32_t form_refuse(contact_form_outcome* outcome, int32_t result, const 
 
 int32_t contact_form_save(const contact_form* form, contact_form_outcome* outcome)
 {
+    outcome->saved = 0;
+    // A number the table could keep only cut short is refused as it was typed.
+    if (wcsnlen(form->number, CONTACT_FORM_NUMBER_UNITS) >= CONTACT_TEXT_UNITS)
+        return form_refuse(outcome, CONTACT_FORM_LONG_NUMBER,
+                           L"That number is too long (at most 63 characters).");
     wchar_t name[CONTACT_TEXT_UNITS];
     wchar_t number[CONTACT_TEXT_UNITS];
     text_copy(form->name, -1, name, CONTACT_TEXT_UNITS);
@@ -90,7 +95,15 @@ int32_t contact_form_save(const contact_form* form, contact_form_outcome* outcom
     field_clean(name);
     trim_spaces(number);
     int32_t speed_key = form->speed_key >= 1 && form->speed_key <= 9 ? form->speed_key : 0;
+
+    contacts_reread();
     int32_t editing = contact_get(form->editing) ? form->editing : -1;
+    if (form->editing >= 0 && form->editing_number[0]) {
+        editing = contact_find_again(form->editing, form->editing_name, form->editing_number);
+        if (editing < 0)
+            return form_refuse(outcome, CONTACT_FORM_GONE,
+                               L"That contact is no longer in your contacts.");
+    }
 
     if (!number[0])
         return form_refuse(outcome, CONTACT_FORM_NO_NUMBER, L"Type a number for the contact.");
@@ -133,7 +146,9 @@ int32_t contact_form_save(const contact_form* form, contact_form_outcome* outcom
         outcome->index = contact_add(name, number, speed_key);
         text_copy(L"Contact saved.", -1, outcome->status, CONTACT_STATUS_UNITS);
     }
-    contacts_save();
+    outcome->saved = contacts_save();
+    if (outcome->saved != 0)
+        text_copy(contacts_save_text(outcome->saved), -1, outcome->status, CONTACT_STATUS_UNITS);
     return outcome->result;
 }
 
@@ -149,10 +164,7 @@ int32_t contact_find_again(int32_t index, const wchar_t* name, const wchar_t* nu
         return -1;
     if (contact_is(contact_get(index), name, number))
         return index;
-    for (int32_t i = 0; i < contact_count(); i++)
-        if (contact_is(contact_get(i), name, number))
-            return i;
-    return -1;
+    return contact_find_exact(name, number);
 }
 
 void dial_suggestion_decide(const wchar_t* dial_text, dial_suggestion* out)

@@ -113,6 +113,20 @@ static int32_t import_file_read(const wchar_t* path, char** data, int32_t* size)
     return 0;
 }
 
+static void row_count(const char*, const char*, void* context)
+{
+    (*(int32_t*)context)++;
+}
+
+// 1 when the text holds rows past the import's limit, which the parse did not read.
+static int32_t rows_beyond_limit(const char* text, int32_t length)
+{
+    int32_t handed = 0;
+    int32_t skipped = 0;
+    contacts_csv_parse(text, length, CONTACTS_IMPORT_ROW_LIMIT + 1, row_count, &handed, &skipped);
+    return handed + skipped > CONTACTS_IMPORT_ROW_LIMIT;
+}
+
 int32_t contacts_import_file(const wchar_t* path, contacts_import_result* result)
 {
     memset(result, 0, sizeof *result);
@@ -128,12 +142,15 @@ int32_t contacts_import_file(const wchar_t* path, contacts_import_result* result
         free(data);
         return r;
     }
-    contacts_csv_parse(text, length, CONTACTS_IMPORT_ROW_LIMIT, import_row_add, &result->counts,
-                       &result->skipped);
+    contacts_reread();
+    int32_t handed = contacts_csv_parse(text, length, CONTACTS_IMPORT_ROW_LIMIT, import_row_add,
+                                        &result->counts, &result->skipped);
+    if (handed + result->skipped >= CONTACTS_IMPORT_ROW_LIMIT)
+        result->cut = rows_beyond_limit(text, length);
     if (text != data)
         free(text);
     free(data);
-    contacts_save();
+    result->saved = contacts_save();
     return 0;
 }
 
@@ -147,5 +164,16 @@ void contacts_import_result_text(const contacts_import_result* result,
                (int)c->added, c->added == 1 ? L"" : L"s", (int)result->skipped,
                result->skipped == 1 ? L"" : L"s", (int)c->duplicates,
                c->full ? L", and some because the list is full (500)" : L"");
+    out[CONTACTS_IMPORT_RESULT_UNITS - 1] = 0;
+    size_t used = wcslen(out);
+    if (result->cut)
+        _snwprintf(out + used, CONTACTS_IMPORT_RESULT_UNITS - used,
+                   L"\n\nOnly the first %d rows of the file were read.",
+                   (int)CONTACTS_IMPORT_ROW_LIMIT);
+    out[CONTACTS_IMPORT_RESULT_UNITS - 1] = 0;
+    used = wcslen(out);
+    if (result->saved)
+        _snwprintf(out + used, CONTACTS_IMPORT_RESULT_UNITS - used, L"\n\n%ls",
+                   contacts_save_text(result->saved));
     out[CONTACTS_IMPORT_RESULT_UNITS - 1] = 0;
 }

@@ -31,7 +31,9 @@ struct import_counts {
 
 struct contacts_import_result {
     import_counts counts;
-    int32_t skipped;  // rows without a valid phone number, as the CSV parser counted them
+    int32_t skipped;    // rows without a valid phone number, as the CSV parser counted them
+    int32_t cut;        // 1 when the file held rows past CONTACTS_IMPORT_ROW_LIMIT, not read
+    int32_t saved;      // contacts_save's answer: 0 when contacts.txt holds the import
 };
 
 // The CSV parser's callback for one row: `name` and `number` (canonical) in UTF-8, `context`
@@ -46,12 +48,15 @@ void import_row_add(const char* name, const char* number, void* context);
 // CONTACTS_IMPORT_ERR_CONVERT when a conversion buffer cannot be had.
 int32_t contacts_import_decode(const char* bytes, int32_t size, char** text, int32_t* length);
 
-// Imports the file at `path` into the contact table and rewrites contacts.txt. A file that
-// cannot be opened, or is above 1 MiB, leaves everything as it was. A read that fails reads
-// as an empty file. Returns 0 with *result filled, or a CONTACTS_IMPORT_ERR_* code.
+// Imports the file at `path` into the contact table and rewrites contacts.txt. The table is
+// first made whole (contacts_reread), so duplicates and the 500 cap count against what the
+// file holds. A file that cannot be opened, or is above 1 MiB, leaves everything as it was.
+// A read that fails reads as an empty file. Returns 0 with *result filled (a failed write
+// in result->saved), or a CONTACTS_IMPORT_ERR_* code.
 int32_t contacts_import_file(const wchar_t* path, contacts_import_result* result);
 
 // The result box's text: "Imported <n> contact(s).", then the rows skipped for their number
-// and those already held, and a note when the full list refused some.
+// and those already held, and a note when the full list refused some; then a line when
+// rows past the limit were not read, and one when the contacts could not be saved.
 void contacts_import_result_text(const contacts_import_result* result,
                                  wchar_t out[CONTACTS_IMPORT_RESULT_UNITS]);

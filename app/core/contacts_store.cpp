@@ -12,10 +12,19 @@
 
 enum { CONTACT_FIELDS = 3, NUMBER_UTF8_SIZE = 128 };
 
+struct contacts_table {
+    contact_entry entries[CONTACT_MAX];
+    int32_t count;
+};
+
 static struct {
     contact_entry entries[CONTACT_MAX];
     int32_t count;
+    int32_t unread;  // contacts.txt exists but was not read whole: never written over
 } contacts;
+
+// The file as read again while it was unread, before the table's contacts join it.
+static contacts_table reread;
 
 // Copies a field into the table, keeping the one-record-a-line rule of the file.
 static void field_store(wchar_t* out, const wchar_t* text)
@@ -78,6 +87,8 @@ int32_t contact_delete(int32_t index)
 
 int32_t contacts_save(void)
 {
+    if (contacts_reread() != 0)
+        return CONTACTS_ERR_UNREAD;
     wchar_t path[APP_PATH_UNITS];
     if (data_file_path(data_file_contacts, path, APP_PATH_UNITS) != 0)
         return TEXT_FILE_ERR_OPEN;
@@ -97,11 +108,12 @@ int32_t contacts_save(void)
 
 static int32_t contacts_line_read(void* context, wchar_t* line)
 {
+    contacts_table* table = (contacts_table*)context;
     wchar_t* fields[CONTACT_FIELDS];
     int32_t n = text_fields_split(line, fields, CONTACT_FIELDS);
     if (n < 2)
         return 0;
-    contact_entry* e = &contacts.entries[contacts.count];
+    contact_entry* e = &table->entries[table->count];
     memset(e, 0, sizeof *e);
     text_copy(fields[0], -1, e->name, CONTACT_TEXT_UNITS);
     text_copy(fields[1], -1, e->number, CONTACT_TEXT_UNITS);
@@ -109,27 +121,99 @@ static int32_t contacts_line_read(void* context, wchar_t* line)
         int64_t key = text_field_int(fields[2]);
         e->speed_key = key >= 0 && key <= 9 ? (int32_t)key : 0;
     }
-    contacts.count++;
-    return contacts.count >= CONTACT_MAX;
+    table->count++;
+    return table->count >= CONTACT_MAX;
 }
 
-void contacts_load(void)
+// Fills `table` from contacts.txt: 0 when it was read whole or is missing (no entries; so
+// without a data folder), or the reader's error with `table` empty.
+static int32_t contacts_file_read(contacts_table* table)
 {
-    contacts.count = 0;
+    table->count = 0;
     wchar_t path[APP_PATH_UNITS];
     if (data_file_path(data_file_contacts, path, APP_PATH_UNITS) != 0)
-        return;
-    text_file_read_lines(path, contacts_line_read, NULL);
+        return 0;
+    int32_t r = text_file_read_lines(path, contacts_line_read, table);
+    if (r == TEXT_FILE_ERR_MISSING)
+        return 0;
+    if (r != 0)
+        table->count = 0;
+    return r;
+}
+
+int32_t contacts_load(void)
+{
+    int32_t r = contacts_file_read(&reread);
+    memcpy(contacts.entries, reread.entries, (size_t)reread.count * sizeof(contact_entry));
+    contacts.count = reread.count;
+    contacts.unread = r != 0;
+    return r;
+}
+
+int32_t contacts_unread(void)
+{
+    return contacts.unread;
+}
+
+static int32_t table_find_by_number(const contact_entry* entries, int32_t count,
+                                    const wchar_t* number);
+
+int32_t contacts_reread(void)
+{
+    if (!contacts.unread)
+        return 0;
+    if (contacts_file_read(&reread) != 0)
+        return CONTACTS_ERR_UNREAD;
+    int32_t read = reread.count;
+    for (int32_t i = 0; i < contacts.count; i++) {
+        const contact_entry* made = &contacts.entries[i];
+        if (table_find_by_number(reread.entries, read, made->number) >= 0
+            || reread.count >= CONTACT_MAX)
+            continue;
+        if (made->speed_key)
+            for (int32_t k = 0; k < read; k++)
+                if (reread.entries[k].speed_key == made->speed_key)
+                    reread.entries[k].speed_key = 0;
+        reread.entries[reread.count++] = *made;
+    }
+    memcpy(contacts.entries, reread.entries, (size_t)reread.count * sizeof(contact_entry));
+    contacts.count = reread.count;
+    contacts.unread = 0;
+    return 0;
+}
+
+const wchar_t* contacts_save_text(int32_t saved)
+{
+    if (saved == 0)
+        return NULL;
+    if (saved == CONTACTS_ERR_UNREAD)
+        return L"Could not read contacts.txt, so it was left as is.";
+    return L"Could not save contacts.txt. Next change retries.";
+}
+
+int32_t contact_find_exact(const wchar_t* name, const wchar_t* number)
+{
+    for (int32_t i = 0; name && number && i < contacts.count; i++)
+        if (wcscmp(contacts.entries[i].name, name) == 0
+            && wcscmp(contacts.entries[i].number, number) == 0)
+            return i;
+    return -1;
 }
 
 int32_t contact_find_by_number(const wchar_t* number)
+{
+    return table_find_by_number(contacts.entries, contacts.count, number);
+}
+
+static int32_t table_find_by_number(const contact_entry* entries, int32_t count,
+                                    const wchar_t* number)
 {
     char utf8[NUMBER_UTF8_SIZE];
     char key[PHONE_KEY_SIZE];
     text_to_utf8(number, utf8, NUMBER_UTF8_SIZE);
     phone_number_key(utf8, key, PHONE_KEY_SIZE);
-    for (int32_t i = 0; i < contacts.count; i++) {
-        const contact_entry* e = &contacts.entries[i];
+    for (int32_t i = 0; i < count; i++) {
+        const contact_entry* e = &entries[i];
         if (!key[0]) {
             if (number && wcscmp(e->number, number) == 0)
                 return i;

@@ -6,7 +6,10 @@
 
 enum {
     CONTACT_MAX = 500,
-    CONTACT_TEXT_UNITS = 64  // name and number: at most 63 characters and the NUL
+    CONTACT_TEXT_UNITS = 64,  // name and number: at most 63 characters and the NUL
+    // contacts_save's and contacts_reread's answer while contacts.txt exists but cannot be
+    // read whole: it is left as it is (beyond the TEXT_FILE_ERR_* codes of text_file.h).
+    CONTACTS_ERR_UNREAD = -16
 };
 
 struct contact_entry {
@@ -31,13 +34,32 @@ int32_t contact_update(int32_t index, const wchar_t* name, const wchar_t* number
 int32_t contact_delete(int32_t index);
 
 // Rewrites contacts.txt from the table, replacing the old file only with a complete new
-// one. Returns 0, or a TEXT_FILE_ERR_* code (text_file.h) with the old file unchanged; the
-// table keeps its entries either way.
+// one. While the file is unread it is read again first (contacts_reread). Returns 0;
+// CONTACTS_ERR_UNREAD when the file still cannot be read, with nothing written; or a
+// TEXT_FILE_ERR_* code (text_file.h) with the old file unchanged. The table keeps its
+// entries whatever the answer, so the next write carries them.
 int32_t contacts_save(void);
-// Fills the table from contacts.txt (empty when it cannot be read). Lines with fewer than
-// two fields are passed over; a speed key outside 0 to 9 or missing reads as 0; reading
-// stops at 500 contacts.
-void contacts_load(void);
+// Fills the table from contacts.txt. Lines with fewer than two fields are passed over; a
+// speed key outside 0 to 9 or missing reads as 0; reading stops at 500 contacts. A missing
+// file is an empty list. A file that exists but cannot be read whole (held by another
+// program, a read failing midway) leaves the table empty and the file unread until it can
+// be read. Returns 0, or the reader's TEXT_FILE_ERR_*.
+int32_t contacts_load(void);
+// 1 while contacts.txt is unread: it exists but has not been read whole.
+int32_t contacts_unread(void);
+// Called before a change of the table (add, edit, delete, import), so that the change
+// applies to what the file holds: while the file is unread it is read again, and the
+// contacts the table holds, all made meanwhile, follow the ones read, except those whose
+// number a contact read holds already and those beyond 500; a speed key one of them has
+// is taken from the contacts read. Indexes change: callers find their contact again.
+// Returns 0 when the table stands for the whole file, or CONTACTS_ERR_UNREAD.
+int32_t contacts_reread(void);
+// What the status line says for contacts_save's answer: null for 0; for CONTACTS_ERR_UNREAD
+// that the unread file was left as it was; else that the contacts could not be saved. Any
+// thread.
+const wchar_t* contacts_save_text(int32_t saved);
+// Index of the first contact with exactly this name and number, or -1.
+int32_t contact_find_exact(const wchar_t* name, const wchar_t* number);
 
 // Index of the first contact whose number has the same match key as `number` (by the
 // whole text when `number` has no digit), or -1.

@@ -11,10 +11,20 @@
 
 enum { HISTORY_FIELDS = 5 };
 
+struct history_table {
+    history_entry entries[HISTORY_MAX];
+    int32_t count;
+};
+
 static struct {
     history_entry entries[HISTORY_MAX];
     int32_t count;
+    int32_t unread;        // history.txt exists but was not read whole: never written over
+    int32_t drop_unread;   // cleared while unread: what the file holds is not wanted back
 } history;
+
+// The file as read again while it was unread, before it joins the table.
+static history_table reread;
 
 // Copies a field into the table, keeping the one-record-a-line rule of the file.
 static void field_store(wchar_t* out, const wchar_t* text)
@@ -55,10 +65,49 @@ void history_add(const history_entry* entry)
 void history_clear(void)
 {
     history.count = 0;
+    if (history.unread)
+        history.drop_unread = 1;
+}
+
+int32_t history_unread(void)
+{
+    return history.unread;
+}
+
+const wchar_t* history_save_text(int32_t saved)
+{
+    if (saved == 0)
+        return NULL;
+    if (saved == HISTORY_ERR_UNREAD)
+        return L"Could not read history.txt, so it was left as is.";
+    return L"Could not save history.txt. Next call retries.";
+}
+
+static int32_t history_file_read(history_table* table);
+
+// Reads the unread file again and puts its calls after the table's, which ended meanwhile.
+// 0 when the table now stands for the whole file; HISTORY_ERR_UNREAD when it still cannot
+// be read.
+static int32_t history_reread(void)
+{
+    if (!history.unread)
+        return 0;
+    if (history_file_read(&reread) != 0)
+        return HISTORY_ERR_UNREAD;
+    int32_t kept = history.drop_unread ? 0 : reread.count;
+    if (kept > HISTORY_MAX - history.count)
+        kept = HISTORY_MAX - history.count;
+    memcpy(&history.entries[history.count], reread.entries, (size_t)kept * sizeof(history_entry));
+    history.count += kept;
+    history.unread = 0;
+    history.drop_unread = 0;
+    return 0;
 }
 
 int32_t history_save(void)
 {
+    if (history_reread() != 0)
+        return HISTORY_ERR_UNREAD;
     wchar_t path[APP_PATH_UNITS];
     if (data_file_path(data_file_history, path, APP_PATH_UNITS) != 0)
         return TEXT_FILE_ERR_OPEN;
@@ -78,11 +127,12 @@ int32_t history_save(void)
 
 static int32_t history_line_read(void* context, wchar_t* line)
 {
+    history_table* table = (history_table*)context;
     wchar_t* fields[HISTORY_FIELDS];
     int32_t n = text_fields_split(line, fields, HISTORY_FIELDS);
     if (n < 3)
         return 0;
-    history_entry* e = &history.entries[history.count];
+    history_entry* e = &table->entries[table->count];
     memset(e, 0, sizeof *e);
     int64_t kind = text_field_int(fields[0]);
     e->kind = kind == HISTORY_IN || kind == HISTORY_OUT ? (int32_t)kind : HISTORY_MISSED;
@@ -93,15 +143,33 @@ static int32_t history_line_read(void* context, wchar_t* line)
         text_copy(fields[3], -1, e->number, HISTORY_TEXT_UNITS);
     if (n >= 5)
         text_copy(fields[4], -1, e->name, HISTORY_TEXT_UNITS);
-    history.count++;
-    return history.count >= HISTORY_MAX;
+    table->count++;
+    return table->count >= HISTORY_MAX;
 }
 
-void history_load(void)
+// Fills `table` from history.txt: 0 when it was read whole or is missing (no entries; so
+// without a data folder), or the reader's error with `table` empty.
+static int32_t history_file_read(history_table* table)
 {
-    history.count = 0;
+    table->count = 0;
     wchar_t path[APP_PATH_UNITS];
     if (data_file_path(data_file_history, path, APP_PATH_UNITS) != 0)
-        return;
-    text_file_read_lines(path, history_line_read, NULL);
+        return 0;
+    int32_t r = text_file_read_lines(path, history_line_read, table);
+    if (r == TEXT_FILE_ERR_MISSING)
+        return 0;
+    if (r != 0)
+        table->count = 0;
+    return r;
+}
+
+int32_t history_load(void)
+{
+    history.unread = 0;
+    history.drop_unread = 0;
+    int32_t r = history_file_read(&reread);
+    memcpy(history.entries, reread.entries, (size_t)reread.count * sizeof(history_entry));
+    history.count = reread.count;
+    history.unread = r != 0;
+    return r;
 }

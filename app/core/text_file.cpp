@@ -48,8 +48,12 @@ int32_t text_file_read_lines(const wchar_t* path, text_line_callback callback, v
 {
     HANDLE file = CreateFileW(path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, NULL,
                               OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, NULL);
-    if (file == INVALID_HANDLE_VALUE)
-        return TEXT_FILE_ERR_OPEN;
+    if (file == INVALID_HANDLE_VALUE) {
+        DWORD error = GetLastError();
+        return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND
+                   ? TEXT_FILE_ERR_MISSING
+                   : TEXT_FILE_ERR_OPEN;
+    }
 
     line_reader r;
     r.length = 0;
@@ -63,6 +67,7 @@ int32_t text_file_read_lines(const wchar_t* path, text_line_callback callback, v
     int32_t at_eof = 0;
     int32_t at_start = 1;
     int32_t pending_cr = 0;
+    int32_t failed = 0;
     while (!r.stopped) {
         // Keep at least one whole UTF-8 sequence in the buffer until the end of the file.
         if (!at_eof && end - pos < 4) {
@@ -70,7 +75,13 @@ int32_t text_file_read_lines(const wchar_t* path, text_line_callback callback, v
             end -= pos;
             pos = 0;
             DWORD got = 0;
-            if (!ReadFile(file, buffer + end, READ_CHUNK, &got, NULL) || got == 0)
+            // Only a read that succeeds with nothing is the end; a failed one leaves the
+            // rest of the file unread, which the caller must not take for the whole.
+            if (!ReadFile(file, buffer + end, READ_CHUNK, &got, NULL)) {
+                failed = 1;
+                break;
+            }
+            if (got == 0)
                 at_eof = 1;
             end += (int32_t)got;
             continue;
@@ -101,11 +112,13 @@ int32_t text_file_read_lines(const wchar_t* path, text_line_callback callback, v
         else
             reader_add(&r, cp ? cp : 0xFFFD);
     }
+    CloseHandle(file);
+    if (failed)
+        return TEXT_FILE_ERR_READ;
     if (!r.stopped && pending_cr)
         reader_add(&r, L'\r');
     if (!r.stopped && r.length > 0)
         reader_emit(&r);
-    CloseHandle(file);
     return 0;
 }
 

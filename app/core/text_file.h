@@ -9,7 +9,9 @@ enum {
     TEXT_WRITER_BUFFER = 4096,
     TEXT_FILE_ERR_OPEN = -1,       // the file (or the temporary file) could not be opened
     TEXT_FILE_ERR_WRITE = -2,      // a write, the flush or the close failed
-    TEXT_FILE_ERR_REPLACE = -3     // the finished file could not take the old one's place
+    TEXT_FILE_ERR_REPLACE = -3,    // the finished file could not take the old one's place
+    TEXT_FILE_ERR_READ = -4,       // a read failed before the end of the file
+    TEXT_FILE_ERR_MISSING = -5     // there is no such file (or no such folder)
 };
 
 // Called with each line, without its line end (CR LF or LF), in the reader's own buffer,
@@ -19,7 +21,11 @@ typedef int32_t (*text_line_callback)(void* context, wchar_t* line);
 // Reads the UTF-8 file at path (a leading byte-order mark skipped, invalid bytes and NUL
 // read as U+FFFD) and calls back once per line. A line longer
 // than TEXT_LINE_MAX characters comes as several lines of that length and its rest.
-// Returns 0, or TEXT_FILE_ERR_OPEN when the file cannot be opened.
+// Returns 0 when the file was read to its end (or the callback stopped it),
+// TEXT_FILE_ERR_MISSING when there is no such file, TEXT_FILE_ERR_OPEN when it exists but
+// cannot be opened (another program holds it without sharing, access denied), or
+// TEXT_FILE_ERR_READ when a read failed midway: the lines before it were handed over, but
+// the file was not read whole.
 int32_t text_file_read_lines(const wchar_t* path, text_line_callback callback, void* context);
 
 // Splits a record line in place at every '|' into at most max_fields fields, taken by

@@ -21,8 +21,6 @@
 #include "app/ui/timers.h"
 
 inline constexpr wchar_t text_pick_contact[] = L"Pick a contact first.";
-inline constexpr wchar_t text_contact_gone[] =
-    L"That contact is no longer in the list; nothing was changed.";
 inline constexpr wchar_t import_dialog_title[] = L"Import contacts (CSV: name, number)";
 // Pairs of a filter's name and its patterns, ending in two NULs.
 inline constexpr wchar_t import_filters[] =
@@ -39,7 +37,7 @@ enum {
 static struct {
     int32_t editing_contact;    // the contact loaded by Edit, or -1 while the form adds
     int32_t suggested_contact;  // the contact the dial suggestion offers, or -1
-    // The edited contact as Edit loaded it, to find it again at Update.
+    // The edited contact's name and number, by which Update finds it again.
     wchar_t editing_name[CONTACT_TEXT_UNITS];
     wchar_t editing_number[CONTACT_TEXT_UNITS];
 } contacts_page = {-1, -1, L"", L""};
@@ -113,6 +111,8 @@ static void add_button_caption_set(const wchar_t* caption)
 void contact_form_reset(void)
 {
     contacts_page.editing_contact = -1;
+    contacts_page.editing_name[0] = 0;
+    contacts_page.editing_number[0] = 0;
     SetWindowTextW((HWND)control_table(SLOT_CONTACT_NAME_EDIT), L"");
     SetWindowTextW((HWND)control_table(SLOT_CONTACT_NUMBER_EDIT), L"");
     SendMessageW((HWND)control_table(SLOT_SPEED_KEY_COMBO), CB_SETCURSEL, 0, 0);
@@ -124,31 +124,27 @@ void contact_add_on_click(void)
     contact_form form = {};
     GetWindowTextW((HWND)control_table(SLOT_CONTACT_NAME_EDIT), form.name, CONTACT_TEXT_UNITS);
     GetWindowTextW((HWND)control_table(SLOT_CONTACT_NUMBER_EDIT), form.number,
-                   CONTACT_TEXT_UNITS);
+                   CONTACT_FORM_NUMBER_UNITS);
     form.speed_key = (int32_t)SendMessageW((HWND)control_table(SLOT_SPEED_KEY_COMBO),
                                            CB_GETCURSEL, 0, 0);
-    form.editing = -1;
-    if (contacts_page.editing_contact >= 0) {
-        form.editing = contact_find_again(contacts_page.editing_contact,
-                                          contacts_page.editing_name,
-                                          contacts_page.editing_number);
-        contacts_page.editing_contact = form.editing;
-        if (form.editing < 0) {
-            // Deleted or changed since Edit: the form adds from now on, with its texts kept.
-            add_button_caption_set(L"Add");
-            status_show(text_contact_gone, STATUS_MS);
-            return;
-        }
-    }
+    form.editing = contacts_page.editing_contact;
+    text_copy(contacts_page.editing_name, -1, form.editing_name, CONTACT_TEXT_UNITS);
+    text_copy(contacts_page.editing_number, -1, form.editing_number, CONTACT_TEXT_UNITS);
     contact_form_outcome outcome;
     contact_form_save(&form, &outcome);
-    status_show(outcome.status, STATUS_MS);
-    if (outcome.result == CONTACT_FORM_BAD_NUMBER)
+    status_show(outcome.status, outcome.saved ? STATUS_MS_WARNING : STATUS_MS);
+    if (outcome.result == CONTACT_FORM_BAD_NUMBER || outcome.result == CONTACT_FORM_LONG_NUMBER)
         SetFocus((HWND)control_table(SLOT_CONTACT_NUMBER_EDIT));
-    if (outcome.result < 0)
-        return;
+    // The save reads an unread file again, so the list can change even on a refusal.
     contacts_list_fill();
     speed_keys_invalidate();
+    if (outcome.result == CONTACT_FORM_GONE) {
+        // The texts stay for an Add; there is nothing left to update.
+        contacts_page.editing_contact = -1;
+        add_button_caption_set(L"Add");
+    }
+    if (outcome.result < 0)
+        return;
     contact_form_reset();
 }
 
@@ -193,21 +189,22 @@ void contact_delete_on_click(HWND window)
     int32_t index = contact_selected();
     if (index < 0)
         return;
-    wchar_t name[CONTACT_TEXT_UNITS];
-    wchar_t number[CONTACT_TEXT_UNITS];
-    text_copy(contact_get(index)->name, -1, name, CONTACT_TEXT_UNITS);
-    text_copy(contact_get(index)->number, -1, number, CONTACT_TEXT_UNITS);
+    // Kept apart: the table can change while the question is open, and before the delete
+    // an unread file is read again, which moves the contacts.
+    contact_entry asked = *contact_get(index);
     wchar_t question[DELETE_QUESTION_UNITS];
-    _snwprintf(question, DELETE_QUESTION_UNITS, L"Delete %ls?", name);
+    _snwprintf(question, DELETE_QUESTION_UNITS, L"Delete %ls?", asked.name);
     question[DELETE_QUESTION_UNITS - 1] = 0;
     if (MessageBoxW(window, question, main_window_title, MB_YESNO | MB_ICONQUESTION) != IDYES)
         return;
-    // The table may have changed while the box was open.
-    index = contact_find_again(index, name, number);
-    if (index < 0)
-        return;
-    contact_delete(index);
-    contacts_save();
+    contacts_reread();
+    index = contact_find_again(index, asked.name, asked.number);
+    if (index >= 0) {
+        contact_delete(index);
+        int32_t saved = contacts_save();
+        if (saved != 0)
+            status_show(contacts_save_text(saved), STATUS_MS_WARNING);
+    }
     contacts_list_fill();
     contact_form_reset();
     speed_keys_invalidate();
@@ -236,6 +233,8 @@ void contacts_import_on_click(HWND window)
         MessageBoxW(window, import_too_big_text, main_window_title, MB_OK | MB_ICONWARNING);
     } else if (code == 0) {
         contacts_list_fill();
+        if (result.saved != 0)
+            status_show(contacts_save_text(result.saved), STATUS_MS_WARNING);
         wchar_t text[CONTACTS_IMPORT_RESULT_UNITS];
         contacts_import_result_text(&result, text);
         MessageBoxW(window, text, import_result_title, MB_OK | MB_ICONINFORMATION);

@@ -5,6 +5,7 @@
 #include <commctrl.h>
 
 #include "app/core/app_names.h"
+#include "app/core/contacts_store.h"
 #include "app/core/settings.h"
 #include "app/ui/button_style.h"
 #include "app/ui/ui_scale.h"
@@ -376,6 +377,10 @@ int32_t controls_create(HWND window, HINSTANCE instance)
             if (slot.id == def.id)
                 controls.table[slot.slot] = control;
     }
+    // A contact keeps 63 characters of its name; the number edit is left longer, so that
+    // the form sees a number too long and refuses it rather than keeping it cut.
+    SendMessageW(GetDlgItem(window, ID_CONTACT_NAME_EDIT), EM_LIMITTEXT, CONTACT_TEXT_UNITS - 1,
+                 0);
     return 0;
 }
 

@@ -141,7 +141,7 @@ static void auto_answer_run(HWND window, const call_action* a)
 static void history_entry_add(const history_entry* entry)
 {
     history_add(entry);
-    history_save();
+    history_write();
     history_list_fill();
     tray_tip_update();
 }

@@ -28,7 +28,8 @@ enum {
 
 static struct {
     int32_t filter;
-} history_page = {HISTORY_FILTER_ALL};
+    int32_t told;  // the failed write last told on the status line, 0 after a good one
+} history_page = {HISTORY_FILTER_ALL, 0};
 
 int32_t history_filter_current(void)
 {
@@ -134,6 +135,15 @@ void history_call_back_on_click(void)
     call_dial(entry->number);
 }
 
+int32_t history_write(void)
+{
+    int32_t saved = history_save();
+    if (saved != 0 && saved != history_page.told)
+        status_show(history_save_text(saved), STATUS_MS_WARNING);
+    history_page.told = saved;
+    return saved;
+}
+
 void history_clear_on_click(HWND window)
 {
     if (MessageBoxW(window, text_clear_question, main_window_title,
@@ -141,7 +151,9 @@ void history_clear_on_click(HWND window)
         != IDYES)
         return;
     history_clear();
-    history_save();
+    // The user asked for this write: a failure is told again.
+    history_page.told = 0;
+    history_write();
     history_list_fill();
     tray_tip_update();
     RedrawWindow(window, NULL, NULL, RDW_INVALIDATE | RDW_ALLCHILDREN);

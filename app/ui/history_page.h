@@ -22,6 +22,11 @@ void history_filter_on_click(HWND window, int32_t id);
 // Call back: the selected call's number is dialled; without a selection the status line asks
 // for one.
 void history_call_back_on_click(void);
+// Writes history.txt from the table (history_save) and tells on the status line when it
+// could not: a kind of failure is told once, and again only after a write succeeded, so
+// that every call ending while another program holds the file does not repeat it. Returns
+// history_save's answer.
+int32_t history_write(void);
 // Clear history: asks first; on Yes the table and its file are emptied, the list refilled,
 // the tray tip updated and the whole window redrawn (the tab's badge goes).
 void history_clear_on_click(HWND window);

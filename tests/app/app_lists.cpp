@@ -488,4 +488,185 @@ TEST_F(AppLists, ClearHistoryAsksThenEmptiesTheListAndShowsNoCallsYet)
     EXPECT_FALSE(IsWindowVisible(list)) << "nor when the page opens again";
 }
 
+// A file of the data folder read with every sharing, so that the program's replacing
+// rename never fails under the reading.
+std::string read_sharing(const std::wstring& path)
+{
+    std::string bytes;
+    HANDLE f = CreateFileW(path.c_str(), GENERIC_READ,
+                           FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, NULL,
+                           OPEN_EXISTING, 0, NULL);
+    if (f == INVALID_HANDLE_VALUE)
+        return bytes;
+    char chunk[4096];
+    DWORD got = 0;
+    while (ReadFile(f, chunk, sizeof chunk, &got, NULL) && got > 0)
+        bytes.append(chunk, got);
+    CloseHandle(f);
+    return bytes;
+}
+
+// The width of what is drawn over the status line's yellow: the centred message's ink, from
+// its leftmost to its rightmost pixel; 0 while no message shows.
+int status_ink_width(HWND window)
+{
+    const int dpi = app_screen_dpi();
+    const int top = app_scaled(568, dpi), rows = app_scaled(20, dpi);
+    std::vector<DWORD> pixels = client_capture(window);
+    RECT client;
+    GetClientRect(window, &client);
+    if (pixels.empty() || pixel_at(pixels, window, 1, top + 1) != CLR_YELLOW)
+        return 0;
+    int left = client.right, right = -1;
+    for (int y = top + 1; y < top + rows - 1; y++)
+        for (int x = 0; x < client.right; x++)
+            if (pixel_at(pixels, window, x, y) != CLR_YELLOW) {
+                left = x < left ? x : left;
+                right = x > right ? x : right;
+            }
+    return right >= left ? right - left + 1 : 0;
+}
+
+// The width the status line's font gives a text: the program draws it in Segoe UI of 11
+// pixels at 96 DPI (Wine substitutes the same face here as there).
+int status_text_width(const wchar_t* text)
+{
+    HDC screen = GetDC(NULL);
+    HFONT font = CreateFontW(-app_scaled(11, app_screen_dpi()), 0, 0, 0, FW_NORMAL, FALSE, FALSE,
+                             FALSE, DEFAULT_CHARSET, OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS,
+                             CLEARTYPE_QUALITY, DEFAULT_PITCH | FF_DONTCARE, L"Segoe UI");
+    HGDIOBJ old = SelectObject(screen, font);
+    SIZE size = {};
+    GetTextExtentPoint32W(screen, text, (int)wcslen(text), &size);
+    SelectObject(screen, old);
+    DeleteObject(font);
+    ReleaseDC(NULL, screen);
+    return size.cx;
+}
+
+// The status line shows `text`, told by its width: a glyph's side bearings and smoothing
+// make the ink a few pixels narrower or wider than the text's advance.
+::testing::AssertionResult status_shows(HWND window, const wchar_t* text)
+{
+    const int want = status_text_width(text), slack = app_scaled(4, app_screen_dpi());
+    int ink = 0;
+    if (wait_for(WAIT_MS, [&] {
+            RedrawWindow(window, NULL, NULL, RDW_INVALIDATE | RDW_UPDATENOW);
+            ink = status_ink_width(window);
+            return ink >= want - slack && ink <= want + slack;
+        }))
+        return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << "the status line's ink is " << ink << " wide, not about "
+                                         << want;
+}
+
+// Another program holds contacts.txt without delete sharing: the phone reads it, but cannot
+// replace it. A contact saved then is said to be unsaved, kept in the list, and written with
+// the next change once the file is free.
+TEST_F(AppLists, AContactThatCouldNotBeWrittenIsToldAndWrittenWithTheNextChange)
+{
+    prepare("", "Bob|0123456789|0\n", NULL);
+    start();
+    ASSERT_TRUE(click(ID_TABS + PAGE_CONTACTS));
+    ASSERT_NE(status_text_width(L"Contact saved."),
+              status_text_width(L"Could not save contacts.txt. Next change retries."));
+    HANDLE held = CreateFileW((folder + L"\\contacts.txt").c_str(), GENERIC_READ, FILE_SHARE_READ,
+                              NULL, OPEN_EXISTING, 0, NULL);
+    ASSERT_NE(INVALID_HANDLE_VALUE, held);
+
+    type(ID_CONTACT_NAME_EDIT, L"Alice");
+    type(ID_CONTACT_NUMBER_EDIT, L"030 555 12");
+    ASSERT_TRUE(click(ID_CONTACT_ADD_BUTTON));
+    EXPECT_TRUE(status_shows(window, L"Could not save contacts.txt. Next change retries."));
+    EXPECT_EQ(2, rows(ID_CONTACTS_LIST)) << "the list keeps the contact";
+    CloseHandle(held);
+    EXPECT_EQ("Bob|0123456789|0\n", file_read(L"contacts.txt"));
+
+    type(ID_CONTACT_NAME_EDIT, L"Carol");
+    type(ID_CONTACT_NUMBER_EDIT, L"030 555 13");
+    ASSERT_TRUE(click(ID_CONTACT_ADD_BUTTON));
+    EXPECT_EQ(bom + "Bob|0123456789|0\r\nAlice|03055512|0\r\nCarol|03055513|0\r\n",
+              file_read(L"contacts.txt"));
+}
+
+// The contact form keeps no text cut short: the name edit takes what a contact keeps, and a
+// number longer than that is refused, not stored shortened.
+TEST_F(AppLists, TheContactFormKeepsNoTextCutShort)
+{
+    prepare("", "Bob|0123456789|0\n", NULL);
+    start();
+    ASSERT_TRUE(click(ID_TABS + PAGE_CONTACTS));
+    // Typed: a limit holds typing, not text set whole.
+    for (int i = 0; i < 70; i++)
+        PostMessageW(control(ID_CONTACT_NAME_EDIT), WM_CHAR, L'n', 1);
+    sync();
+    EXPECT_EQ(std::wstring(63, L'n'), text_of(ID_CONTACT_NAME_EDIT));
+    // 64 characters, of which the first 63 make a valid number.
+    std::wstring number = L"0821234567";
+    number += std::wstring(64 - number.size(), L' ');
+    number.back() = L'8';
+    type(ID_CONTACT_NUMBER_EDIT, number.c_str());
+    ASSERT_TRUE(click(ID_CONTACT_ADD_BUTTON));
+    EXPECT_TRUE(status_shows(window, L"That number is too long (at most 63 characters)."));
+    EXPECT_EQ(1, rows(ID_CONTACTS_LIST));
+    EXPECT_EQ("Bob|0123456789|0\n", file_read(L"contacts.txt"));
+}
+
+// History.txt held without sharing while the phone starts: the calls that end while it is
+// held are not written over it; once it is free the next call goes in front of them all,
+// and none of the old calls is lost.
+TEST_F(AppLists, HistoryHeldAtStartKeepsItsCallsOnceFree)
+{
+    const long long now = (long long)time(NULL);
+    std::string history = bom;
+    for (int i = 1; i <= 7; i++)
+        history += history_line(i % 3, now - 3600 * i, i, "0123456789", "Old");
+    // Calls go over TCP to a server that is not there: each fails at once and is listed.
+    prepare("Transport=1\r\n", "", history.c_str());
+    const std::wstring history_path = folder + L"\\history.txt";
+    HANDLE held = CreateFileW(history_path.c_str(), GENERIC_READ, 0, NULL, OPEN_EXISTING, 0, NULL);
+    ASSERT_NE(INVALID_HANDLE_VALUE, held);
+    start();
+    ASSERT_TRUE(click(ID_TABS + PAGE_HISTORY));
+    EXPECT_EQ(0, rows(ID_HISTORY_LIST)) << "the file could not be read";
+    ASSERT_TRUE(click(ID_TABS + PAGE_DIAL));
+
+    // A call placed and ended: listed, and the dial page back. The first call's start can
+    // keep the program busy for a while (the stack's first connection), so the click is
+    // posted and its end waited for.
+    auto call = [&](const wchar_t* number, int listed) {
+        type(ID_DIAL_BOX, number);
+        PostMessageW(control(ID_CALL_BUTTON), BM_CLICK, 0, 0);
+        ASSERT_TRUE(wait_for(START_TIMEOUT_MS, [&] {
+            return rows(ID_HISTORY_LIST) == listed && IsWindowVisible(control(ID_DIAL_BOX));
+        })) << "the call to " << (int)wcslen(number) << " digits did not end";
+    };
+    call(L"201", 1);
+    CloseHandle(held);
+    EXPECT_EQ(history, read_sharing(history_path));
+
+    call(L"202", 9);
+    std::string after = read_sharing(history_path);
+    // The two new calls, newest first, placed ("1|"), then the seven old ones as they were.
+    std::vector<std::string> lines;
+    for (size_t at = after.rfind(bom, 0) == 0 ? bom.size() : 0, end; at < after.size(); at = end + 2) {
+        end = after.find("\r\n", at);
+        if (end == std::string::npos)
+            end = after.size();
+        lines.push_back(after.substr(at, end - at));
+    }
+    ASSERT_EQ(9u, lines.size()) << after;
+    for (int i = 0; i < 2; i++) {
+        EXPECT_EQ(0u, lines[i].find("1|")) << after;
+        std::string number = lines[i].substr(lines[i].find('|', lines[i].find('|', 2) + 1) + 1);
+        EXPECT_NE(std::string::npos, number.find(i == 0 ? "202" : "201")) << after;
+    }
+    for (int i = 1; i <= 7; i++) {
+        std::string line = history_line(i % 3, now - 3600 * i, i, "0123456789", "Old");
+        EXPECT_EQ(line.substr(0, line.size() - 1), lines[1 + i]) << after;
+    }
+    ASSERT_TRUE(click(ID_TABS + PAGE_HISTORY));
+    EXPECT_EQ(9, rows(ID_HISTORY_LIST));
+}
+
 }  // namespace
