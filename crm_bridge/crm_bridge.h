@@ -41,7 +41,8 @@ enum pairing_state {
 int32_t crm_bridge_start(int32_t port, const char *origins, const char *token,
                          crm_command_sink command_sink, crm_pair_sink pair_sink);
 
-// Ends the server thread (waiting up to 2 s) and resets every WebSocket client. The pairing
+// Ends the server thread (waiting up to 2 s; a client answered just before keeps up to
+// 500 ms to close first) and resets every WebSocket client. The pairing
 // state, registration text and event ring carry over into the next start. Caller's thread.
 void crm_bridge_stop(void);
 
