@@ -54,6 +54,11 @@ protected:
     static void SetUpTestSuite()
     {
         HINSTANCE instance = GetModuleHandleW(NULL);
+        // Under Wine the desktop comes with a helper process, which a loaded machine can
+        // start later than Wine waits for it; no window can be made before it is there.
+        const ULONGLONG desktop_end = GetTickCount64() + 60000;
+        while (!IsWindow(GetDesktopWindow()) && GetTickCount64() < desktop_end)
+            Sleep(100);
         ui_dpi_read();
         fonts_create();
         ASSERT_EQ(0, main_window_register(instance));
