@@ -260,6 +260,7 @@ protected:
     void SetUp() override
     {
         recorder_clear();
+        crm_bridge_request_time_set(0);
         port = test_free_port();
         ASSERT_GT(port, 0);
         ASSERT_EQ(crm_bridge_start(port, kOrigins, kToken, record_command, record_pair), 0);
