@@ -50,27 +50,50 @@ static void header_find(const char *data, int32_t len, const char *name, char *o
     }
 }
 
-int32_t crm_bridge_request_length(const char *data, int32_t len)
+// The length of the header block up to and with its empty line, or -1 when it has not ended.
+static int32_t header_block_end(const char *data, int32_t len)
 {
-    int32_t end = -1;
     for (int32_t i = 0; i + 3 < len; i++)
-        if (data[i] == '\r' && data[i + 1] == '\n' && data[i + 2] == '\r' && data[i + 3] == '\n') {
-            end = i + 4;
-            break;
-        }
-    if (end < 0)
-        return 0;
+        if (data[i] == '\r' && data[i + 1] == '\n' && data[i + 2] == '\r' && data[i + 3] == '\n')
+            return i + 4;
+    return -1;
+}
+
+// The body length the header block of end bytes announces; a missing or unreadable length
+// means no body, a huge one is bounded just above the buffer.
+static int64_t content_length(const char *data, int32_t end)
+{
     char value[24];
     header_find(data, end, "Content-Length", value, sizeof value);
-    // A missing or unreadable length means no body; a huge one is bounded by the buffer.
     int64_t body = 0;
     for (const char *p = value; *p >= '0' && *p <= '9'; p++) {
         body = body * 10 + (*p - '0');
         if (body > CRM_REQUEST_MAX)
             break;
     }
-    int64_t need = end + body;
+    return body;
+}
+
+int32_t crm_bridge_request_length(const char *data, int32_t len)
+{
+    int32_t end = header_block_end(data, len);
+    if (end < 0)
+        return 0;
+    int64_t need = end + content_length(data, end);
     return need > CRM_REQUEST_MAX ? CRM_REQUEST_MAX : (int32_t)need;
+}
+
+int32_t crm_bridge_command_body_whole(const char *data, int32_t len)
+{
+    if (!data || len < 0)
+        return 0;
+    int32_t end = header_block_end(data, len);
+    if (end < 0)
+        return 0;
+    int32_t body = len - end;
+    if (body > CRM_BODY_MAX || body < content_length(data, end))
+        return 0;
+    return memchr(data + end, 0, (size_t)body) ? 0 : 1;
 }
 
 void crm_bridge_header_get(const char *request, const char *name, char *out, int32_t out_size)

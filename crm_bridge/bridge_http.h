@@ -11,6 +11,7 @@ enum {
     CRM_ORIGINS_TEXT_MAX = 899,
     CRM_TOKEN_MAX = 79,
     CRM_REPLY_HEADER_SIZE = 700,
+    CRM_BODY_MAX = 2047,        // bytes of a request's body that are kept
 };
 
 struct crm_origin_list {
@@ -25,7 +26,7 @@ struct crm_request {
     char path[160];             // the target up to its first '?'
     char origin[CRM_ORIGIN_MAX + 1];   // empty when missing or longer than 159 bytes
     char authorization[120];
-    char body[2048];            // the text after the first empty line
+    char body[CRM_BODY_MAX + 1];   // the text after the first empty line
 };
 
 enum crm_route {
@@ -43,6 +44,12 @@ enum crm_route {
 // How much of data is the request: 0 while its header block (up to the first empty line)
 // is incomplete, else the header block plus its Content-Length body, at most 8191.
 int32_t crm_bridge_request_length(const char *data, int32_t len);
+
+// 1 when the body of the len bytes of request at data came whole: the header block ended,
+// and the bytes after it are as many as its Content-Length says (or more), at most 2047
+// (what a request's body holds), with no NUL byte among them. A POST /command whose body is
+// not whole is refused: a cut body may read as another command.
+int32_t crm_bridge_command_body_whole(const char *data, int32_t len);
 
 // Splits the NUL-terminated request text into request.
 void crm_bridge_request_parse(const char *text, crm_request *request);

@@ -14,6 +14,7 @@ enum {
     CRM_WS_OP_PING = 9,
     CRM_WS_OP_PONG = 10,
     CRM_WS_CLOSE_UNSUPPORTED = 1003,   // close status: a kind of data the bridge does not take
+    CRM_WS_CLOSE_TRY_LATER = 1013,     // close status: every place for a page is taken
 };
 
 struct crm_ws_frame {

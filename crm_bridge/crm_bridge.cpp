@@ -14,13 +14,15 @@
 //                        number (79 bytes), crm_ref (79) or digits (31) does not fit
 //   Upgrade: websocket   101, then each crm_event as a text frame; the page sends commands
 //                        as masked text frames (no replies); ping gets pong, close gets close,
-//                        a fragmented message gets close 1003.
+//                        a fragmented message gets close 1003, a fifth page close 1013.
 // Errors: 403 {"error":"origin"} without an allowed Origin (no allow-origin header), 401
 // {"error":"token"} without "Authorization: Bearer <token>" (the upgrade also takes
 // "token=" on its request line; its refusals read {"error":"upgrade"} or {"error":"key"}),
 // 404 {"error":"not found"}. Replies carrying a token say "Cache-Control: no-store".
-// A request has 500 ms from its accept and at most 8191 bytes; after the reply the client
-// closes first.
+// A request has 500 ms from its accept and at most 8191 bytes; a POST /command whose body is
+// cut (above 2047 bytes, or short of its Content-Length) gets 400 {"error":"incomplete"}.
+// After a reply or a close frame the client has 500 ms to close first; a connection the
+// bridge ends itself is reset, so that no state of it lingers on the port.
 #include "crm_bridge/crm_bridge.h"
 
 #include <winsock2.h>
@@ -47,7 +49,7 @@ enum {
     BRIDGE_CLOSE_MS = 500,         // for the client to close first after its reply
     BRIDGE_DRAIN_BUFFER = 4096,
     BRIDGE_STOP_WAIT_MS = 2000,
-    BRIDGE_BIND_RETRY_MS = 1000,
+    BRIDGE_ACCEPT_BACKOFF_MS = 100, // after an accept that failed for want of resources
     BRIDGE_COMMAND_REPLY = 400,
     BRIDGE_FRAME_REPLY = 200,
 };
@@ -56,8 +58,8 @@ static const char pairing_alphabet[] = "ABCDEFGHJKLMNPQRSTUVWXYZ23456789";
 static const char websocket_guid[] = "258EAFA5-E914-47DA-95CA-C5AB0DC85B11";
 
 struct bridge_client {
-    SOCKET sock;
-    int32_t dead;       // shut down after a send that could not go out whole; no more frames
+    SOCKET sock;        // invalid once stop has reset it while the server thread was busy
+    int32_t dead;       // a send could not go out whole: no more frames; the thread resets it
     int32_t rx_len;     // the receive buffer is the server thread's alone
     unsigned char rx[BRIDGE_CLIENT_BUFFER];
 };
@@ -65,7 +67,11 @@ struct bridge_client {
 enum serve_result {
     SERVE_ANSWERED,     // replied; the client is to close first
     SERVE_LISTED,       // the connection is a listed WebSocket client now
-    SERVE_CLOSE_NOW,
+};
+
+enum close_kind {
+    CLOSE_ORDERLY,      // the client ended its side first, or its connection failed
+    CLOSE_RESET,        // the bridge ends it: nothing of it may stay on the port
 };
 
 enum connection_state {     // in the order in which a full table gives places up, last first
@@ -92,6 +98,7 @@ static struct {
     // Written by start before the thread runs and by stop; read by the thread unlocked.
     volatile LONG running;
     volatile LONG thread_alive;    // cleared by the server thread as its last act
+    volatile LONG request_ms;      // a request's time from its accept; 0 for the default
     HANDLE thread;
     SOCKET listener;               // the server thread's own once it runs
     SOCKET wake;                   // datagram socket that stop pokes to end the wait
@@ -115,6 +122,7 @@ static struct {
     // The server thread's alone.
     bridge_connection connections[BRIDGE_CONNECTIONS_MAX];
     uint64_t accepted;
+    ULONGLONG accept_resume;       // no accept before this tick after one failed
     crm_request parsed;
     crm_ws_frame frame;
 } bridge;
@@ -151,6 +159,20 @@ static timeval timeval_ms(ULONGLONG ms)
 {
     timeval t = {(long)(ms / 1000), (long)(ms % 1000) * 1000};
     return t;
+}
+
+// Closes a connection. A reset leaves nothing behind: the side that closes first in order
+// keeps a TIME_WAIT entry, and Windows refuses the bridge's exclusive bind of its port while
+// such entries (or connections accepted on it) remain.
+static void socket_close(SOCKET sock, int32_t how)
+{
+    if (sock == INVALID_SOCKET)
+        return;
+    if (how == CLOSE_RESET) {
+        LINGER abort_now = {1, 0};
+        setsockopt(sock, SOL_SOCKET, SO_LINGER, (const char *)&abort_now, sizeof abort_now);
+    }
+    closesocket(sock);
 }
 
 // Sends on a non-blocking connection, waiting for room until the deadline at the latest.
@@ -207,16 +229,15 @@ static void crm_bridge_send_json(SOCKET sock, int32_t status, const char *origin
 }
 
 // Sends one frame to a listed client without waiting (lock held). A client that cannot take
-// it whole at once is shut down and gets nothing more; the server thread then sees it end.
+// it whole at once gets nothing more; the server thread resets it between its waits (a
+// shutdown here would send a FIN and leave the bridge's side lingering on the port).
 static void bridge_client_send(bridge_client *client, const unsigned char *data, int32_t len)
 {
     if (client->dead)
         return;
     int n = send(client->sock, (const char *)data, len, 0);
-    if (n != len) {
-        shutdown(client->sock, SD_BOTH);
+    if (n != len)
         client->dead = 1;
-    }
 }
 
 static int32_t bridge_client_find(SOCKET sock)
@@ -227,11 +248,11 @@ static int32_t bridge_client_find(SOCKET sock)
     return -1;
 }
 
-// Closes listed client i and moves the last listed one into its place. Server thread, with
-// the lock held.
-static void bridge_client_remove(int32_t i)
+// Takes listed client i off the list, moving the last listed one into its place, and
+// returns its socket. Server thread, with the lock held.
+static SOCKET bridge_client_unlist(int32_t i)
 {
-    closesocket(bridge.clients[i].sock);
+    SOCKET sock = bridge.clients[i].sock;
     int32_t last = bridge.client_count - 1;
     if (i != last)
         bridge.clients[i] = bridge.clients[last];
@@ -239,43 +260,82 @@ static void bridge_client_remove(int32_t i)
     bridge.clients[last].dead = 0;
     bridge.clients[last].rx_len = 0;
     bridge.client_count--;
+    return sock;
 }
 
-static void bridge_client_drop(SOCKET sock)
+// Resets every client cut off by a push. Server thread, with the lock held.
+static void bridge_clients_reap(void)
+{
+    for (int32_t i = 0; i < bridge.client_count;) {
+        if (bridge.clients[i].dead)
+            socket_close(bridge_client_unlist(i), CLOSE_RESET);
+        else
+            i++;
+    }
+}
+
+static void bridge_connection_linger(SOCKET sock);
+
+// Takes a client off the list: closed in order after its own end, or reset; after a close
+// frame it gets the time to close first that every reply gets.
+static void bridge_client_drop(SOCKET sock, int32_t how, int32_t after_close_frame)
 {
     bridge_lock();
     int32_t i = bridge_client_find(sock);
     if (i >= 0)
-        bridge_client_remove(i);
+        bridge_client_unlist(i);
     bridge_unlock();
+    if (i < 0)
+        return;
+    if (after_close_frame)
+        bridge_connection_linger(sock);
+    else
+        socket_close(sock, how);
+}
+
+static int32_t bridge_client_gone(bridge_client *client)
+{
+    bridge_lock();
+    int32_t gone = client->dead;
+    bridge_unlock();
+    return gone;
 }
 
 // Reads what a client sent and handles every complete frame in order. Server thread.
 static void bridge_client_read(SOCKET sock)
 {
+    // Found and read under the lock: a stop that finds this thread stuck resets the listed
+    // sockets itself, and this one must not be used once that has happened.
     bridge_lock();
     int32_t i = bridge_client_find(sock);
-    bridge_unlock();
-    if (i < 0)
+    if (i < 0) {
+        bridge_unlock();
         return;
+    }
     // Only this thread moves list entries, so the record stays put while it is read.
     bridge_client *client = &bridge.clients[i];
     int n = recv(sock, (char *)client->rx + client->rx_len, (int)sizeof client->rx - client->rx_len, 0);
-    if (n == SOCKET_ERROR && WSAGetLastError() == WSAEWOULDBLOCK)
+    int err = n == SOCKET_ERROR ? WSAGetLastError() : 0;
+    bridge_unlock();
+    if (n == SOCKET_ERROR && err == WSAEWOULDBLOCK)
         return;
     if (n <= 0) {
-        bridge_client_drop(sock);
+        bridge_client_drop(sock, CLOSE_ORDERLY, 0);
         return;
     }
     client->rx_len += n;
     int32_t used = 0;
     for (;;) {
+        // A client cut off meanwhile (by a push, or by a stop while a command ran) runs no
+        // more of what it sent.
+        if (bridge_client_gone(client))
+            return;
         crm_ws_frame *frame = &bridge.frame;
         int32_t taken = crm_bridge_ws_frame_parse(client->rx + used, client->rx_len - used, frame);
         if (taken == 0)
             break;
         if (taken < 0) {
-            bridge_client_drop(sock);
+            bridge_client_drop(sock, CLOSE_RESET, 0);
             return;
         }
         used += taken;
@@ -287,7 +347,7 @@ static void bridge_client_read(SOCKET sock)
             bridge_lock();
             bridge_client_send(client, out, out_len);
             bridge_unlock();
-            bridge_client_drop(sock);
+            bridge_client_drop(sock, CLOSE_RESET, 1);
             return;
         }
         if (frame->opcode == CRM_WS_OP_TEXT) {
@@ -305,7 +365,7 @@ static void bridge_client_read(SOCKET sock)
             bridge_client_send(client, out, out_len);
             bridge_unlock();
             if (close) {
-                bridge_client_drop(sock);
+                bridge_client_drop(sock, CLOSE_RESET, 1);
                 return;
             }
         }
@@ -430,8 +490,8 @@ static int32_t bridge_accept_value(const char *key, char *out, int32_t out_size)
 }
 
 // Answers a WebSocket upgrade. Returns SERVE_LISTED when the connection became a listed
-// client, SERVE_ANSWERED after a refusal, SERVE_CLOSE_NOW when no place was free (a page
-// with its 101 reply would not close on its own).
+// client, else SERVE_ANSWERED (a refusal, or a 101 reply and a close frame 1013 when no
+// place is free: that page is reset once its time to close has run out).
 static int32_t bridge_upgrade(SOCKET conn, const char *text, const crm_request *request)
 {
     const char *origin = request->origin;
@@ -473,8 +533,9 @@ static int32_t bridge_upgrade(SOCKET conn, const char *text, const crm_request *
     // under one lock, so a page that has its reply gets every event pushed after it.
     BOOL nodelay = TRUE;
     setsockopt(conn, IPPROTO_TCP, TCP_NODELAY, (const char *)&nodelay, sizeof nodelay);
-    int32_t result = SERVE_CLOSE_NOW;
+    int32_t result = SERVE_ANSWERED;
     bridge_lock();
+    bridge_clients_reap();
     int32_t sent = send(conn, head, len, 0);
     if (sent == len && bridge.client_count < BRIDGE_CLIENTS_MAX) {
         bridge_client *client = &bridge.clients[bridge.client_count++];
@@ -482,13 +543,19 @@ static int32_t bridge_upgrade(SOCKET conn, const char *text, const crm_request *
         client->dead = 0;
         client->rx_len = 0;
         result = SERVE_LISTED;
+    } else if (sent == len) {
+        // No place: the page is told at once with a close frame, ahead of any event.
+        static const char try_later[2] = {(char)(CRM_WS_CLOSE_TRY_LATER >> 8), (char)(CRM_WS_CLOSE_TRY_LATER & 255)};
+        unsigned char out[4 + sizeof try_later];
+        int32_t out_len = crm_bridge_ws_frame_build(CRM_WS_OP_CLOSE, try_later, sizeof try_later, out, sizeof out);
+        send(conn, (const char *)out, out_len, 0);
     }
     bridge_unlock();
     return result;
 }
 
-// Answers the request text read from conn. Returns a SERVE_* result.
-static int32_t bridge_request_serve(SOCKET conn, const char *text)
+// Answers the request text read from conn, of which len bytes came. Returns a SERVE_* result.
+static int32_t bridge_request_serve(SOCKET conn, const char *text, int32_t len)
 {
     crm_request *request = &bridge.parsed;
     crm_bridge_request_parse(text, request);
@@ -516,6 +583,10 @@ static int32_t bridge_request_serve(SOCKET conn, const char *text)
             bridge_status_send(conn, origin);
         } else if (route == CRM_ROUTE_EVENTS) {
             bridge_events_send(conn, request);
+        } else if (route == CRM_ROUTE_COMMAND && !crm_bridge_command_body_whole(text, len)) {
+            // A cut body could run another command: a lost "on":true turns a mute into
+            // an unmute, a cut number dials another number.
+            crm_bridge_send_json(conn, 400, origin, "{\"error\":\"incomplete\"}");
         } else if (route == CRM_ROUTE_COMMAND) {
             char reply[BRIDGE_COMMAND_REPLY];
             int32_t status = crm_bridge_command_handle(request->body, reply, sizeof reply) == CRM_COMMAND_TOO_LONG ? 400 : 200;
@@ -530,39 +601,60 @@ static int32_t bridge_request_serve(SOCKET conn, const char *text)
 
 static void bridge_connection_read(bridge_connection *c);
 
-static void bridge_connection_free(bridge_connection *c)
+// Closes the connection and wipes what it sent (a bearer token, a token= on an upgrade).
+static void bridge_connection_free(bridge_connection *c, int32_t how)
 {
-    closesocket(c->sock);
+    socket_close(c->sock, how);
     c->sock = INVALID_SOCKET;
     c->state = CONNECTION_FREE;
+    SecureZeroMemory(c->request, sizeof c->request);
+    c->len = 0;
 }
 
-// Takes one waiting connection; returns -1 when none was waiting. Past the cap one makes
-// room, so that one local program cannot hold the bridge for the others: the oldest of
-// those already answered, else the oldest still being read.
+// A place for one more connection. Past the cap one makes room, so that one local program
+// cannot hold the bridge for the others: the oldest of those still being read, else the
+// oldest of those answered (reset, which may cost it a reply it had not read yet).
+static bridge_connection *bridge_connection_place(void)
+{
+    bridge_connection *slot = NULL;
+    for (int32_t i = 0; i < BRIDGE_CONNECTIONS_MAX; i++) {
+        bridge_connection *c = &bridge.connections[i];
+        if (c->state == CONNECTION_FREE)
+            return c;
+        if (!slot || c->state < slot->state || (c->state == slot->state && c->serial < slot->serial))
+            slot = c;
+    }
+    bridge_connection_free(slot, CLOSE_RESET);
+    return slot;
+}
+
+// A WebSocket client that got a close frame: it has the time any answered request has to
+// close first.
+static void bridge_connection_linger(SOCKET sock)
+{
+    bridge_connection *slot = bridge_connection_place();
+    slot->state = CONNECTION_CLOSING;
+    slot->sock = sock;
+    slot->serial = ++bridge.accepted;
+    slot->deadline = GetTickCount64() + BRIDGE_CLOSE_MS;
+    slot->len = 0;
+}
+
+// Takes one waiting connection. Returns 0 when it took one, -1 when none was waiting, -2
+// when the accept failed otherwise (out of sockets or memory, for one).
 static int32_t bridge_connection_accept(void)
 {
     SOCKET sock = accept(bridge.listener, NULL, NULL);
     if (sock == INVALID_SOCKET)
-        return -1;
-    bridge_connection *slot = NULL;
-    for (int32_t i = 0; i < BRIDGE_CONNECTIONS_MAX; i++) {
-        bridge_connection *c = &bridge.connections[i];
-        if (c->state == CONNECTION_FREE) {
-            slot = c;
-            break;
-        }
-        if (!slot || c->state > slot->state || (c->state == slot->state && c->serial < slot->serial))
-            slot = c;
-    }
-    if (slot->state != CONNECTION_FREE)
-        bridge_connection_free(slot);
+        return WSAGetLastError() == WSAEWOULDBLOCK ? -1 : -2;
+    bridge_connection *slot = bridge_connection_place();
     u_long nonblocking = 1;
     ioctlsocket(sock, FIONBIO, &nonblocking);
     slot->state = CONNECTION_READING;
     slot->sock = sock;
     slot->serial = ++bridge.accepted;
-    slot->deadline = GetTickCount64() + BRIDGE_REQUEST_MS;
+    LONG request_ms = bridge.request_ms;
+    slot->deadline = GetTickCount64() + (request_ms > 0 ? (ULONGLONG)request_ms : (ULONGLONG)BRIDGE_REQUEST_MS);
     slot->len = 0;
     // A page's request mostly comes with its connection: read it now rather than after
     // another wait.
@@ -571,12 +663,13 @@ static int32_t bridge_connection_accept(void)
 }
 
 // Ends the reading of a request: answers what came when it holds a whole header block
-// (otherwise the connection is closed without a reply), then leaves the close to the
-// client: the side that closes first keeps the port's TIME_WAIT entry, and Windows refuses
-// to bind a port of which such entries remain while the bridge restarts.
+// (otherwise the connection is closed without a reply: reset, unless the client ended it),
+// then leaves the close to the client for a while: the side that closes first in order
+// keeps the port's TIME_WAIT entry.
 static void bridge_connection_answer(bridge_connection *c, int32_t client_done)
 {
     c->request[c->len] = 0;
+    int32_t len = c->len;
     int32_t answerable = crm_bridge_request_length(c->request, c->len) > 0;
     if (!answerable && c->len == CRM_REQUEST_MAX) {
         // A header block larger than the buffer is read as far as its last whole line, so
@@ -586,21 +679,26 @@ static void bridge_connection_answer(bridge_connection *c, int32_t client_done)
             line_end = p;
         if (line_end) {
             line_end[2] = 0;
+            len = (int32_t)(line_end + 2 - c->request);
             answerable = 1;
         }
     }
     if (!answerable) {
-        bridge_connection_free(c);
+        bridge_connection_free(c, client_done ? CLOSE_ORDERLY : CLOSE_RESET);
         return;
     }
-    int32_t served = bridge_request_serve(c->sock, c->request);
+    int32_t served = bridge_request_serve(c->sock, c->request, len);
+    // What was read is of no more use and may hold a token.
+    SecureZeroMemory(c->request, sizeof c->request);
+    SecureZeroMemory(&bridge.parsed, sizeof bridge.parsed);
+    c->len = 0;
     if (served == SERVE_LISTED) {
         c->sock = INVALID_SOCKET;
         c->state = CONNECTION_FREE;
         return;
     }
-    if (served == SERVE_CLOSE_NOW || client_done) {
-        bridge_connection_free(c);
+    if (client_done) {
+        bridge_connection_free(c, CLOSE_ORDERLY);
         return;
     }
     c->state = CONNECTION_CLOSING;
@@ -615,13 +713,14 @@ static void bridge_connection_read(bridge_connection *c)
         char scratch[BRIDGE_DRAIN_BUFFER];
         int n = recv(c->sock, scratch, sizeof scratch, 0);
         if (n == 0 || (n < 0 && WSAGetLastError() != WSAEWOULDBLOCK))
-            bridge_connection_free(c);
+            bridge_connection_free(c, CLOSE_ORDERLY);
+        SecureZeroMemory(scratch, sizeof scratch);
         return;
     }
     int n = recv(c->sock, c->request + c->len, CRM_REQUEST_MAX - c->len, 0);
     if (n < 0) {
         if (WSAGetLastError() != WSAEWOULDBLOCK)
-            bridge_connection_free(c);
+            bridge_connection_free(c, CLOSE_ORDERLY);
         return;
     }
     if (n == 0) {
@@ -635,7 +734,7 @@ static void bridge_connection_read(bridge_connection *c)
 }
 
 // A request not complete at its deadline is answered as far as it came; a client that has
-// not closed in its time after the reply is closed.
+// not closed in its time after the reply is reset.
 static void bridge_connections_expire(ULONGLONG now)
 {
     for (int32_t i = 0; i < BRIDGE_CONNECTIONS_MAX; i++) {
@@ -645,7 +744,40 @@ static void bridge_connections_expire(ULONGLONG now)
         if (c->state == CONNECTION_READING)
             bridge_connection_answer(c, 0);
         else
-            bridge_connection_free(c);
+            bridge_connection_free(c, CLOSE_RESET);
+    }
+}
+
+// After the loop: answered connections keep their time to close first, the listener being
+// closed already; the rest, and what is left then, is reset.
+static void bridge_connections_end(void)
+{
+    for (;;) {
+        fd_set readable;
+        FD_ZERO(&readable);
+        ULONGLONG now = GetTickCount64();
+        ULONGLONG wait_ms = 0;
+        for (int32_t i = 0; i < BRIDGE_CONNECTIONS_MAX; i++) {
+            bridge_connection *c = &bridge.connections[i];
+            if (c->state == CONNECTION_READING || (c->state == CONNECTION_CLOSING && now >= c->deadline))
+                bridge_connection_free(c, CLOSE_RESET);
+            if (c->state != CONNECTION_CLOSING)
+                continue;
+            FD_SET(c->sock, &readable);
+            if (c->deadline - now > wait_ms)
+                wait_ms = c->deadline - now;
+        }
+        if (wait_ms == 0)
+            return;
+        timeval wait = timeval_ms(wait_ms);
+        int ready = select(0, &readable, NULL, NULL, &wait);
+        for (int32_t i = 0; i < BRIDGE_CONNECTIONS_MAX; i++) {
+            bridge_connection *c = &bridge.connections[i];
+            if (ready < 0 && c->state != CONNECTION_FREE)
+                bridge_connection_free(c, CLOSE_RESET);
+            else if (ready > 0 && c->state == CONNECTION_CLOSING && FD_ISSET(c->sock, &readable))
+                bridge_connection_read(c);
+        }
     }
 }
 
@@ -655,17 +787,17 @@ static DWORD WINAPI bridge_thread_main(LPVOID unused)
     while (bridge.running) {
         fd_set readable;
         FD_ZERO(&readable);
-        FD_SET(bridge.listener, &readable);
+        // While accepting fails for want of resources the listener stays ready: it is left
+        // out of the wait for a moment rather than tried again at once.
+        ULONGLONG now = GetTickCount64();
+        int32_t accepting = now >= bridge.accept_resume;
+        if (accepting)
+            FD_SET(bridge.listener, &readable);
         FD_SET(bridge.wake, &readable);
         bridge_lock();
-        // A client cut off by a push is closed here, between waits: a peer that stopped
+        // A client cut off by a push is reset here, between waits: a peer that stopped
         // reading may never make its socket readable again.
-        for (int32_t i = 0; i < bridge.client_count;) {
-            if (bridge.clients[i].dead)
-                bridge_client_remove(i);
-            else
-                i++;
-        }
+        bridge_clients_reap();
         int32_t count = bridge.client_count;
         for (int32_t i = 0; i < count; i++) {
             clients[i] = bridge.clients[i].sock;
@@ -673,8 +805,9 @@ static DWORD WINAPI bridge_thread_main(LPVOID unused)
         }
         bridge_unlock();
         // The wait ends at the nearest deadline of a connection.
-        ULONGLONG now = GetTickCount64();
         ULONGLONG wait_ms = BRIDGE_WAIT_MS;
+        if (!accepting && bridge.accept_resume - now < wait_ms)
+            wait_ms = bridge.accept_resume - now;
         for (int32_t i = 0; i < BRIDGE_CONNECTIONS_MAX; i++) {
             const bridge_connection *c = &bridge.connections[i];
             if (c->state == CONNECTION_FREE)
@@ -702,8 +835,13 @@ static DWORD WINAPI bridge_thread_main(LPVOID unused)
             }
             // The whole backlog at once: a connection left waiting in it costs a page its
             // retry of the handshake when the backlog overflows.
-            if (FD_ISSET(bridge.listener, &readable))
-                for (int32_t i = 0; i < BRIDGE_BACKLOG && bridge_connection_accept() == 0; i++) {
+            if (accepting && FD_ISSET(bridge.listener, &readable))
+                for (int32_t i = 0; i < BRIDGE_BACKLOG; i++) {
+                    int32_t took = bridge_connection_accept();
+                    if (took == -2)
+                        bridge.accept_resume = GetTickCount64() + BRIDGE_ACCEPT_BACKOFF_MS;
+                    if (took != 0)
+                        break;
                 }
             for (int32_t i = 0; i < count; i++)
                 if (FD_ISSET(clients[i], &readable))
@@ -716,12 +854,10 @@ static DWORD WINAPI bridge_thread_main(LPVOID unused)
     // can be waiting on them any more.
     closesocket(bridge.listener);
     closesocket(bridge.wake);
-    for (int32_t i = 0; i < BRIDGE_CONNECTIONS_MAX; i++)
-        if (bridge.connections[i].state != CONNECTION_FREE)
-            bridge_connection_free(&bridge.connections[i]);
+    bridge_connections_end();
     bridge_lock();
     for (int32_t i = 0; i < bridge.client_count; i++) {
-        closesocket(bridge.clients[i].sock);
+        socket_close(bridge.clients[i].sock, CLOSE_RESET);
         bridge.clients[i].sock = INVALID_SOCKET;
         bridge.clients[i].dead = 0;
         bridge.clients[i].rx_len = 0;
@@ -734,8 +870,8 @@ static DWORD WINAPI bridge_thread_main(LPVOID unused)
 }
 
 // Binds with exclusive use of the port, so that no other local program can bind it too and
-// receive the pages' tokens and commands. Connections of a bridge that has just stopped can
-// hold the port for a moment, hence the brief retry.
+// receive the pages' tokens and commands. One attempt, never a wait: the bridge leaves
+// nothing on its port when it stops, and the application tries a failed start again later.
 static int32_t bridge_listener_open(SOCKET sock, int32_t port)
 {
     BOOL exclusive = TRUE;
@@ -745,13 +881,8 @@ static int32_t bridge_listener_open(SOCKET sock, int32_t port)
     addr.sin_family = AF_INET;
     addr.sin_port = htons((u_short)port);
     addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ULONGLONG deadline = GetTickCount64() + BRIDGE_BIND_RETRY_MS;
-    while (bind(sock, (const sockaddr *)&addr, sizeof addr) != 0) {
-        int err = WSAGetLastError();
-        if ((err != WSAEADDRINUSE && err != WSAEACCES) || GetTickCount64() >= deadline)
-            return -1;
-        Sleep(50);
-    }
+    if (bind(sock, (const sockaddr *)&addr, sizeof addr) != 0)
+        return -1;
     u_long nonblocking = 1;
     if (listen(sock, BRIDGE_BACKLOG) != 0 || ioctlsocket(sock, FIONBIO, &nonblocking) != 0)
         return -1;
@@ -842,14 +973,15 @@ void crm_bridge_stop(void)
         closesocket(poke);
     }
     if (WaitForSingleObject(bridge.thread, BRIDGE_STOP_WAIT_MS) != WAIT_OBJECT_0) {
-        // The thread is stuck (in a sink): cut the pages off now; it closes the sockets
-        // itself when it ends.
+        // The thread is stuck (in a sink): cut the pages off now. Their places stay, marked,
+        // so that the thread, which reads a client only after finding it under the lock,
+        // never uses these sockets again; it unlists them when it ends.
         bridge_lock();
-        for (int32_t i = 0; i < bridge.client_count; i++)
-            if (!bridge.clients[i].dead) {
-                shutdown(bridge.clients[i].sock, SD_BOTH);
-                bridge.clients[i].dead = 1;
-            }
+        for (int32_t i = 0; i < bridge.client_count; i++) {
+            socket_close(bridge.clients[i].sock, CLOSE_RESET);
+            bridge.clients[i].sock = INVALID_SOCKET;
+            bridge.clients[i].dead = 1;
+        }
         bridge_unlock();
     }
     CloseHandle(bridge.thread);
@@ -873,6 +1005,11 @@ void crm_bridge_set_token(const char *token)
     bridge_lock();
     text_copy(bridge.token, sizeof bridge.token, token);
     bridge_unlock();
+}
+
+void crm_bridge_request_time_set(int32_t ms)
+{
+    InterlockedExchange(&bridge.request_ms, ms > 0 ? ms : 0);
 }
 
 int32_t crm_bridge_port(void)

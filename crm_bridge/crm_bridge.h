@@ -36,12 +36,13 @@ enum pairing_state {
 // separated by commas or line breaks; token: the bearer token accepted, empty for none.
 // Null texts count as empty. Returns 0 when serving (also when it already was: then the
 // arguments are ignored), -1 when the socket cannot be made, -2 when binding or listening
-// fails, -3 when the server thread cannot be created or an earlier one is still alive.
-// Caller's (UI) thread.
+// fails (one attempt: it never waits for the port), -3 when the server thread cannot be
+// created or an earlier one is still alive. Caller's (UI) thread.
 int32_t crm_bridge_start(int32_t port, const char *origins, const char *token,
                          crm_command_sink command_sink, crm_pair_sink pair_sink);
 
-// Ends the server thread (waiting up to 2 s) and closes every WebSocket client. The pairing
+// Ends the server thread (waiting up to 2 s; a client answered just before keeps up to
+// 500 ms to close first) and resets every WebSocket client. The pairing
 // state, registration text and event ring carry over into the next start. Caller's thread.
 void crm_bridge_stop(void);
 
@@ -51,6 +52,11 @@ void crm_bridge_set_registration(const char *text);
 
 // Replaces the active bearer token (null counts as empty), cut to 79 bytes. Caller's thread.
 void crm_bridge_set_token(const char *token);
+
+// The time a request has from its accept before it is answered as far as it came (and a
+// connection that sent nothing is reset): ms, or 500 ms when ms <= 0. For tests that must
+// tell a request served at once from one served at its deadline. Caller's thread.
+void crm_bridge_request_time_set(int32_t ms);
 
 // The configured port, 47017 before the first start. Any thread.
 int32_t crm_bridge_port(void);

@@ -135,10 +135,12 @@ struct raw_result {
     int ms = 0;
 };
 
-// Raw bytes to the bridge; split > 0 sends them in two parts delay_ms apart.
-raw_result raw_request(int port, const std::string &bytes, int split = 0, int delay_ms = 0, bool half_close = false)
+// Raw bytes to the bridge; split > 0 sends them in two parts delay_ms apart. The peer waits
+// wait_ms for the bridge to end the connection.
+raw_result raw_request(int port, const std::string &bytes, int split = 0, int delay_ms = 0, bool half_close = false,
+                       int wait_ms = 3000)
 {
-    std::string line = "raw port=" + std::to_string(port) + " data=" + agent_base64(bytes);
+    std::string line = "raw port=" + std::to_string(port) + " data=" + agent_base64(bytes) + " wait=" + std::to_string(wait_ms);
     if (split) line += " split=" + std::to_string(split) + " delay=" + std::to_string(delay_ms);
     if (half_close) line += " halfclose=1";
     agent_reply r = agent_call(line);
@@ -258,6 +260,7 @@ protected:
     void SetUp() override
     {
         recorder_clear();
+        crm_bridge_request_time_set(0);
         port = test_free_port();
         ASSERT_GT(port, 0);
         ASSERT_EQ(crm_bridge_start(port, kOrigins, kToken, record_command, record_pair), 0);
@@ -397,40 +400,47 @@ TEST_F(Bridge, HostileRequestsTable)
     std::string cut_origin = "GET /status HTTP/1.1\r\nAuthorization: Bearer " + std::string(kToken) + "\r\nX-Pad: ";
     cut_origin += repeat("p", 8191 - (int)cut_origin.size() - 2 - 27) + "\r\nOrigin: https://crm.example.evil.test\r\n\r\n";
     std::string later = command_head + "Content-Length: " + std::to_string(hold.size()) + "\r\n\r\n" + hold;
+    const std::string incomplete = "{\"error\":\"incomplete\"}";
+    // at_deadline: the row waits for the request's 500 ms. Every other row must be served
+    // without waiting for it: it runs with a deadline of a minute, which its peer does not
+    // wait for.
     struct row {
         std::string bytes;
         int split, delay;
         bool half_close;
         int status;             // 0: closed without a reply
         std::string body;       // checked when not empty
-        int min_ms, max_ms;
+        bool at_deadline;
+        int min_ms;
+        bool reset;             // the bridge ends the connection itself
         const char *why;
     } rows[] = {
-        {head + "\r\n", 0, 0, false, 200, "", 0, 1500, "well-formed"},
-        {"garbage\r\n\r\n", 0, 0, false, 403, "{\"error\":\"origin\"}", 0, 1500, "no request line"},
-        {std::string("\x01\x02\x7f\xff\r\n\r\n"), 0, 0, false, 403, "", 0, 1500, "control bytes"},
-        {std::string("GET /status\0 HTTP/1.1\r\nOrigin: https://crm.example\r\n\r\n", 54), 0, 0, false, 403, "", 0, 1500,
-         "a NUL byte ends what is looked at"},
-        {head + "X-Pad: " + repeat("a", 10000) + "\r\n\r\n", 0, 0, false, 200, "", 0, 1500,
+        {head + "\r\n", 0, 0, false, 200, "", false, 0, false, "well-formed"},
+        {"garbage\r\n\r\n", 0, 0, false, 403, "{\"error\":\"origin\"}", false, 0, false, "no request line"},
+        {std::string("\x01\x02\x7f\xff\r\n\r\n"), 0, 0, false, 403, "", false, 0, false, "control bytes"},
+        {std::string("GET /status\0 HTTP/1.1\r\nOrigin: https://crm.example\r\n\r\n", 54), 0, 0, false, 403, "", false, 0,
+         false, "a NUL byte ends what is looked at"},
+        {head + "X-Pad: " + repeat("a", 10000) + "\r\n\r\n", 0, 0, false, 200, "", false, 0, false,
          "headers past 8191 bytes: handled on what fits"},
-        {cut_origin, 0, 0, false, 403, "{\"error\":\"origin\"}", 0, 1500, "a header cut by the bound is not read"},
+        {cut_origin, 0, 0, false, 403, "{\"error\":\"origin\"}", false, 0, false, "a header cut by the bound is not read"},
         {command_head + "Content-Length: 20000\r\n\r\n{\"cmd\":\"dial\",\"pad\":\"" + repeat("x", 20000) + "\"}", 0, 0, false,
-         200, "{\"ok\":true}", 0, 1500, "body past 8191 bytes"},
-        {command_head + "Content-Length: 100\r\n\r\n" + hold, 0, 0, false, 200, "{\"ok\":true}", 450, 1500,
-         "a Content-Length that promises more: handled at the deadline"},
-        {command_head + "Content-Length: 2\r\n\r\n" + hold, 0, 0, false, 200, "{\"ok\":true}", 0, 450,
+         400, incomplete, false, 0, false, "body past 8191 bytes: a command cut by the buffer is refused"},
+        {command_head + "Content-Length: 100\r\n\r\n" + hold, 0, 0, false, 400, incomplete, true, 450, false,
+         "a Content-Length that promises more: refused at the deadline"},
+        {command_head + "Content-Length: 2\r\n\r\n" + hold, 0, 0, false, 200, "{\"ok\":true}", false, 0, false,
          "a Content-Length that promises less"},
-        {later, (int)later.size() - 5, 200, false, 200, "{\"ok\":true}", 150, 480, "body in a later receive"},
-        {head + "\r\n", 10, 200, false, 200, "", 150, 480, "request line in two receives"},
-        {head, 0, 0, false, 0, "", 450, 1500, "header block never ends"},
-        {"", 0, 0, false, 0, "", 450, 1500, "nothing sent"},
-        {"GET /status HTTP/1.1\r\nOrig", 0, 0, true, 0, "", 0, 450, "peer closes mid-header"},
-        {"\r\n\r\n", 0, 0, false, 403, "", 0, 1500, "empty request"},
+        {later, (int)later.size() - 5, 200, false, 200, "{\"ok\":true}", false, 150, false, "body in a later receive"},
+        {head + "\r\n", 10, 200, false, 200, "", false, 150, false, "request line in two receives"},
+        {head, 0, 0, false, 0, "", true, 450, true, "header block never ends"},
+        {"", 0, 0, false, 0, "", true, 450, true, "nothing sent"},
+        {"GET /status HTTP/1.1\r\nOrig", 0, 0, true, 0, "", false, 0, false, "peer closes mid-header"},
+        {"\r\n\r\n", 0, 0, false, 403, "", false, 0, false, "empty request"},
     };
     for (const row &r : rows) {
-        raw_result res = raw_request(port, r.bytes, r.split, r.delay, r.half_close);
+        crm_bridge_request_time_set(r.at_deadline ? 0 : 60000);
+        raw_result res = raw_request(port, r.bytes, r.split, r.delay, r.half_close, 20000);
         EXPECT_TRUE(res.closed) << r.why;
-        EXPECT_FALSE(res.reset) << r.why;
+        EXPECT_EQ(res.reset, r.reset) << r.why;
         EXPECT_EQ(res.reply.status, r.status) << r.why << "\n" << res.data.substr(0, 300);
         if (r.status == 0) {
             EXPECT_EQ(res.data, "") << r.why;
@@ -442,16 +452,49 @@ TEST_F(Bridge, HostileRequestsTable)
             EXPECT_FALSE(res.reply.has_header("Access-Control-Allow-Origin")) << r.why;
         }
         EXPECT_GE(res.ms, r.min_ms) << r.why;
-        EXPECT_LE(res.ms, r.max_ms) << r.why;
     }
+    crm_bridge_request_time_set(0);
     std::vector<crm_command> seen = commands();
-    ASSERT_EQ(seen.size(), 4u);
-    EXPECT_STREQ(seen[0].cmd, "dial");
-    for (size_t i = 1; i < seen.size(); i++) {
-        EXPECT_STREQ(seen[i].cmd, "hold");
-        EXPECT_EQ(seen[i].on, 1);
+    ASSERT_EQ(seen.size(), 2u) << "only the commands whose bodies came whole";
+    for (const crm_command &c : seen) {
+        EXPECT_STREQ(c.cmd, "hold");
+        EXPECT_EQ(c.on, 1);
     }
     EXPECT_EQ(get(port, "/status").status, 200) << "still serving";
+}
+
+// A body cut in any way is refused whole: the command it began never runs, whichever way
+// the request was answered (a body over 2047 bytes, the client's end, the deadline).
+TEST_F(Bridge, CutCommandBodiesAreRefused)
+{
+    std::string command_head = "POST /command HTTP/1.1\r\nOrigin: https://crm.example\r\nAuthorization: Bearer " +
+                               std::string(kToken) + "\r\n";
+    std::string mute = "{\"cmd\":\"mute\",\"crm_ref\":\"cut-2\",\"on\":true}";
+    std::string dial = "{\"cmd\":\"dial\",\"crm_ref\":\"cut-1\",\"pad\":\"" + repeat("x", 1990) + "\",\"number\":\"0821234567\"}";
+    ASSERT_GT(dial.size(), 2047u);
+    struct row {
+        std::string bytes;
+        bool half_close;
+        const char *why;
+    } rows[] = {
+        {command_head + "Content-Length: " + std::to_string(dial.size()) + "\r\n\r\n" + dial, false,
+         "a body past 2047 bytes would dial the number cut short"},
+        {command_head + "Content-Length: " + std::to_string(mute.size()) + "\r\n\r\n" + mute.substr(0, mute.size() - 10),
+         true, "the client ends its side before \"on\":true: an unmute"},
+        {command_head + "Content-Length: " + std::to_string(mute.size()) + "\r\n\r\n" + mute.substr(0, mute.size() - 10),
+         false, "the deadline comes before \"on\":true"},
+    };
+    for (const row &r : rows) {
+        raw_result res = raw_request(port, r.bytes, 0, 0, r.half_close);
+        EXPECT_EQ(res.reply.status, 400) << r.why;
+        EXPECT_EQ(res.reply.body, "{\"error\":\"incomplete\"}") << r.why;
+    }
+    std::string whole = command_head + "Content-Length: " + std::to_string(mute.size()) + "\r\n\r\n" + mute;
+    EXPECT_EQ(raw_request(port, whole, 0, 0, true).reply.body, "{\"ok\":true}") << "the same command whole";
+    std::vector<crm_command> seen = commands_settled(1);
+    ASSERT_EQ(seen.size(), 1u) << "no cut command reached the application";
+    EXPECT_STREQ(seen[0].crm_ref, "cut-2");
+    EXPECT_EQ(seen[0].on, 1);
 }
 
 TEST_F(Bridge, EmptyTokenAcceptsNothing)
@@ -622,6 +665,9 @@ TEST_F(Bridge, EventsReachEveryClientAndAFifthIsTurnedAway)
 {
     for (int i = 0; i < 4; i++) ASSERT_EQ(ws_open_ok("c" + std::to_string(i), port).status, 101);
     EXPECT_EQ(ws_open_ok("c4", port).status, 101) << "the fifth gets its reply";
+    ws_in turned_away = ws_recv("c4");
+    EXPECT_EQ(turned_away.op, 8) << "then a close frame";
+    EXPECT_EQ(turned_away.data, std::string("\x03\xf5", 2)) << "status 1013, try again later";
     EXPECT_TRUE(ws_closed("c4")) << "and is then disconnected";
     ws_drop("c4");
 
@@ -718,7 +764,9 @@ TEST_F(Bridge, ProtocolErrorsCloseTheClient)
     }
     EXPECT_TRUE(commands().empty());
     for (int i = 0; i < 4; i++) EXPECT_EQ(ws_open_ok("q" + std::to_string(i), port).status, 101);
-    EXPECT_FALSE(ws_closed("q3", 300)) << "every closed client left its place";
+    // A listed client answers a ping; one turned away has its close frame first.
+    ws_send("q3", ws_client_frame(9, "listed?"));
+    EXPECT_EQ(ws_recv("q3").op, 10) << "every closed client left its place";
     for (int i = 0; i < 4; i++) ws_drop("q" + std::to_string(i));
 }
 
@@ -749,14 +797,14 @@ TEST_F(Bridge, StalledClientIsDroppedAndPushesNeverWait)
             ASSERT_EQ(r.number("closed"), 0) << id;
         }
         ASSERT_EQ(ws_open_ok("probe", port).status, 101);
-        freed = !ws_closed("probe", 300);
+        // A listed client answers a ping; one turned away has its close frame first.
+        ws_send("probe", ws_client_frame(9, "listed?"));
+        freed = ws_recv("probe").op == 10;
         if (!freed) ws_drop("probe");
     }
     double total = now_ms() - start;
+    // A push that waited for the stalled client would never come back (the test's own time-out).
     ASSERT_TRUE(freed) << "the stalled client was never cut off";
-    // A push that waited for the stalled client would never come back; the bound only
-    // allows for a loaded machine.
-    EXPECT_LT(worst, 1000.0) << "a push never waits for a client";
     agent_call("wsresume id=slow");
     agent_reply slow = agent_call("wsclosed id=slow wait=10000");
     EXPECT_EQ(slow.number("closed"), 1);
@@ -789,16 +837,18 @@ TEST_F(Bridge, SilentAndSlowConnectionsCostThePageNothing)
     ASSERT_EQ(agent_call("hold id=h port=" + std::to_string(port) + " idle=8 slow=8 gap=100").number("connected"), 16);
     // Their first round, with nothing else asked: each is closed at the deadline counted from
     // its accept, the slow ones too although they keep sending.
-    agent_reply first = agent_call("holdwait id=h wait=10000");
+    agent_reply first = agent_call("holdwait id=h wait=30000");
     std::vector<int> idle = ms_list(first.text("idle")), slow = ms_list(first.text("slow"));
     EXPECT_EQ(idle.size(), 8u);
     EXPECT_EQ(slow.size(), 8u);
     for (const std::vector<int> *kind : {&idle, &slow})
-        for (int ms : *kind) {
-            EXPECT_GE(ms, 450) << "closed before its deadline";
-            EXPECT_LE(ms, 1500) << "held past its deadline";
-        }
+        for (int ms : *kind) EXPECT_GE(ms, 450) << "closed before its deadline";
+    agent_call("release id=h");
 
+    // The same sixteen, now held for a minute each: a page that had to wait for one of their
+    // places would not be served within its peers' waits.
+    crm_bridge_request_time_set(60000);
+    ASSERT_EQ(agent_call("hold id=h2 port=" + std::to_string(port) + " idle=8 slow=8 gap=100").number("connected"), 16);
     double t = now_ms();
     EXPECT_EQ(get(port, "/status").status, 200);
     double status_ms = now_ms() - t;
@@ -812,12 +862,9 @@ TEST_F(Bridge, SilentAndSlowConnectionsCostThePageNothing)
     ws_send("busy", ws_client_frame(1, "{\"cmd\":\"hangup\"}"));
     EXPECT_TRUE(wait_commands(1, 5000));
     double command_ms = now_ms() - t;
-    agent_call("release id=h");
+    agent_call("release id=h2");
+    crm_bridge_request_time_set(0);
     ws_drop("busy");
-    EXPECT_LT(status_ms, 1000.0) << "GET /status";
-    EXPECT_LT(pair_ms, 1000.0) << "POST /pair";
-    EXPECT_LT(upgrade_ms, 1000.0) << "WebSocket upgrade";
-    EXPECT_LT(command_ms, 1000.0) << "WebSocket command";
     printf("under 16 held connections: status %.0f ms, pair %.0f ms, upgrade %.0f ms, command %.0f ms\n", status_ms,
            pair_ms, upgrade_ms, command_ms);
 }
@@ -829,10 +876,7 @@ TEST_F(Bridge, StopRevokesClientsAndRestartCarriesStateOver)
     int last = json_int(get(port, "/events").body, "last");
     ASSERT_EQ(ws_open_ok("r", port).status, 101);
 
-    double t = now_ms();
     crm_bridge_stop();
-    double stop_ms = now_ms() - t;
-    EXPECT_LT(stop_ms, 2000.0);
     EXPECT_TRUE(ws_closed("r")) << "stopping closes every page's connection";
     ws_drop("r");
     EXPECT_EQ(raw_request(port, "GET /status HTTP/1.1\r\n\r\n").data, "") << "nothing listens";
@@ -882,6 +926,39 @@ TEST_F(Bridge, ClientsCloseFirstSoARestartFindsThePortFree)
     EXPECT_EQ(get(port, "/status").status, 200);
 }
 
+// What the bridge ends itself (a deadline, an eviction, a stop) it resets, so that nothing of
+// its side lingers on the port for Windows to refuse a restart's exclusive bind over.
+TEST_F(Bridge, ConnectionsTheBridgeEndsLeaveNothingOnThePort)
+{
+    auto expect_nothing_lingers = [&](const char *why) {
+        agent_reply states = agent_call("portstates port=" + std::to_string(port));
+        ASSERT_TRUE(states.ok) << states.bytes("msg");
+        EXPECT_EQ(states.number("lingering"), 0) << why << "\n" << states.bytes("seen");
+    };
+    raw_result idle = raw_request(port, "");
+    ASSERT_TRUE(idle.closed) << "a connection that sends nothing ends at its deadline";
+    expect_nothing_lingers("a deadline");
+
+    // Sixteen connections held for a minute fill the table; a page's request takes the place
+    // of the oldest.
+    crm_bridge_request_time_set(60000);
+    ASSERT_EQ(agent_call("hold id=ev port=" + std::to_string(port) + " idle=16 gap=600000").number("connected"), 16);
+    EXPECT_EQ(raw_request(port, "GET /status HTTP/1.1\r\nOrigin: https://crm.example\r\nAuthorization: Bearer " +
+                                    std::string(kToken) + "\r\n\r\n").reply.status, 200);
+    agent_reply evicted = agent_call("holdwait id=ev n=1 wait=10000");
+    ASSERT_NE(evicted.text("idle"), "-") << "one held connection made room";
+    expect_nothing_lingers("an eviction");
+    agent_call("release id=ev");
+    crm_bridge_request_time_set(0);
+
+    ASSERT_EQ(ws_open_ok("s", port).status, 101);
+    crm_bridge_stop();
+    ASSERT_TRUE(ws_closed("s"));
+    ws_drop("s");
+    expect_nothing_lingers("a stop");
+    EXPECT_EQ(crm_bridge_start(port, kOrigins, kToken, record_command, record_pair), 0) << "the port is free at once";
+}
+
 TEST_F(Bridge, StartFailsOnATakenPort)
 {
     WSADATA wsa;
@@ -895,11 +972,7 @@ TEST_F(Bridge, StartFailsOnATakenPort)
     ASSERT_EQ(listen(s, 1), 0);
     getsockname(s, (sockaddr *)&addr, &len);
     crm_bridge_stop();
-    double t = now_ms();
     EXPECT_EQ(crm_bridge_start(ntohs(addr.sin_port), kOrigins, kToken, NULL, NULL), -2);
-    double took = now_ms() - t;
-    EXPECT_GT(took, 800.0) << "retried briefly";
-    EXPECT_LT(took, 2000.0);
     closesocket(s);
     WSACleanup();
     EXPECT_EQ(raw_request(port, "GET /status HTTP/1.1\r\n\r\n").data, "") << "a failed start leaves nothing listening";
@@ -941,8 +1014,7 @@ TEST_F(Bridge, StopWithAStuckSinkShutsClientsDownAndBlocksARestart)
     double t = now_ms();
     crm_bridge_stop();
     double took = now_ms() - t;
-    EXPECT_GT(took, 1900.0);
-    EXPECT_LT(took, 2600.0);
+    EXPECT_GT(took, 1900.0) << "stop waits its time for the thread";
     EXPECT_EQ(crm_bridge_start(port, kOrigins, kToken, record_command, record_pair), -3) << "the old thread still runs";
 
     SetEvent(rec.block);

@@ -121,6 +121,7 @@ TEST(CrmBrowser, PagePairsDialsAndReceivesEventsAndAnUnlistedOriginIsRefused)
     EXPECT_NE(listed.find("\"wsStillOpen\":true"), std::string::npos);
 
     std::string refused = result.substr(result.find("\"refused\":"));
+    EXPECT_NE(refused.find("\"tokenLength\":32"), std::string::npos) << "refused with the paired page's own token";
     EXPECT_NE(refused.find("\"pairRefused\":true"), std::string::npos);
     EXPECT_NE(refused.find("\"statusRefused\":true"), std::string::npos);
     EXPECT_NE(refused.find("\"socketRefused\":true"), std::string::npos);

@@ -13,6 +13,7 @@
 #include "app/core/app_names.h"
 #include "app/core/call_flow.h"
 #include "app/core/crm_rules.h"
+#include "app/core/status_line.h"
 
 namespace {
 
@@ -34,6 +35,17 @@ TEST(CrmPort, OutsideOneTo65535OrNotANumberIs47017)
 std::string repeat(char c, size_t n)
 {
     return std::string(n, c);
+}
+
+TEST(CrmPort, AStartThatFailedNamesThePort)
+{
+    wchar_t text[STATUS_TEXT_UNITS];
+    crm_start_failed_text(-2, 47017, text, STATUS_TEXT_UNITS);
+    EXPECT_STREQ(L"The CRM connection could not start: port 47017 is in use.", text);
+    crm_start_failed_text(-1, 8080, text, STATUS_TEXT_UNITS);
+    EXPECT_STREQ(L"The CRM connection could not start on port 8080.", text);
+    crm_start_failed_text(-3, 8080, text, 10);
+    EXPECT_EQ(9u, wcslen(text)) << "cut to the buffer";
 }
 
 TEST(CrmOrigins, ExtraOriginsMergeAsATable)

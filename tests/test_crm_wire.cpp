@@ -373,6 +373,35 @@ TEST(CrmJson, CommandParse)
     EXPECT_STREQ(c.cmd, "");
 }
 
+// A POST /command is run only on a body that came whole: one cut by the 2047 bytes kept,
+// or short of its Content-Length (answered at the deadline, on a full buffer or at the
+// client's end), could run another command.
+TEST(CrmJson, CommandBodyWholeTable)
+{
+    const std::string head = "POST /command HTTP/1.1\r\nContent-Length: ";
+    const std::string mute = "{\"cmd\":\"mute\",\"on\":true}";
+    struct row {
+        std::string data;
+        int32_t whole;
+        const char *why;
+    } rows[] = {
+        {head + std::to_string(mute.size()) + "\r\n\r\n" + mute, 1, "as long as announced"},
+        {head + std::to_string(mute.size()) + "\r\n\r\n" + mute.substr(0, mute.size() - 10), 0,
+         "short of its Content-Length: the mute would read as an unmute"},
+        {head + "2\r\n\r\n" + mute, 1, "more than announced: all of it is read"},
+        {"POST /command HTTP/1.1\r\n\r\n" + mute, 1, "no Content-Length"},
+        {head + "2047\r\n\r\n" + repeat("x", 2047), 1, "2047 bytes fit"},
+        {head + "2048\r\n\r\n" + repeat("x", 2048), 0, "2048 bytes would be cut"},
+        {head + "20000\r\n\r\n" + repeat("x", 8000), 0, "cut by the request buffer"},
+        {head + "99999999999\r\n\r\n" + mute, 0, "a huge Content-Length"},
+        {head + "24\r\n" + mute, 0, "the header block never ended"},
+        {head + "5\r\n\r\n" + std::string("{\"a\0\"}", 6), 0, "a NUL byte would end the text read"},
+        {"", 0, "empty"},
+    };
+    for (const row &r : rows)
+        EXPECT_EQ(crm_bridge_command_body_whole(r.data.data(), (int32_t)r.data.size()), r.whole) << r.why;
+}
+
 // A number, reference or digits that would be cut refuse the command: a cut number dials
 // another number. The command word may be cut.
 TEST(CrmJson, CommandFieldsThatDoNotFit)

@@ -1,6 +1,6 @@
 // The main window's decisions without a window: the dial box's edits for the dial keys and
 // backspace, the long press's speed dial, Voicemail, Pickup and Redial, the header toggles,
-// the status line's cut, unseen missed calls and the tray tip.
+// the status line's cut and which message keeps it, unseen missed calls and the tray tip.
 #include <windows.h>
 
 #include <gtest/gtest.h>
@@ -189,6 +189,43 @@ TEST(StatusLine, CutTo199CharactersAndReplaced)
     }
     status_line_set(nullptr);
     EXPECT_STREQ(L"", status_line_text());
+}
+
+// A warning keeps the line over a progress message until its time runs out; any other
+// message replaces what is shown at once.
+TEST(StatusLine, AWarningKeepsTheLineOverProgressForItsTime)
+{
+    struct {
+        const char* why;
+        int32_t shown_kind;
+        int64_t ms_left;
+        int32_t kind;
+        int32_t takes;
+    } rows[] = {
+        {"progress over a warning with time left", STATUS_WARNING, 1, STATUS_PROGRESS, 0},
+        {"progress once the warning's time is out", STATUS_WARNING, 0, STATUS_PROGRESS, 1},
+        {"a newer warning over a warning", STATUS_WARNING, 4000, STATUS_WARNING, 1},
+        {"a note over a warning", STATUS_WARNING, 4000, STATUS_NOTE, 1},
+        {"progress over a note", STATUS_NOTE, 4000, STATUS_PROGRESS, 1},
+        {"progress over progress", STATUS_PROGRESS, 4000, STATUS_PROGRESS, 1},
+        {"a warning over progress", STATUS_PROGRESS, 4000, STATUS_WARNING, 1},
+    };
+    for (const auto& r : rows)
+        EXPECT_EQ(r.takes, status_line_takes(r.shown_kind, r.ms_left, r.kind)) << r.why;
+
+    // The same rule on the line itself, as a click shows its messages.
+    const wchar_t srtp[] = L"SRTP needs TLS: switch Transport to TLS. SRTP is off for now.";
+    ASSERT_EQ(1, status_line_offer(srtp, STATUS_WARNING, STATUS_MS, 1000));
+    EXPECT_EQ(0, status_line_offer(L"Signing in\u2026", STATUS_PROGRESS, STATUS_MS, 1000));
+    EXPECT_STREQ(srtp, status_line_text());
+    EXPECT_EQ(0, status_line_offer(L"Signing in\u2026", STATUS_PROGRESS, STATUS_MS, 1000 + STATUS_MS - 1));
+    EXPECT_EQ(1, status_line_offer(L"Signing in\u2026", STATUS_PROGRESS, STATUS_MS, 1000 + STATUS_MS));
+    EXPECT_STREQ(L"Signing in\u2026", status_line_text());
+    ASSERT_EQ(1, status_line_offer(srtp, STATUS_WARNING, STATUS_MS, 20000));
+    status_line_set(nullptr);
+    EXPECT_EQ(1, status_line_offer(L"Saved. Connecting\u2026", STATUS_PROGRESS, STATUS_MS, 20001))
+        << "a cleared warning holds nothing";
+    status_line_set(nullptr);
 }
 
 class MissedCalls : public DataFolderTest {

@@ -2,6 +2,11 @@
 # as tables without a window.
 nuv_add_test(test_window_rules SOURCES test_window_rules.cpp support/test_paths.cpp
   LIBS nuv_app_core TIMEOUT 60)
+# The status line after a click, with the program's main window, controls and engine in the
+# test's own process, in a 96 DPI session.
+nuv_add_test(test_status_clicks SOURCES test_status_clicks.cpp support/test_paths.cpp app/controls_manifest.rc
+  LIBS nuv_app_ui TIMEOUT 120
+  WRAPPER "${CMAKE_CURRENT_SOURCE_DIR}/app/gui-session.sh" 96 "${CMAKE_BINARY_DIR}/artifacts/status/96dpi")
 
 # The real program under Wine and Xvfb, driven by a Windows test program at 96 DPI (nothing
 # it drives depends on the DPI); screenshots would go to artifacts/commands/96dpi.

@@ -30,7 +30,8 @@ enum {
     TIMER_CALL_END = 3,
     TIMER_LONG_PRESS = 4,
     TIMER_MIC_LEVEL = 5,
-    TIMER_TEST_TONE = 6
+    TIMER_TEST_TONE = 6,
+    TIMER_CRM_RETRY = 7
 };
 
 // Resources of the program (resources/nuvphone.rc).

@@ -18,6 +18,14 @@ inline constexpr char https_prefix[] = "https://";
 
 enum { HTTPS_PREFIX_BYTES = 8, ORIGINS_USED_MAX = CRM_ORIGINS_BYTES - 1 };
 
+void crm_start_failed_text(int32_t result, int32_t port, wchar_t* out, int32_t out_units)
+{
+    if (result == -2)
+        text_format(out, out_units, L"The CRM connection could not start: port %d is in use.", (int)port);
+    else
+        text_format(out, out_units, L"The CRM connection could not start on port %d.", (int)port);
+}
+
 int32_t crm_port_of(const wchar_t* text)
 {
     const int32_t port = text ? _wtoi(text) : 0;

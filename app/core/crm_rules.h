@@ -21,6 +21,7 @@ enum {
     CRM_NUMBER_BYTES = 80,         // a dialled number, normalised
     CRM_DIAL_UNITS = 80,           // the number handed to call_dial: at most 79 characters
     CRM_DIGITS_UNITS = 40,         // a "dtmf" command's digits: at most 39 characters
+    CRM_RETRY_MS = 3000,           // between starts of a bridge that could not start
     PAIR_CODE_UNITS = 16,          // the code the pop-up shows: at most 15 characters
     PAIR_CODE_BYTES = 16,
 
@@ -47,6 +48,10 @@ inline constexpr wchar_t pair_window_title[] = L"Connect to CRM?";
 inline constexpr wchar_t pair_code_none[] = L"------";
 inline constexpr wchar_t crm_paired_text[] = L"This phone is paired with the CRM.";
 inline constexpr wchar_t crm_declined_text[] = L"CRM pairing was declined.";
+
+// The status line's warning for a bridge that could not start on port, from the result of
+// crm_bridge_start (-2: the port could not be bound), cut to out_units - 1. Any thread.
+void crm_start_failed_text(int32_t result, int32_t port, wchar_t* out, int32_t out_units);
 
 // The bridge's port from the [CRM] Port text: its decimal value when that is 1-65535, else
 // 47017 (also for an empty text or one that is not a number). Any thread.

@@ -74,8 +74,10 @@ void account_apply(void)
     account_line_set(outcome.reg_state, outcome.account_text);
     if (outcome.signin_error)
         signin_error_set(outcome.signin_error);
+    // SRTP turned off, or the engine's reason for "Account error": kept over the click's
+    // progress message.
     if (outcome.status_text)
-        status_show(outcome.status_text, outcome.status_ms);
+        status_show_kind(outcome.status_text, outcome.status_ms, STATUS_WARNING);
     if (call_flow()->crm_running)
         crm_report_registration();
     InvalidateRect(main_window(), NULL, FALSE);
@@ -107,7 +109,9 @@ void sign_in_submit(void)
     signin_error_set(L"");
     account_apply();
     page_dial_show();
-    status_show(outcome.status_text, outcome.status_ms);
+    // "Signing in…", or the warning that the password lives in memory only.
+    status_show_kind(outcome.status_text, outcome.status_ms,
+                     outcome.status_ms >= STATUS_MS_WARNING ? STATUS_WARNING : STATUS_PROGRESS);
 }
 
 void park_caption_set(void)
@@ -176,13 +180,13 @@ static void save_and_connect(void)
     park_caption_set();
     if (have_credentials()) {
         page_switch(PAGE_DIAL);
-        status_show(L"Saved. Connecting\u2026", STATUS_MS);
+        status_show_kind(L"Saved. Connecting\u2026", STATUS_MS, STATUS_PROGRESS);
     } else {
         page_switch(PAGE_SIGN_IN);
-        status_show(L"Saved.", STATUS_MS);
+        status_show_kind(L"Saved.", STATUS_MS, STATUS_PROGRESS);
     }
     if (saved == PASSWORD_MEMORY_ONLY)
-        status_show(password_not_saved_text, STATUS_MS_WARNING);
+        status_show_kind(password_not_saved_text, STATUS_MS_WARNING, STATUS_WARNING);
 }
 
 static int32_t question_ask(const wchar_t* text)

@@ -33,7 +33,9 @@ int32_t crm_has_token(void)
     return crm.has_token;
 }
 
-void crm_settings_apply(void)
+// Reads the settings and starts the bridge (one bind attempt, no wait). A bridge that cannot
+// start is tried again every few seconds; `tell` puts that on the status line.
+static void crm_start_try(int32_t tell)
 {
     wchar_t port_text[CRM_PORT_TEXT_UNITS];
     ini_read_text(L"CRM", L"Port", crm_port_default_text, port_text, CRM_PORT_TEXT_UNITS);
@@ -56,14 +58,42 @@ void crm_settings_apply(void)
     SecureZeroMemory(token_text, sizeof token_text);
     crm.has_token = token[0] != 0;
 
+    const int32_t started =
+        crm_bridge_start(port, list, token, post_crm_command, post_crm_pair_request);
+    SecureZeroMemory(token, sizeof token);
+    call_flow()->crm_running = started == 0;
+    HWND window = main_window();
+    if (started == 0) {
+        KillTimer(window, TIMER_CRM_RETRY);
+        return;
+    }
+    if (tell) {
+        wchar_t text[STATUS_TEXT_UNITS];
+        crm_start_failed_text(started, port, text, STATUS_TEXT_UNITS);
+        status_show_kind(text, STATUS_MS_WARNING, STATUS_WARNING);
+    }
+    SetTimer(window, TIMER_CRM_RETRY, CRM_RETRY_MS, NULL);
+}
+
+void crm_settings_apply(void)
+{
     call_flow_state* flow = call_flow();
     if (flow->crm_running) {
         crm_bridge_stop();
         flow->crm_running = 0;
     }
-    flow->crm_running =
-        crm_bridge_start(port, list, token, post_crm_command, post_crm_pair_request) == 0;
-    SecureZeroMemory(token, sizeof token);
+    crm_start_try(1);
+}
+
+void crm_retry_on_tick(HWND window)
+{
+    if (call_flow()->crm_running) {
+        KillTimer(window, TIMER_CRM_RETRY);
+        return;
+    }
+    crm_start_try(0);
+    if (call_flow()->crm_running)
+        crm_report_registration();
 }
 
 void crm_settings_save(void)
@@ -286,6 +316,7 @@ void crm_call_push(const call_action* a)
 
 void crm_shutdown(HWND window)
 {
+    KillTimer(window, TIMER_CRM_RETRY);
     crm_bridge_stop();
     call_flow()->crm_running = 0;
     MSG msg;

@@ -11,9 +11,13 @@
 #include "crm_bridge/crm_bridge.h"
 
 // Reads [CRM] Port, Origins (with the machine-wide ExtraOrigins) and Token and (re)starts
-// the bridge with the two sinks. A bridge that cannot start is not shown: no event is
-// pushed until a later apply starts it. Start-up and Save & connect.
+// the bridge with the two sinks, without waiting for its port. A bridge that cannot start
+// is told on the status line (a warning naming the port) and tried again every few seconds
+// (timer 7) until it starts; no event is pushed meanwhile. Start-up and Save & connect.
 void crm_settings_apply(void);
+// WM_TIMER 7: one more start of a bridge that could not start; once it runs, the timer
+// ends and the bridge is told the registration.
+void crm_retry_on_tick(HWND window);
 // Save & connect's step for the Advanced page's CRM port and pages: cleaned, a port outside
 // 1-65535 put back as 47017 (also in its edit), empty pages as the built-in origins; both
 // written, then the bridge restarted and told the registration. Does nothing when the page

@@ -1,5 +1,5 @@
 // Timers 1 to 4, the status line and the dial keys' long press; timers 5 and 6 go to the
-// audio tests.
+// audio tests, timer 7 to the CRM bridge's retry.
 #include "app/ui/timers.h"
 
 #include "app/core/app_names.h"
@@ -10,6 +10,7 @@
 #include "app/ui/audio_tests.h"
 #include "app/ui/commands.h"
 #include "app/ui/controls.h"
+#include "app/ui/crm_glue.h"
 #include "app/ui/main_window.h"
 #include "app/ui/pages.h"
 #include "app/ui/ui_scale.h"
@@ -31,12 +32,18 @@ static struct {
     WNDPROC repeat_key_orig_proc;
 } timers = {-1, 0, NULL, NULL};
 
-void status_show(const wchar_t* text, int32_t duration_ms)
+void status_show_kind(const wchar_t* text, int32_t duration_ms, int32_t kind)
 {
+    if (!status_line_offer(text, kind, duration_ms, GetTickCount64()))
+        return;
     HWND window = main_window();
-    status_line_set(text);
     InvalidateRect(window, NULL, FALSE);
     SetTimer(window, TIMER_STATUS, (UINT)duration_ms, NULL);
+}
+
+void status_show(const wchar_t* text, int32_t duration_ms)
+{
+    status_show_kind(text, duration_ms, STATUS_NOTE);
 }
 
 static void call_clock_on_tick(HWND window)
@@ -100,6 +107,9 @@ void timers_on_tick(HWND window, UINT_PTR id)
     case TIMER_MIC_LEVEL:
     case TIMER_TEST_TONE:
         audio_tests_on_tick(window, id);
+        break;
+    case TIMER_CRM_RETRY:
+        crm_retry_on_tick(window);
         break;
     }
 }

@@ -10,6 +10,9 @@
 // repainted and timer 2 (re)started, so a newer message replaces an older one at once and
 // gets its own full duration.
 void status_show(const wchar_t* text, int32_t duration_ms);
+// status_show for a message of a status_kind: a progress message is not shown while a
+// warning's time has not run out (status_line_takes).
+void status_show_kind(const wchar_t* text, int32_t duration_ms, int32_t kind);
 
 // WM_TIMER of the main window: timers 1 to 4 here, 5 and 6 to the audio tests; any other id
 // is ignored.

@@ -234,14 +234,14 @@ async function opHold(a) {
   return reply({ connected: h.connected });  // how many connected at least once
 }
 
-// Waits until the first connection of every holder has been closed by the bridge, then
-// reports their lifetimes in ms, comma-separated, the idle ones and the slow ones.
+// Waits until the first connection of every holder (or of n of them) has been closed by the
+// bridge, then reports those lifetimes in ms, comma-separated, the idle ones and the slow ones.
 async function opHoldWait(a) {
   const h = holders.get(a.id);
   if (!h) throw new Error('no holder ' + a.id);
-  const done = () => Object.values(h.first).filter((ms) => ms >= 0).length === h.total;
+  const done = () => Object.values(h.first).filter((ms) => ms >= 0).length >= +(a.n || h.total);
   await wsWait(h, done, +(a.wait || 5000));
-  const list = (from, to) => Object.keys(h.first).filter((i) => i >= from && i < to)
+  const list = (from, to) => Object.keys(h.first).filter((i) => i >= from && i < to && h.first[i] >= 0)
     .map((i) => h.first[i]).join(',') || '-';
   return reply({ idle: list(0, h.idle), slow: list(h.idle, h.total) });
 }
@@ -270,6 +270,31 @@ function opTimeWait(a) {
         return cols.length >= 3 && cols[2].endsWith(':' + a.port);
       });
       resolve(reply({ total: lines.length, local: local.length }));
+    });
+    child.on('error', () => resolve('err msg=' + b64('ss missing') + '\n'));
+  });
+}
+
+// TCP connections on the host whose local port is the given one, by state: lingering counts
+// those a close by that side leaves behind (fin-wait-1, fin-wait-2, closing, time-wait),
+// open those still established.
+function opPortStates(a) {
+  return new Promise((resolve) => {
+    const out = [];
+    const child = spawn('ss', ['-Htan']);
+    child.stdout.on('data', (d) => out.push(d));
+    child.on('close', () => {
+      const lingering = ['FIN-WAIT-1', 'FIN-WAIT-2', 'CLOSING', 'TIME-WAIT'];
+      let linger = 0, open = 0;
+      const seen = [];
+      for (const l of Buffer.concat(out).toString('utf8').split('\n')) {
+        // Columns: State Recv-Q Send-Q Local:Port Peer:Port
+        const cols = l.trim().split(/\s+/);
+        if (cols.length < 5 || !cols[3].endsWith(':' + a.port)) continue;
+        if (lingering.includes(cols[0])) { linger++; seen.push(cols[0] + ' ' + cols[4]); }
+        if (cols[0] === 'ESTAB') open++;
+      }
+      resolve(reply({ lingering: linger, open, seen: b64(seen.join('\n')) }));
     });
     child.on('error', () => resolve('err msg=' + b64('ss missing') + '\n'));
   });
@@ -331,6 +356,7 @@ async function handle(line) {
     if (a.op === 'holdwait') return await opHoldWait(a);
     if (a.op === 'release') return opRelease(a);
     if (a.op === 'timewait') return await opTimeWait(a);
+    if (a.op === 'portstates') return await opPortStates(a);
     throw new Error('unknown op ' + a.op);
   } catch (e) {
     return 'err msg=' + b64(String(e && e.stack || e)) + '\n';

@@ -40,7 +40,9 @@ async function runBrowser(a) {
   const context = await launch();
   try {
     const listed = await pageResult(context, `http://127.0.0.1:3000/?port=${a.port}`);
-    const refused = await pageResult(context, `http://127.0.0.1:${a.other}/?port=${a.port}&mode=refused`);
+    // The listed page's own token: the unlisted origin alone must refuse it.
+    const token = encodeURIComponent(listed.token || '');
+    const refused = await pageResult(context, `http://127.0.0.1:${a.other}/?port=${a.port}&mode=refused&token=${token}`);
     return { listed, refused };
   } finally {
     await context.closeAll();

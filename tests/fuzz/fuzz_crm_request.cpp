@@ -26,6 +26,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 
     int32_t need = crm_bridge_request_length(text, len);
     if (need < 0 || need > CRM_REQUEST_MAX) abort();
+    int32_t whole = crm_bridge_command_body_whole(text, len);
+    if (whole != 0 && whole != 1) abort();
 
     static crm_request request;
     crm_bridge_request_parse(text, &request);
