@@ -128,8 +128,8 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int show)
     command_line_scan(argv ? argc : 0, argv, &options);
     app.null_audio = options.null_audio;
 
-    if (!single_instance_claim()) {
-        single_instance_hand_over(options.link, options.tray);
+    // A start that met an instance on its way out goes on as the first once that one ended.
+    if (!single_instance_claim() && !single_instance_hand_over(options.link, options.tray)) {
         LocalFree(argv);
         return 0;
     }
@@ -223,6 +223,8 @@ void app_close(void)
 
 void app_shutdown(void)
 {
+    // The window can still be found until the engine and the process have ended.
+    single_instance_closing_mark(main_window());
     ring_sound_stop_at_exit();
     HWND toast = toast_window();
     if (toast)

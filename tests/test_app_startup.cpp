@@ -1,5 +1,5 @@
 // The program's window-free decisions as tables: the command line, the data folder and its
-// path-fit rule, the hand-over check, the scaling rule, the DPI steps and fonts, and the
+// path-fit rule, the hand-over check, a second start's next step, the scaling rule, the DPI steps and fonts, and the
 // keyboard rules.
 #include <windows.h>
 #include <shellapi.h>
@@ -244,6 +244,51 @@ TEST(Handover, CheckTable)
     }
     std::vector<unsigned char> copy(HANDOVER_BYTES_MAX);
     EXPECT_EQ(HANDOVER_NO_RECORD, handover_check(nullptr, copy.data()));
+}
+
+struct SecondStartCase {
+    const char* why;
+    int32_t mutex_ours, window_found, window_closing, hand_over_failed, deadline_passed, has_link,
+        tray;
+    int32_t expected;
+};
+
+TEST(Handover, SecondStartDecisionTable)
+{
+    const SecondStartCase cases[] = {
+        {"a live first window takes the link", 0, 1, 0, 0, 0, 1, 0, SECOND_START_SEND_LINK},
+        {"a link also under --tray", 0, 1, 0, 0, 0, 1, 1, SECOND_START_SEND_LINK},
+        {"no link: the first window is shown", 0, 1, 0, 0, 0, 0, 0, SECOND_START_SHOW},
+        {"--tray without a link does nothing", 0, 1, 0, 0, 0, 0, 1, SECOND_START_END},
+        {"a live first that refused the link is not asked again", 0, 1, 0, 1, 0, 1, 0,
+         SECOND_START_END},
+        {"a live first after a show that failed", 0, 1, 0, 1, 0, 0, 0, SECOND_START_END},
+        {"regression: a window shutting down gets no link", 0, 1, 1, 0, 0, 1, 0, SECOND_START_WAIT},
+        {"regression: a window shutting down is not shown", 0, 1, 1, 0, 0, 0, 0, SECOND_START_WAIT},
+        {"regression: no window yet or any more: wait for the mutex", 0, 0, 0, 0, 0, 1, 0,
+         SECOND_START_WAIT},
+        {"the window began its shut-down while the link went", 0, 1, 1, 1, 0, 1, 0,
+         SECOND_START_WAIT},
+        {"the window went while it was shown", 0, 0, 0, 1, 0, 0, 0, SECOND_START_WAIT},
+        {"the mutex was given up: start as the first", 1, 0, 0, 0, 0, 1, 0, SECOND_START_FIRST},
+        {"given up with --tray", 1, 0, 0, 0, 0, 0, 1, SECOND_START_FIRST},
+        {"given up at the deadline still counts", 1, 0, 0, 0, 1, 0, 0, SECOND_START_FIRST},
+        {"given up while the closing window is still found", 1, 1, 1, 0, 0, 0, 0,
+         SECOND_START_FIRST},
+        {"still shutting down at the deadline", 0, 1, 1, 0, 1, 0, 0, SECOND_START_GIVE_UP},
+        {"no window at the deadline", 0, 0, 0, 0, 1, 1, 0, SECOND_START_GIVE_UP},
+        {"no window at the deadline under --tray is told too", 0, 0, 0, 0, 1, 0, 1,
+         SECOND_START_GIVE_UP},
+        {"a live window at the deadline still gets the link", 0, 1, 0, 0, 1, 1, 0,
+         SECOND_START_SEND_LINK},
+    };
+    for (const SecondStartCase& c : cases) {
+        SCOPED_TRACE(c.why);
+        const second_start_look look = {c.mutex_ours,      c.window_found,    c.window_closing,
+                                        c.hand_over_failed, c.deadline_passed, c.has_link,
+                                        c.tray};
+        EXPECT_EQ(c.expected, second_start_decide(&look));
+    }
 }
 
 TEST(UiMetrics, ScalingRule)

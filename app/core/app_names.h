@@ -10,6 +10,9 @@ inline constexpr wchar_t toast_window_class[] = L"NuvPhoneToast";
 inline constexpr wchar_t main_window_title[] = L"Nuv Phone";
 inline constexpr wchar_t toast_window_title[] = L"Nuv Phone - incoming call";
 inline constexpr wchar_t single_instance_mutex_name[] = L"Local\\NuvPhoneSingleInstance";
+// A window property the first instance puts on its main window when its shut-down begins: a
+// second start then waits for it to end instead of handing over to it.
+inline constexpr wchar_t main_window_closing_mark[] = L"NuvPhoneClosing";
 inline constexpr char app_user_agent[] = "Nuv Phone/1.2.0";
 
 // dwData of the hand-over record: "NUVU" read as a big-endian number.

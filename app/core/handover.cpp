@@ -1,4 +1,4 @@
-// The receiving side's check of a hand-over record.
+// The receiving side's check of a hand-over record, and the second start's next step.
 #include "app/core/handover.h"
 
 #include <string.h>
@@ -20,4 +20,19 @@ int32_t handover_check(const handover_record* record, unsigned char* copy)
     if (copy[size - 2] != 0 || copy[size - 1] != 0)
         return HANDOVER_NO_TERMINATOR;
     return HANDOVER_OK;
+}
+
+int32_t second_start_decide(const second_start_look* look)
+{
+    if (look->mutex_ours)
+        return SECOND_START_FIRST;
+    if (look->window_found && !look->window_closing) {
+        // A live first instance that did not take the hand-over is not asked again.
+        if (look->hand_over_failed)
+            return SECOND_START_END;
+        if (look->has_link)
+            return SECOND_START_SEND_LINK;
+        return look->tray ? SECOND_START_END : SECOND_START_SHOW;
+    }
+    return look->deadline_passed ? SECOND_START_GIVE_UP : SECOND_START_WAIT;
 }

@@ -167,8 +167,11 @@ static void push_event(const crm_push_event* e)
                           e->sip_code, e->status);
 }
 
+// After a mute, as a click on Mute repaints: the window clips its children, so the button
+// shows the flag only when it is repainted itself.
 static void window_repaint(void)
 {
+    InvalidateRect(control_get(ID_MUTE_BUTTON), NULL, FALSE);
     InvalidateRect(main_window(), NULL, FALSE);
 }
 

@@ -7,53 +7,104 @@
 #include "app/core/handover.h"
 #include "app/ui/links.h"
 
-enum {
-    HANDOVER_LOOKS = 50,         // looks for the first window, HANDOVER_LOOK_MS apart
-    HANDOVER_LOOK_MS = 100,
-    HANDOVER_WAIT_MS = 5000,     // and no longer in all, however late the sleeps end
-    HANDOVER_SEND_TIMEOUT_MS = 3000
-};
+enum { HANDOVER_SEND_TIMEOUT_MS = 3000 };
+
+inline constexpr wchar_t text_still_running[] =
+    L"Nuv Phone is still starting or closing from before and did not start again. "
+    L"Please try again in a moment.";
+
+static struct {
+    HANDLE mutex;   // never released or closed: it goes with the process
+} instance = {NULL};
 
 int32_t single_instance_claim(void)
 {
-    // Never released or closed: it goes with the process.
-    HANDLE mutex = CreateMutexW(NULL, TRUE, single_instance_mutex_name);
-    return !(mutex && GetLastError() == ERROR_ALREADY_EXISTS);
+    instance.mutex = CreateMutexW(NULL, TRUE, single_instance_mutex_name);
+    return !(instance.mutex && GetLastError() == ERROR_ALREADY_EXISTS);
 }
 
-static HWND first_window_find(void)
+// Waits up to ms for the mutex; 1 when it became ours: given up, or left behind by a process
+// that ended (abandoned).
+static int32_t mutex_wait(DWORD ms)
 {
-    ULONGLONG deadline = GetTickCount64() + HANDOVER_WAIT_MS;
-    for (int32_t failed = 0;;) {
-        HWND window = FindWindowW(main_window_class, NULL);
-        if (window || ++failed == HANDOVER_LOOKS || GetTickCount64() >= deadline)
-            return window;
-        Sleep(HANDOVER_LOOK_MS);
-    }
+    DWORD waited = WaitForSingleObject(instance.mutex, ms);
+    if (waited == WAIT_OBJECT_0 || waited == WAIT_ABANDONED)
+        return 1;
+    if (waited == WAIT_FAILED)
+        Sleep(ms);
+    return 0;
 }
 
-void single_instance_hand_over(const wchar_t* link, int32_t tray)
+static int32_t window_closing(HWND window)
 {
-    HWND first = first_window_find();
-    if (!first)
-        return;
-    if (link && link[0]) {
-        COPYDATASTRUCT record = {};
-        record.dwData = (ULONG_PTR)HANDOVER_TAG;
-        record.cbData = (DWORD)((wcslen(link) + 1) * sizeof(wchar_t));
-        record.lpData = (void*)link;
-        AllowSetForegroundWindow(ASFW_ANY);
-        DWORD_PTR result = 0;
-        SendMessageTimeoutW(first, WM_COPYDATA, 0, (LPARAM)&record, SMTO_ABORTIFHUNG,
-                            HANDOVER_SEND_TIMEOUT_MS, &result);
-        return;
-    }
-    if (tray)
-        return;
+    return GetPropW(window, main_window_closing_mark) != NULL;
+}
+
+// 1 when the first window took the link.
+static int32_t link_send(HWND first, const wchar_t* link)
+{
+    COPYDATASTRUCT record = {};
+    record.dwData = (ULONG_PTR)HANDOVER_TAG;
+    record.cbData = (DWORD)((wcslen(link) + 1) * sizeof(wchar_t));
+    record.lpData = (void*)link;
+    AllowSetForegroundWindow(ASFW_ANY);
+    DWORD_PTR result = 0;
+    return SendMessageTimeoutW(first, WM_COPYDATA, 0, (LPARAM)&record, SMTO_ABORTIFHUNG,
+                               HANDOVER_SEND_TIMEOUT_MS, &result)
+           && result == TRUE;
+}
+
+// 1 when the window is still there and live afterwards: a window whose shut-down began
+// meanwhile is not shown for long.
+static int32_t first_show(HWND first)
+{
     AllowSetForegroundWindow(ASFW_ANY);
     ShowWindow(first, SW_SHOW);
     ShowWindow(first, SW_RESTORE);
     SetForegroundWindow(first);
+    return IsWindow(first) && !window_closing(first);
+}
+
+int32_t single_instance_hand_over(const wchar_t* link, int32_t tray)
+{
+    second_start_look look = {};
+    look.has_link = link && link[0];
+    look.tray = tray != 0;
+    const ULONGLONG deadline = GetTickCount64() + SECOND_START_WAIT_MS;
+    for (;;) {
+        HWND first = FindWindowW(main_window_class, NULL);
+        look.window_found = first != NULL;
+        look.window_closing = first && window_closing(first);
+        look.deadline_passed = GetTickCount64() >= deadline;
+        switch (second_start_decide(&look)) {
+        case SECOND_START_FIRST:
+            return 1;
+        case SECOND_START_SEND_LINK:
+            if (link_send(first, link))
+                return 0;
+            look.hand_over_failed = 1;
+            break;
+        case SECOND_START_SHOW:
+            if (first_show(first))
+                return 0;
+            look.hand_over_failed = 1;
+            break;
+        case SECOND_START_GIVE_UP:
+            MessageBoxW(NULL, text_still_running, main_window_title, MB_ICONWARNING);
+            return 0;
+        case SECOND_START_WAIT:
+            look.mutex_ours = mutex_wait(SECOND_START_LOOK_MS);
+            break;
+        default:
+            return 0;
+        }
+    }
+}
+
+void single_instance_closing_mark(HWND window)
+{
+    if (window)
+        SetPropW(window, main_window_closing_mark, (HANDLE)1);
 }
 
 LRESULT handover_receive(const COPYDATASTRUCT* record)

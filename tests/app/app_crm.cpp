@@ -2,10 +2,10 @@
 // the tests' kamailio: the page asks to pair, the pop-up's Connect is clicked with real mouse
 // input, the page gets its token, which a restart keeps; it dials a baresip agent, hears the
 // call's events over its WebSocket and hangs up; the history holds the call; it answers the
-// agent's call by the reference it heard ring. A second request
-// while the pop-up is open, Not now, Esc, the close button, a button held before the pop-up
-// appeared, a page on another origin and Exit with the pop-up open. Dials the engine
-// refuses end as failed without a box. The code the pop-up paints is the paint tests'.
+// agent's call by the reference it heard ring; a mute from the page shows on the Mute button.
+// A second request while the pop-up is open, Not now, Esc, the close button, a button held
+// before the pop-up appeared, a page on another origin and Exit with the pop-up open. Dials the
+// engine refuses end as failed without a box. The code the pop-up paints is the paint tests'.
 #include <windows.h>
 
 #include <gtest/gtest.h>
@@ -497,6 +497,49 @@ TEST_F(AppCrm, SaveAndConnectRestartsTheBridgeWithTheAdvancedPagesPortAndPages)
     EXPECT_EQ(L"http://127.0.0.1:3000", ini_read(L"CRM", L"Origins"));
     EXPECT_EQ(0u, page.status_at(moved, token).rfind("200 ", 0)) << page.status_at(moved, token);
     EXPECT_EQ(0u, page.status_at(bridge_port, token).rfind("ERROR", 0)) << "the old port is closed";
+    ASSERT_NO_FATAL_FAILURE(exit_from_tray());
+}
+
+// The window clips its children: a mute from the page must repaint the Mute button itself,
+// as a click does, for its face to show the flag.
+TEST_F(AppCrm, AMuteFromThePageShowsOnTheMuteButton)
+{
+    const int agent = sip_ua_start("crm-mute", "2002", "bob-pw", "auth_user=bob");
+    ASSERT_GE(agent, 0);
+    signed_in_account();
+    ASSERT_NO_FATAL_FAILURE(start());
+    crm_page page = page_open();
+    const std::string token = pair(page);
+    ASSERT_EQ(32u, token.size());
+    ASSERT_TRUE(wait_for(STEP_TIMEOUT_MS, [&] {
+        return page.status(token).find("\"registration\":\"online\"") != std::string::npos;
+    })) << page.status(token);
+    ASSERT_EQ("{\"ok\":true}", page.command(token, "{\"cmd\":\"dial\",\"number\":\"2002\",\"crm_ref\":\"mute-1\"}"));
+    ASSERT_EQ(0, sip_ua_wait_event(agent, "CALL_INCOMING", 1, STEP_TIMEOUT_MS, NULL));
+    ASSERT_EQ(0, sip_ua_answer(agent));
+    ASSERT_EQ(0, sip_ua_wait_event(agent, "CALL_ESTABLISHED", 1, STEP_TIMEOUT_MS, NULL));
+    HWND mute = GetDlgItem(window, ID_MUTE_BUTTON);
+    ASSERT_TRUE(wait_for(STEP_TIMEOUT_MS, [&] { return IsWindowVisible(mute) != 0; }));
+    // Clear of Wine's notification area at the screen's top left.
+    SetWindowPos(window, NULL, 240, 0, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
+    ASSERT_TRUE(app_sync(window, STEP_TIMEOUT_MS));
+
+    // Inside the button (72 x 48 at 14, 252), clear of its caption: yellow while muted.
+    const int dpi = app_screen_dpi();
+    const auto face = [&] {
+        return pixel_at(client_capture(window), window, app_scaled(19, dpi), app_scaled(276, dpi));
+    };
+    ASSERT_TRUE(wait_for(STEP_TIMEOUT_MS, [&] { return face() != CLR_YELLOW && face() != 0; }))
+        << "the in-call screen with Mute off never showed";
+    EXPECT_EQ("{\"ok\":true}", page.command(token, "{\"cmd\":\"mute\",\"on\":true}"));
+    EXPECT_TRUE(wait_for(STEP_TIMEOUT_MS, [&] { return face() == CLR_YELLOW; }))
+        << "the Mute button does not show the mute: " << std::hex << face();
+    EXPECT_EQ("{\"ok\":true}", page.command(token, "{\"cmd\":\"mute\",\"on\":false}"));
+    EXPECT_TRUE(wait_for(STEP_TIMEOUT_MS, [&] { return face() != CLR_YELLOW; }))
+        << "the Mute button still shows the mute";
+
+    EXPECT_EQ("{\"ok\":true}", page.command(token, "{\"cmd\":\"hangup\"}"));
+    EXPECT_EQ(0, sip_ua_wait_event(agent, "CALL_CLOSED", 1, STEP_TIMEOUT_MS, NULL));
     ASSERT_NO_FATAL_FAILURE(exit_from_tray());
 }
 

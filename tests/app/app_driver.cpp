@@ -1,7 +1,7 @@
 // Drives the real nuvphone.exe under Wine at the session's DPI (tests/app/gui-session.sh):
 // its window by class, title, style and size; the first start's settings file; hand-over
-// records sent directly and by second starts; the tray start; the close button and the
-// shut-down; a --data folder too long to use.
+// records sent directly and by second starts; a second start that waits for the mutex; the
+// tray start; the close button and the shut-down; a --data folder too long to use.
 #include <windows.h>
 #include <shlobj.h>
 
@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "app/core/app_names.h"
+#include "app/core/handover.h"
 #include "app/core/settings.h"
 #include "app_fixture.h"
 #include "app_process.h"
@@ -63,12 +64,12 @@ protected:
         ASSERT_TRUE(SendMessageTimeoutW(window, WM_NULL, 0, 0, SMTO_NORMAL, 10000, &result));
     }
 
-    // A second start with the arguments; it must end with 0 within a few seconds.
+    // A second start with the arguments; it must end with 0.
     void second_start_ends(const std::wstring& arguments)
     {
         app_process second = start(arguments);
         DWORD code = 1;
-        ASSERT_TRUE(app_exit_wait(second, 8000, &code)) << "the second start did not end";
+        ASSERT_TRUE(app_exit_wait(second, START_TIMEOUT_MS, &code)) << "the second start did not end";
         EXPECT_EQ(0u, code);
     }
 };
@@ -207,9 +208,8 @@ TEST_F(AppWindow, SecondStartWithoutALinkShowsTheFirstUnlessForTheTray)
     EXPECT_FALSE(IsWindowVisible(window)) << "a second --tray start changes nothing";
 
     second_start_ends(L"");
-    for (int i = 0; i < 100 && !IsWindowVisible(window); i++)
-        Sleep(20);
-    EXPECT_TRUE(IsWindowVisible(window)) << "a plain second start shows the first window";
+    EXPECT_TRUE(wait_for(START_TIMEOUT_MS, [&] { return IsWindowVisible(window) != 0; }))
+        << "a plain second start shows the first window";
     EXPECT_EQ(WAIT_TIMEOUT, WaitForSingleObject(first.process, 0));
 }
 
@@ -270,34 +270,6 @@ BOOL CALLBACK visible_search_step(HWND window, LPARAM context)
     return TRUE;
 }
 
-// The first instance is still starting: it holds the mutex (here the driver does) and has
-// no window yet. A second start with a link looks for the window for about 5 s, then ends
-// without a window, a box or a settings file of its own: its link goes nowhere.
-TEST_F(AppWindow, SecondStartWhileTheFirstHasNoWindowEndsWithinSixSeconds)
-{
-    HANDLE mutex = CreateMutexW(NULL, TRUE, single_instance_mutex_name);
-    ASSERT_NE(nullptr, mutex);
-    ASSERT_NE((DWORD)ERROR_ALREADY_EXISTS, GetLastError()) << "an instance already runs";
-    std::wstring other = folder_new(L"waiting");
-    DWORD started = GetTickCount();
-    app_process second = start(L"--data \"" + other + L"\" --url tel:+15550100");
-    visible_search shown = {second.pid, NULL, NULL, 0};
-    while (WaitForSingleObject(second.process, 50) == WAIT_TIMEOUT && GetTickCount() - started < 10000)
-        EnumWindows(visible_search_step, (LPARAM)&shown);
-    DWORD took = GetTickCount() - started;
-    DWORD code = 1;
-    bool ended = app_exit_wait(second, 0, &code);
-    CloseHandle(mutex);
-    ASSERT_TRUE(ended) << "still waiting after 10 s";
-    EXPECT_EQ(0u, code);
-    EXPECT_GE(took, 4500u) << "it looks for the first window for about 5 s";
-    EXPECT_LE(took, 6000u);
-    EXPECT_EQ(0, shown.count) << "no window and no box";
-    EXPECT_EQ(0, app_main_window_count());
-    EXPECT_EQ(INVALID_FILE_ATTRIBUTES, GetFileAttributesW((other + L"\\nuvphone.ini").c_str()));
-    printf("the second start ended after %lu ms\n", (unsigned long)took);
-}
-
 BOOL CALLBACK static_text_step(HWND child, LPARAM context)
 {
     wchar_t name[16];
@@ -308,6 +280,93 @@ BOOL CALLBACK static_text_step(HWND child, LPARAM context)
             *(std::wstring*)context += text;
     }
     return TRUE;
+}
+
+// The number of handles open on a kernel object.
+ULONG handle_count(HANDLE object)
+{
+    struct basic_information {
+        ULONG attributes;
+        ACCESS_MASK granted_access;
+        ULONG handle_count;
+        ULONG pointer_count;
+        ULONG reserved[10];
+    };
+    typedef LONG(NTAPI * query_object)(HANDLE, int, void*, ULONG, ULONG*);
+    static const query_object query =
+        (query_object)(void*)GetProcAddress(GetModuleHandleW(L"ntdll.dll"), "NtQueryObject");
+    basic_information info = {};
+    ULONG got = 0;
+    if (!query || query(object, 0 /* ObjectBasicInformation */, &info, sizeof info, &got) < 0)
+        return 0;
+    return info.handle_count;
+}
+
+// The first instance holds the mutex (here the driver does) and shows no window: it is still
+// starting, or its window has gone while its process ends. A second start waits for the
+// mutex until its deadline, then says so in a box and ends with 0, without a main window or
+// a settings file of its own.
+TEST_F(AppWindow, SecondStartWhileTheMutexStaysHeldWaitsItsDeadlineThenSaysSo)
+{
+    HANDLE mutex = CreateMutexW(NULL, TRUE, single_instance_mutex_name);
+    ASSERT_NE(nullptr, mutex);
+    ASSERT_NE((DWORD)ERROR_ALREADY_EXISTS, GetLastError()) << "an instance already runs";
+    std::wstring other = folder_new(L"waiting");
+    const DWORD started_at = GetTickCount();
+    app_process second = start(L"--data \"" + other + L"\" --url tel:+15550100");
+    visible_search box = {second.pid, L"#32770", NULL, 0};
+    visible_search main = {second.pid, main_window_class, NULL, 0};
+    wait_for(SECOND_START_WAIT_MS + START_TIMEOUT_MS, [&] {
+        EnumWindows(visible_search_step, (LPARAM)&main);
+        EnumWindows(visible_search_step, (LPARAM)&box);
+        return box.found || WaitForSingleObject(second.process, 0) == WAIT_OBJECT_0;
+    });
+    const DWORD took = GetTickCount() - started_at;
+    ReleaseMutex(mutex);
+    CloseHandle(mutex);
+    ASSERT_NE(nullptr, box.found) << "no box, after " << took << " ms";
+    // The tick counts of two processes: a few milliseconds of slack for their granularity.
+    EXPECT_GE(took + 50, (DWORD)SECOND_START_WAIT_MS) << "it waits for the mutex until its deadline";
+    wchar_t title[64] = L"";
+    GetWindowTextW(box.found, title, 64);
+    EXPECT_STREQ(L"Nuv Phone", title);
+    std::wstring text;
+    EnumChildWindows(box.found, static_text_step, (LPARAM)&text);
+    EXPECT_NE(std::wstring::npos, text.find(L"try again in a moment"))
+        << "box text: " << std::string(text.begin(), text.end());
+    PostMessageW(box.found, WM_COMMAND, IDOK, 0);
+    DWORD code = 1;
+    ASSERT_TRUE(app_exit_wait(second, START_TIMEOUT_MS, &code)) << "the box did not end it";
+    EXPECT_EQ(0u, code);
+    EXPECT_EQ(0, main.count) << "no main window";
+    EXPECT_EQ(0, app_main_window_count());
+    EXPECT_EQ(INVALID_FILE_ATTRIBUTES, GetFileAttributesW((other + L"\\nuvphone.ini").c_str()));
+}
+
+// The mutex is given up while a second start waits for it (the old instance's process
+// ended): the waiting start goes on as the first instance, with its own data folder.
+TEST_F(AppWindow, SecondStartWaitingForTheMutexStartsAsTheFirstOnceItIsGivenUp)
+{
+    HANDLE mutex = CreateMutexW(NULL, TRUE, single_instance_mutex_name);
+    ASSERT_NE(nullptr, mutex);
+    ASSERT_NE((DWORD)ERROR_ALREADY_EXISTS, GetLastError()) << "an instance already runs";
+    std::wstring other = folder_new(L"after");
+    app_process second = start(L"--null-audio --data \"" + other + L"\"");
+    // Its own handle on the mutex: it found the mutex taken and waits.
+    const bool waiting = wait_for(START_TIMEOUT_MS, [&] { return handle_count(mutex) >= 2; });
+    visible_search main = {second.pid, main_window_class, NULL, 0};
+    EnumWindows(visible_search_step, (LPARAM)&main);
+    ReleaseMutex(mutex);
+    CloseHandle(mutex);
+    ASSERT_TRUE(waiting) << "the second start never opened the mutex";
+    EXPECT_EQ(0, main.count) << "a window while the mutex was held";
+    HWND window = app_window_wait(second, main_window_class, true, START_TIMEOUT_MS);
+    ASSERT_NE(nullptr, window) << "it did not start once the mutex was given up";
+    loop_wait(window);
+    EXPECT_EQ(3u, GetPrivateProfileIntW(L"Settings", L"ConfigVersion", 0,
+                                        (other + L"\\nuvphone.ini").c_str()))
+        << "the start-up ran on its own folder";
+    EXPECT_EQ(WAIT_TIMEOUT, WaitForSingleObject(second.process, 0));
 }
 
 TEST_F(AppWindow, DataFolderTooLongIsRefusedWithAWarning)
