@@ -57,3 +57,17 @@ void advanced_fields_load(void)
     advanced_fields_show(&fields, 0);
     SecureZeroMemory(&fields, sizeof fields);
 }
+
+void advanced_password_fill(int32_t in_view)
+{
+    HWND field = control_get(account_field_at(ACCOUNT_PASSWORD_FIELD)->id);
+    if (!in_view) {
+        if (GetWindowTextLengthW(field) > 0)
+            SetWindowTextW(field, L"");
+        return;
+    }
+    static account_page_fields fields;
+    account_field_load(&fields, ACCOUNT_PASSWORD_FIELD);
+    SetWindowTextW(field, fields.text[ACCOUNT_PASSWORD_FIELD]);
+    SecureZeroMemory(&fields, sizeof fields);
+}

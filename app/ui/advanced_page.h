@@ -13,3 +13,7 @@ void advanced_fields_load(void);
 void advanced_fields_read(account_page_fields* fields);
 // Shows fields `first` to the last in their controls, as advanced_fields_load does.
 void advanced_fields_show(const account_page_fields* fields, int32_t first);
+
+// The password field as the page's load fills it (in_view 1), or emptied (0) so that no clear
+// password stays in a control out of sight. The other fields are left as they are.
+void advanced_password_fill(int32_t in_view);

@@ -39,7 +39,8 @@ inline constexpr wchar_t device_list_default[] = L"Windows default";
 
 static struct {
     int32_t page;
-} view = {PAGE_DIAL};
+    int32_t password_in_view;  // 1 while the Advanced page is in sight with its password
+} view = {PAGE_DIAL, 0};
 
 int32_t page_current(void)
 {
@@ -57,10 +58,28 @@ int32_t transfer_panel_open(void)
     return call_flow()->transfer_panel_open;
 }
 
+// The Advanced page's password field holds the password only while the page is in sight:
+// a call, another page or the tray that hides it empties it, and when the page comes back
+// the password alone is filled again, so the other fields keep what was typed.
+static void advanced_password_sync(uint32_t shown, int32_t window_visible)
+{
+    int32_t in_view = window_visible && (shown >> (VIEW_GROUP_PAGE_FIRST + PAGE_ADVANCED)) & 1;
+    if (!in_view || !view.password_in_view)
+        advanced_password_fill(in_view);
+    view.password_in_view = in_view;
+}
+
+void page_window_on_show(int32_t visible)
+{
+    view_state state = {view.page, call_state_current(), keypad_open(), transfer_panel_open()};
+    advanced_password_sync(view_groups_shown(&state), visible);
+}
+
 void view_update(void)
 {
     view_state state = {view.page, call_state_current(), keypad_open(), transfer_panel_open()};
     uint32_t shown = view_groups_shown(&state);
+    advanced_password_sync(shown, IsWindowVisible(main_window()));
     for (int32_t group = 0; group < VIEW_GROUP_COUNT; group++) {
         int32_t count = 0;
         const HWND* members = control_group(group, &count);
@@ -156,14 +175,12 @@ static void sign_in_page_load(void)
     SetFocus(GetWindowTextLengthW(username) ? password : username);
 }
 
-// What leaving the current page for `next` implies. The Advanced page's password field is
-// emptied so that no clear password stays in a hidden control; its load fills it again.
+// What leaving the current page for `next` implies (the Advanced page's password goes with
+// view_update).
 static void page_leave(int32_t next)
 {
     if (view.page == PAGE_SETTINGS && next != PAGE_SETTINGS)
         audio_test_stop();
-    if (view.page == PAGE_ADVANCED && next != PAGE_ADVANCED)
-        SetWindowTextW(control_get(ID_ADV_PASSWORD), L"");
 }
 
 void page_switch(int32_t page)
