@@ -349,4 +349,47 @@ TEST_F(Account, AdvancedPageSavesEveryFieldAndDefaultsWriteNothing)
     EXPECT_STREQ(L"pw", unsaved_password());
 }
 
+// The account, the page's load, Save & connect and Defaults read one table: an empty file
+// loads what Defaults fills in, and the loaded page saved and loaded again, or built into the
+// engine's record, gives what the absent keys gave.
+TEST_F(Account, PageLoadSaveDefaultsAndTheRecordReadOneTable)
+{
+    for (int i = 0; i < ACCOUNT_FIELD_COUNT; i++) {
+        const account_field* row = account_field_at(i);
+        ASSERT_NE(nullptr, row);
+        EXPECT_EQ(ID_ADVANCED_FIELDS + i, row->id) << "controls in the table's order";
+    }
+    EXPECT_EQ(nullptr, account_field_at(-1));
+    EXPECT_EQ(nullptr, account_field_at(ACCOUNT_FIELD_COUNT));
+
+    ini_write_text(L"Account", L"Remember", L"0");  // the empty password stays unprotected
+    static account_page_fields loaded, reset, again;
+    account_page_load(&loaded);
+    for (int i = 0; i < ACCOUNT_FIELD_COUNT; i++) {
+        wcscpy(reset.text[i], L"typed");
+        reset.choice[i] = 7;
+    }
+    account_page_defaults(&reset);
+    for (int i = ACCOUNT_DOMAIN_FIELD; i < ACCOUNT_FIELD_COUNT; i++) {
+        EXPECT_STREQ(loaded.text[i], reset.text[i]) << utf8_of(account_field_at(i)->key);
+        EXPECT_EQ(loaded.choice[i], reset.choice[i]) << utf8_of(account_field_at(i)->key);
+    }
+    EXPECT_STREQ(L"5060", loaded.text[ACCOUNT_PORT_FIELD]);
+    EXPECT_STREQ(L"300", loaded.text[ACCOUNT_EXPIRES_FIELD]);
+    EXPECT_EQ(1, loaded.choice[ACCOUNT_SERVER_ONLY_FIELD]);
+
+    account_config absent, saved;
+    int32_t absent_codecs = -1, saved_codecs = -1;
+    account_config_build(&absent, &absent_codecs);
+    ASSERT_EQ(PASSWORD_SAVED, account_page_store(&loaded));
+    account_config_build(&saved, &saved_codecs);
+    EXPECT_EQ(0, memcmp(&absent, &saved, sizeof absent)) << "the record reads the same defaults";
+    EXPECT_EQ(absent_codecs, saved_codecs);
+    account_page_load(&again);
+    for (int i = 0; i < ACCOUNT_FIELD_COUNT; i++) {
+        EXPECT_STREQ(loaded.text[i], again.text[i]) << utf8_of(account_field_at(i)->key);
+        EXPECT_EQ(loaded.choice[i], again.choice[i]) << utf8_of(account_field_at(i)->key);
+    }
+}
+
 }  // namespace

@@ -8,7 +8,9 @@
 #include <string>
 #include <vector>
 
+#include "app/core/account_rules.h"
 #include "app/core/settings.h"
+#include "app/ui/advanced_page.h"
 #include "app/ui/button_style.h"
 #include "app/ui/controls.h"
 #include "app/ui/ui_scale.h"
@@ -218,6 +220,63 @@ TEST_F(Controls, ListsHaveTheirColumnsAndTheContactsSortByName)
         EXPECT_EQ(l.rows, list_rows(list)) << l.id;
         SendMessageW(list, LVM_DELETEALLITEMS, 0, 0);
     }
+}
+
+// The Advanced page's controls are the account table's: each row's control is of its kind,
+// and the page's load shows in them what account_page_load reads, which the page's read (the
+// start of Save & connect and of Defaults) gives back. Runs last: it changes the controls.
+TEST_F(Controls, AdvancedFieldsAreTheAccountTablesControls)
+{
+    for (int i = 0; i < ACCOUNT_FIELD_COUNT; i++) {
+        const account_field* row = account_field_at(i);
+        HWND field = control_get(row->id);
+        ASSERT_NE(nullptr, field) << row->id;
+        wchar_t name[32] = L"";
+        GetClassNameW(field, name, 32);
+        const LONG style = GetWindowLongW(field, GWL_STYLE);
+        if (row->kind == FIELD_LIST) {
+            EXPECT_EQ(0, _wcsicmp(L"ComboBox", name)) << row->id;
+        } else if (row->kind == FIELD_CHECK) {
+            EXPECT_EQ(0, _wcsicmp(L"Button", name)) << row->id;
+            EXPECT_EQ(BS_AUTOCHECKBOX, style & BS_TYPEMASK) << row->id;
+        } else {
+            EXPECT_EQ(0, _wcsicmp(L"Edit", name)) << row->id;
+            EXPECT_EQ(row->kind == FIELD_SECRET, (style & ES_PASSWORD) != 0) << row->id;
+        }
+    }
+
+    wchar_t temp[MAX_PATH];
+    GetTempPathW(MAX_PATH, temp);
+    const std::wstring folder =
+        std::wstring(temp) + L"nuvcontrols-" + std::to_wstring(GetCurrentProcessId());
+    CreateDirectoryW(folder.c_str(), NULL);
+    ASSERT_EQ(0, data_dir_set(folder.c_str()));
+    const wchar_t* const values[][2] = {
+        {L"DisplayName", L"Zo\u00eb"}, {L"Domain", L"pbx.test"}, {L"Port", L"5080"},
+        {L"Transport", L"2"},        {L"Codecs", L"1"},        {L"Srtp", L"1"},
+        {L"ServerOnly", L"0"},       {L"ParkCode", L""},
+    };
+    for (const auto& v : values)
+        ini_write_text(L"Account", v[0], v[1]);
+    ASSERT_EQ(PASSWORD_SAVED, password_save(L"pw", 0));
+
+    static account_page_fields stored, shown;
+    account_page_load(&stored);
+    advanced_fields_load();
+    advanced_fields_read(&shown);
+    for (int i = 0; i < ACCOUNT_FIELD_COUNT; i++) {
+        EXPECT_STREQ(stored.text[i], shown.text[i]) << account_field_at(i)->id;
+        EXPECT_EQ(stored.choice[i], shown.choice[i]) << account_field_at(i)->id;
+    }
+    EXPECT_STREQ(L"pw", shown.text[ACCOUNT_PASSWORD_FIELD]);
+    EXPECT_STREQ(L"5080", shown.text[ACCOUNT_PORT_FIELD]);
+    EXPECT_STREQ(L"*40", shown.text[ACCOUNT_PICKUP_CODE_FIELD]) << "absent: its default";
+    EXPECT_EQ(2, shown.choice[ACCOUNT_TRANSPORT_FIELD]);
+    EXPECT_EQ(0, shown.choice[ACCOUNT_SERVER_ONLY_FIELD]);
+
+    unsaved_password_wipe();
+    DeleteFileW((folder + L"\\nuvphone.ini").c_str());
+    RemoveDirectoryW(folder.c_str());
 }
 
 }  // namespace

@@ -18,24 +18,59 @@ static struct {
     password_store_fn store;
 } account;
 
-static const wchar_t* const field_keys[ACCOUNT_FIELD_COUNT] = {
-    L"DisplayName", L"Username", L"AuthId", L"Password", L"Extension", L"Domain", L"Port",
-    L"Transport", L"Dtmf", L"Codecs", L"Proxy", L"Stun", L"VoicemailCode", L"ParkCode",
-    L"PickupCode", L"Srtp", L"Expires", L"PublicAddress", L"ServerOnly"};
+static const account_field fields_table[ACCOUNT_FIELD_COUNT] = {
+    {L"DisplayName", ID_ADV_DISPLAY_NAME, FIELD_EDIT, L"", 0},
+    {L"Username", ID_ADV_USERNAME, FIELD_EDIT, L"", 0},
+    {L"AuthId", ID_ADV_AUTH_ID, FIELD_EDIT, L"", 0},
+    {L"Password", ID_ADV_PASSWORD, FIELD_SECRET, L"", 0},
+    {L"Extension", ID_ADV_EXTENSION, FIELD_EDIT, L"", 0},
+    {L"Domain", ID_ADV_DOMAIN, FIELD_EDIT, default_sip_domain, 0},
+    {L"Port", ID_ADV_PORT, FIELD_EDIT, nullptr, ACCOUNT_PORT_DEFAULT},
+    {L"Transport", ID_ADV_TRANSPORT, FIELD_LIST, nullptr, TRANSPORT_UDP},
+    {L"Dtmf", ID_ADV_DTMF, FIELD_LIST, nullptr, DTMF_RFC2833},
+    {L"Codecs", ID_ADV_CODECS, FIELD_LIST, nullptr, CODEC_PROFILE_ALAW},
+    {L"Proxy", ID_ADV_PROXY, FIELD_EDIT, L"", 0},
+    {L"Stun", ID_ADV_STUN, FIELD_EDIT, L"", 0},
+    {L"VoicemailCode", ID_ADV_VOICEMAIL_CODE, FIELD_EDIT, L"", 0},
+    {L"ParkCode", ID_ADV_PARK_CODE, FIELD_EDIT, account_park_code_default, 0},
+    {L"PickupCode", ID_ADV_PICKUP_CODE, FIELD_EDIT, account_pickup_code_default, 0},
+    {L"Srtp", ID_ADV_SRTP, FIELD_LIST, nullptr, SRTP_OFF},
+    {L"Expires", ID_ADV_EXPIRES, FIELD_EDIT, nullptr, ACCOUNT_EXPIRES_DEFAULT},
+    {L"PublicAddress", ID_ADV_PUBLIC_ADDRESS, FIELD_CHECK, nullptr, ACCOUNT_PUBLIC_ADDRESS_DEFAULT},
+    {L"ServerOnly", ID_ADV_SERVER_ONLY, FIELD_CHECK, nullptr, ACCOUNT_SERVER_ONLY_DEFAULT},
+};
 
-static const int32_t field_kinds[ACCOUNT_FIELD_COUNT] = {
-    FIELD_EDIT, FIELD_EDIT, FIELD_EDIT, FIELD_SECRET, FIELD_EDIT, FIELD_EDIT, FIELD_EDIT,
-    FIELD_LIST, FIELD_LIST, FIELD_LIST, FIELD_EDIT, FIELD_EDIT, FIELD_EDIT, FIELD_EDIT,
-    FIELD_EDIT, FIELD_LIST, FIELD_EDIT, FIELD_CHECK, FIELD_CHECK};
-
-const wchar_t* account_field_key(int32_t index)
+const account_field* account_field_at(int32_t index)
 {
-    return index >= 0 && index < ACCOUNT_FIELD_COUNT ? field_keys[index] : nullptr;
+    return index >= 0 && index < ACCOUNT_FIELD_COUNT ? &fields_table[index] : nullptr;
 }
 
-int32_t account_field_kind_of(int32_t index)
+// An edit's default as the page shows it: its text, or its number written out.
+static void field_default_text(const account_field* field, wchar_t* out, int32_t units)
 {
-    return index >= 0 && index < ACCOUNT_FIELD_COUNT ? field_kinds[index] : FIELD_EDIT;
+    if (field->text)
+        text_copy(field->text, -1, out, units);
+    else
+        _snwprintf(out, (size_t)units, L"%d", field->number);
+    out[units - 1] = 0;
+}
+
+// A field's stored text, its default when the key is absent.
+static void field_read_text(int32_t index, wchar_t* out, int32_t units)
+{
+    wchar_t fallback[SETTINGS_INT_TEXT];
+    const wchar_t* text = fields_table[index].text;
+    if (!text) {
+        field_default_text(&fields_table[index], fallback, SETTINGS_INT_TEXT);
+        text = fallback;
+    }
+    ini_read_text(L"Account", fields_table[index].key, text, out, units);
+}
+
+// A field's stored number, its default when the key is absent.
+static int32_t field_read_int(int32_t index)
+{
+    return ini_read_int(L"Account", fields_table[index].key, fields_table[index].number);
 }
 
 int32_t password_fits(const wchar_t* password)
@@ -63,10 +98,10 @@ void account_domain_text(const wchar_t* domain, int32_t port, int32_t transport,
     text_to_utf8(full, out, out_size);
 }
 
-static void read_utf8(const wchar_t* key, char* out, int32_t out_size)
+static void read_utf8(int32_t index, char* out, int32_t out_size)
 {
     wchar_t text[ACCOUNT_FIELD_UNITS];
-    ini_read_text(L"Account", key, L"", text, ACCOUNT_FIELD_UNITS);
+    field_read_text(index, text, ACCOUNT_FIELD_UNITS);
     text_to_utf8(text, out, out_size);
 }
 
@@ -92,25 +127,24 @@ static int32_t password_in_use(char* out, int32_t out_size)
 int32_t account_config_build(account_config* cfg, int32_t* codec_profile)
 {
     memset(cfg, 0, sizeof *cfg);
-    read_utf8(L"DisplayName", cfg->display_name, sizeof cfg->display_name);
-    read_utf8(L"Username", cfg->username, sizeof cfg->username);
-    read_utf8(L"AuthId", cfg->auth_id, sizeof cfg->auth_id);
+    read_utf8(ACCOUNT_DISPLAY_NAME_FIELD, cfg->display_name, sizeof cfg->display_name);
+    read_utf8(ACCOUNT_USERNAME_FIELD, cfg->username, sizeof cfg->username);
+    read_utf8(ACCOUNT_AUTH_ID_FIELD, cfg->auth_id, sizeof cfg->auth_id);
     const int32_t password = password_in_use(cfg->password, sizeof cfg->password);
 
     wchar_t domain[ACCOUNT_FIELD_UNITS];
-    ini_read_text(L"Account", L"Domain", default_sip_domain, domain, ACCOUNT_FIELD_UNITS);
-    cfg->transport = ini_read_int(L"Account", L"Transport", TRANSPORT_UDP);
-    const int32_t port = ini_read_int(L"Account", L"Port", ACCOUNT_PORT_DEFAULT);
+    field_read_text(ACCOUNT_DOMAIN_FIELD, domain, ACCOUNT_FIELD_UNITS);
+    cfg->transport = field_read_int(ACCOUNT_TRANSPORT_FIELD);
+    const int32_t port = field_read_int(ACCOUNT_PORT_FIELD);
     account_domain_text(domain, port, cfg->transport, cfg->domain, sizeof cfg->domain);
-    read_utf8(L"Proxy", cfg->proxy, sizeof cfg->proxy);
-    read_utf8(L"Stun", cfg->stun, sizeof cfg->stun);
-    cfg->dtmf = ini_read_int(L"Account", L"Dtmf", DTMF_RFC2833);
-    cfg->srtp = ini_read_int(L"Account", L"Srtp", SRTP_OFF);
-    cfg->expires = ini_read_int(L"Account", L"Expires", ACCOUNT_EXPIRES_DEFAULT);
-    cfg->public_address =
-        ini_read_int(L"Account", L"PublicAddress", ACCOUNT_PUBLIC_ADDRESS_DEFAULT);
-    cfg->server_only = ini_read_int(L"Account", L"ServerOnly", ACCOUNT_SERVER_ONLY_DEFAULT);
-    *codec_profile = ini_read_int(L"Account", L"Codecs", CODEC_PROFILE_ALAW);
+    read_utf8(ACCOUNT_PROXY_FIELD, cfg->proxy, sizeof cfg->proxy);
+    read_utf8(ACCOUNT_STUN_FIELD, cfg->stun, sizeof cfg->stun);
+    cfg->dtmf = field_read_int(ACCOUNT_DTMF_FIELD);
+    cfg->srtp = field_read_int(ACCOUNT_SRTP_FIELD);
+    cfg->expires = field_read_int(ACCOUNT_EXPIRES_FIELD);
+    cfg->public_address = field_read_int(ACCOUNT_PUBLIC_ADDRESS_FIELD);
+    cfg->server_only = field_read_int(ACCOUNT_SERVER_ONLY_FIELD);
+    *codec_profile = field_read_int(ACCOUNT_CODECS_FIELD);
 
     if (password < 0)
         return ACCOUNT_PASSWORD_TOO_LONG;
@@ -149,7 +183,7 @@ account_outcome account_outcome_of(int32_t built, int32_t applied, const wchar_t
 int32_t have_credentials(void)
 {
     wchar_t username[ACCOUNT_FIELD_UNITS];
-    ini_read_text(L"Account", L"Username", L"", username, ACCOUNT_FIELD_UNITS);
+    field_read_text(ACCOUNT_USERNAME_FIELD, username, ACCOUNT_FIELD_UNITS);
     if (!username[0])
         return 0;
     char password[ACCOUNT_PASSWORD_MAX_BYTES + 1];
@@ -234,17 +268,18 @@ int32_t account_page_store(const account_page_fields* fields)
         return PASSWORD_TOO_LONG;
     int32_t result = PASSWORD_SAVED;
     for (int32_t i = 0; i < ACCOUNT_FIELD_COUNT; i++) {
+        const wchar_t* key = fields_table[i].key;
         wchar_t text[ACCOUNT_FIELD_UNITS];
-        switch (field_kinds[i]) {
+        switch (fields_table[i].kind) {
         case FIELD_SECRET:
             result = password_save(fields->text[i],
                                    ini_read_int(L"Account", L"Remember", ACCOUNT_REMEMBER_DEFAULT));
             continue;
         case FIELD_LIST:
-            ini_write_int(L"Account", field_keys[i], fields->choice[i] < 0 ? 0 : fields->choice[i]);
+            ini_write_int(L"Account", key, fields->choice[i] < 0 ? 0 : fields->choice[i]);
             continue;
         case FIELD_CHECK:
-            ini_write_int(L"Account", field_keys[i], fields->choice[i] ? 1 : 0);
+            ini_write_int(L"Account", key, fields->choice[i] ? 1 : 0);
             continue;
         default:
             text_copy(fields->text[i], -1, text, ACCOUNT_FIELD_UNITS);
@@ -252,36 +287,53 @@ int32_t account_page_store(const account_page_fields* fields)
                 domain_field_clean(text, ACCOUNT_FIELD_UNITS);
             else
                 field_clean(text);
-            ini_write_text(L"Account", field_keys[i], text);
+            ini_write_text(L"Account", key, text);
         }
     }
     return result;
 }
 
+void account_field_load(account_page_fields* fields, int32_t index)
+{
+    if (index < 0 || index >= ACCOUNT_FIELD_COUNT)
+        return;
+    wchar_t* text = fields->text[index];
+    text[0] = 0;
+    fields->choice[index] = 0;
+    switch (fields_table[index].kind) {
+    case FIELD_SECRET:
+        // The password kept in memory only (signed in without Remember) is the one in use.
+        if (account.unsaved_password[0])
+            text_copy(account.unsaved_password, -1, text, ACCOUNT_FIELD_UNITS);
+        else
+            password_load(text, ACCOUNT_FIELD_UNITS);
+        break;
+    case FIELD_LIST:
+        fields->choice[index] = field_read_int(index);
+        break;
+    case FIELD_CHECK:
+        fields->choice[index] = field_read_int(index) != 0;
+        break;
+    default:
+        field_read_text(index, text, ACCOUNT_FIELD_UNITS);
+    }
+}
+
+void account_page_load(account_page_fields* fields)
+{
+    for (int32_t i = 0; i < ACCOUNT_FIELD_COUNT; i++)
+        account_field_load(fields, i);
+}
+
 void account_page_defaults(account_page_fields* fields)
 {
-    static const struct {
-        int32_t index;
-        const wchar_t* text;
-        int32_t choice;
-    } defaults[] = {
-        {ACCOUNT_DOMAIN_FIELD, default_sip_domain, 0},
-        {6, L"5060", 0},
-        {7, L"", 0},
-        {8, L"", 0},
-        {9, L"", 0},
-        {10, L"", 0},
-        {11, L"", 0},
-        {12, L"", 0},
-        {13, account_park_code_default, 0},
-        {14, account_pickup_code_default, 0},
-        {15, L"", 0},
-        {16, L"300", 0},
-        {17, L"", 1},
-        {18, L"", 1},
-    };
-    for (const auto& d : defaults) {
-        text_copy(d.text, -1, fields->text[d.index], ACCOUNT_FIELD_UNITS);
-        fields->choice[d.index] = d.choice;
+    for (int32_t i = ACCOUNT_DOMAIN_FIELD; i < ACCOUNT_FIELD_COUNT; i++) {
+        const account_field* field = &fields_table[i];
+        fields->text[i][0] = 0;
+        fields->choice[i] = 0;
+        if (field->kind == FIELD_EDIT)
+            field_default_text(field, fields->text[i], ACCOUNT_FIELD_UNITS);
+        else
+            fields->choice[i] = field->number;
     }
 }

@@ -12,9 +12,6 @@ enum {
     ACCOUNT_PASSWORD_UNITS = 128,     // the in-memory password: at most 127 characters
     ACCOUNT_PASSWORD_MAX_BYTES = 127, // what the engine's record holds, in UTF-8
     ACCOUNT_FIELD_UNITS = 256,        // an Advanced field: at most 255 characters
-    ACCOUNT_FIELD_COUNT = 19,
-    ACCOUNT_PASSWORD_FIELD = 3,       // index of Password among the fields
-    ACCOUNT_DOMAIN_FIELD = 5,
     ACCOUNT_TEXT_UNITS = 96,          // the account line
     SIGNIN_ERROR_UNITS = 160
 };
@@ -24,8 +21,46 @@ inline constexpr wchar_t password_too_long_text[] =
 inline constexpr wchar_t password_not_saved_text[] =
     L"Your password could not be saved on this computer.";
 
-// The [Account] key of the Advanced page's field `index` (0-18, controls 1300-1318), or null.
-const wchar_t* account_field_key(int32_t index);
+// The 19 fields of [Account] in the order of the Advanced page's controls (1300-1318).
+enum account_field_index {
+    ACCOUNT_DISPLAY_NAME_FIELD = 0,
+    ACCOUNT_USERNAME_FIELD,
+    ACCOUNT_AUTH_ID_FIELD,
+    ACCOUNT_PASSWORD_FIELD,
+    ACCOUNT_EXTENSION_FIELD,
+    ACCOUNT_DOMAIN_FIELD,        // the first field that Defaults resets
+    ACCOUNT_PORT_FIELD,
+    ACCOUNT_TRANSPORT_FIELD,
+    ACCOUNT_DTMF_FIELD,
+    ACCOUNT_CODECS_FIELD,
+    ACCOUNT_PROXY_FIELD,
+    ACCOUNT_STUN_FIELD,
+    ACCOUNT_VOICEMAIL_CODE_FIELD,
+    ACCOUNT_PARK_CODE_FIELD,
+    ACCOUNT_PICKUP_CODE_FIELD,
+    ACCOUNT_SRTP_FIELD,
+    ACCOUNT_EXPIRES_FIELD,
+    ACCOUNT_PUBLIC_ADDRESS_FIELD,
+    ACCOUNT_SERVER_ONLY_FIELD,
+    ACCOUNT_FIELD_COUNT
+};
+// How a field is shown and stored: an edit's text, a list's selected index, a check box's
+// 1 or 0, or the password.
+enum account_field_kind { FIELD_EDIT = 0, FIELD_LIST = 1, FIELD_CHECK = 2, FIELD_SECRET = 3 };
+// One field: the key in [Account], the Advanced page's control, the kind, and the value an
+// absent key stands for, which is also what Defaults puts back. An edit's default is `text`,
+// or `number` written out when text is null (Port, Expires); a list's or a check box's is
+// `number`.
+struct account_field {
+    const wchar_t* key;
+    int32_t id;
+    int32_t kind;
+    const wchar_t* text;
+    int32_t number;
+};
+// The row of field `index` (account_field_index), or null outside 0..ACCOUNT_FIELD_COUNT - 1.
+// The account, the Advanced page's load, Save & connect and Defaults all read this table.
+const account_field* account_field_at(int32_t index);
 
 // 1 when the UTF-8 form of `password` fits ACCOUNT_PASSWORD_MAX_BYTES. A secret is never
 // cut: one that does not fit is refused. Any thread.
@@ -106,13 +141,21 @@ struct account_page_fields {
     wchar_t text[ACCOUNT_FIELD_COUNT][ACCOUNT_FIELD_UNITS];
     int32_t choice[ACCOUNT_FIELD_COUNT];
 };
-enum account_field_kind { FIELD_EDIT = 0, FIELD_LIST = 1, FIELD_CHECK = 2, FIELD_SECRET = 3 };
-int32_t account_field_kind_of(int32_t index);
+
+// The page's load of field `index` into text[index] and choice[index] of `fields`: an edit's
+// stored text (its default when the key is absent), a list's stored index or a check box's
+// stored flag as 1 or 0 (their defaults when absent; a list's index is not checked here), the
+// password in use (the in-memory one, else the stored one). Other kinds' text is emptied and
+// an edit's choice is 0. An index outside the table does nothing.
+void account_field_load(account_page_fields* fields, int32_t index);
+// Every field by account_field_load.
+void account_page_load(account_page_fields* fields);
 
 // Save & connect's writes: every field to [Account] (edits cleaned, an empty Domain made the
 // default one; the password through password_save with the stored Remember). Returns a
 // password_save_result; PASSWORD_TOO_LONG writes nothing at all.
 int32_t account_page_store(const account_page_fields* fields);
-// Defaults: the fields from Domain to ServerOnly get the provider's values; the first five
-// are kept. Writes nothing.
+// Defaults: the fields from Domain to ServerOnly get the table's defaults as the page's load
+// shows them for absent keys (an edit's text with choice 0, a list's or a check box's choice
+// with an empty text); the first five are kept. Writes nothing.
 void account_page_defaults(account_page_fields* fields);

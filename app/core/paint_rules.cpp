@@ -7,9 +7,9 @@
 #include <wchar.h>
 
 #include "app/core/app_names.h"
+#include "app/core/button_styles.h"
 #include "app/core/paint_palette.h"
 #include "app/core/text_utf.h"
-#include "app/ui/button_style.h"
 
 // Colours that only the buttons use.
 static const COLORREF dial_key_border = 0x6AC5E8;     // 232, 197, 106

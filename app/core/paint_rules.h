@@ -78,7 +78,7 @@ struct button_app_state {
 // One button to draw: its id, its stored style, the item state and where it sits.
 struct button_input {
     int32_t id;
-    uint32_t style;              // button_style_get: a value beyond the styles draws plain
+    uint32_t style;              // STYLE_*: a value beyond the styles draws plain
     int32_t pressed;             // ODS_SELECTED
     int32_t width, height;       // the item rectangle, pixels
     int32_t top;                 // its top in the main window's client area, pixels

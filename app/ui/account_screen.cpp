@@ -12,6 +12,7 @@
 #include "app/core/settings.h"
 #include "app/core/status_line.h"
 #include "app/core/text_utf.h"
+#include "app/ui/advanced_page.h"
 #include "app/ui/audio_tests.h"
 #include "app/ui/controls.h"
 #include "app/ui/crm_glue.h"
@@ -125,42 +126,6 @@ void park_caption_set(void)
     HWND park_button = control_get(ID_PARK_BUTTON);
     if (park_button)
         SetWindowTextW(park_button, caption);
-}
-
-static void advanced_fields_read(account_page_fields* fields)
-{
-    for (int32_t i = 0; i < ACCOUNT_FIELD_COUNT; i++) {
-        HWND field = control_get(ID_ADVANCED_FIELDS + i);
-        fields->text[i][0] = 0;
-        fields->choice[i] = 0;
-        switch (account_field_kind_of(i)) {
-        case FIELD_LIST:
-            fields->choice[i] = (int32_t)SendMessageW(field, CB_GETCURSEL, 0, 0);
-            break;
-        case FIELD_CHECK:
-            fields->choice[i] = SendMessageW(field, BM_GETCHECK, 0, 0) == BST_CHECKED;
-            break;
-        default:
-            GetWindowTextW(field, fields->text[i], ACCOUNT_FIELD_UNITS);
-        }
-    }
-}
-
-static void advanced_fields_show(const account_page_fields* fields, int32_t first)
-{
-    for (int32_t i = first; i < ACCOUNT_FIELD_COUNT; i++) {
-        HWND field = control_get(ID_ADVANCED_FIELDS + i);
-        switch (account_field_kind_of(i)) {
-        case FIELD_LIST:
-            SendMessageW(field, CB_SETCURSEL, (WPARAM)fields->choice[i], 0);
-            break;
-        case FIELD_CHECK:
-            SendMessageW(field, BM_SETCHECK, fields->choice[i] ? BST_CHECKED : BST_UNCHECKED, 0);
-            break;
-        default:
-            SetWindowTextW(field, fields->text[i]);
-        }
-    }
 }
 
 static void save_and_connect(void)

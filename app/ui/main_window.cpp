@@ -104,6 +104,9 @@ static LRESULT CALLBACK main_window_proc(HWND window, UINT message, WPARAM wpara
     case WM_CLOSE:
         app_close();
         return 0;
+    case WM_SHOWWINDOW:
+        page_window_on_show(wparam != 0);
+        return 0;
     case WM_ERASEBKGND:
         return 1;
     case WM_DRAWITEM:

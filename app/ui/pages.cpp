@@ -17,6 +17,7 @@
 #include "app/core/settings.h"
 #include "app/core/text_utf.h"
 #include "app/core/view_rules.h"
+#include "app/ui/advanced_page.h"
 #include "app/ui/audio_devices.h"
 #include "app/ui/audio_tests.h"
 #include "app/ui/contacts_page.h"
@@ -29,7 +30,6 @@
 
 enum {
     DEVICE_NAME_UNITS = AUDIO_DEVICE_NAME_UNITS,  // a device name as the lists show it
-    FIELD_UNITS = 256,           // an account field or the password: 255 characters
     SIGNIN_USERNAME_UNITS = 128,
     CRM_PORT_UNITS = 16,
     CRM_ORIGINS_UNITS = 900
@@ -39,7 +39,8 @@ inline constexpr wchar_t device_list_default[] = L"Windows default";
 
 static struct {
     int32_t page;
-} view = {PAGE_DIAL};
+    int32_t password_in_view;  // 1 while the Advanced page is in sight with its password
+} view = {PAGE_DIAL, 0};
 
 int32_t page_current(void)
 {
@@ -57,10 +58,28 @@ int32_t transfer_panel_open(void)
     return call_flow()->transfer_panel_open;
 }
 
+// The Advanced page's password field holds the password only while the page is in sight:
+// a call, another page or the tray that hides it empties it, and when the page comes back
+// the password alone is filled again, so the other fields keep what was typed.
+static void advanced_password_sync(uint32_t shown, int32_t window_visible)
+{
+    int32_t in_view = window_visible && (shown >> (VIEW_GROUP_PAGE_FIRST + PAGE_ADVANCED)) & 1;
+    if (!in_view || !view.password_in_view)
+        advanced_password_fill(in_view);
+    view.password_in_view = in_view;
+}
+
+void page_window_on_show(int32_t visible)
+{
+    view_state state = {view.page, call_state_current(), keypad_open(), transfer_panel_open()};
+    advanced_password_sync(view_groups_shown(&state), visible);
+}
+
 void view_update(void)
 {
     view_state state = {view.page, call_state_current(), keypad_open(), transfer_panel_open()};
     uint32_t shown = view_groups_shown(&state);
+    advanced_password_sync(shown, IsWindowVisible(main_window()));
     for (int32_t group = 0; group < VIEW_GROUP_COUNT; group++) {
         int32_t count = 0;
         const HWND* members = control_group(group, &count);
@@ -129,77 +148,10 @@ static void settings_page_load(void)
     flag_checkbox_load(ID_LOG_CHECKBOX, L"Settings", L"Log", 0);
 }
 
-// The Advanced page's fields in the order of their control ids (1300 + index).
-static const struct {
-    const wchar_t* key;
-    int32_t kind;
-    const wchar_t* fallback;  // FIELD_EDIT: the text shown when the key is absent
-} advanced_fields[] = {
-    {L"DisplayName", FIELD_EDIT, L""},
-    {L"Username", FIELD_EDIT, L""},
-    {L"AuthId", FIELD_EDIT, L""},
-    {L"Password", FIELD_SECRET, NULL},
-    {L"Extension", FIELD_EDIT, L""},
-    {L"Domain", FIELD_EDIT, default_sip_domain},
-    {L"Port", FIELD_EDIT, L"5060"},
-    {L"Transport", FIELD_LIST, NULL},
-    {L"Dtmf", FIELD_LIST, NULL},
-    {L"Codecs", FIELD_LIST, NULL},
-    {L"Proxy", FIELD_EDIT, L""},
-    {L"Stun", FIELD_EDIT, L""},
-    {L"VoicemailCode", FIELD_EDIT, L""},
-    {L"ParkCode", FIELD_EDIT, account_park_code_default},
-    {L"PickupCode", FIELD_EDIT, account_pickup_code_default},
-    {L"Srtp", FIELD_LIST, NULL},
-    {L"Expires", FIELD_EDIT, L"300"},
-    {L"PublicAddress", FIELD_CHECK, NULL},
-    {L"ServerOnly", FIELD_CHECK, NULL},
-};
-static_assert(sizeof advanced_fields / sizeof advanced_fields[0]
-                  == ID_ADVANCED_FIELDS_LAST - ID_ADVANCED_FIELDS + 1,
-              "one row per Advanced field");
-
-// The Advanced page's field with this id, from its slot of control_table.
-static HWND advanced_field(int32_t id)
-{
-    return (HWND)control_table(SLOT_ADVANCED_FIELDS + id - ID_ADVANCED_FIELDS);
-}
-
+// The Advanced page's own controls, the CRM's port and pages below them.
 static void advanced_page_load(void)
 {
-    for (int32_t k = 0; k <= SLOT_ADVANCED_FIELDS_LAST; k++) {
-        HWND field = advanced_field(ID_ADVANCED_FIELDS + k);
-        const wchar_t* key = advanced_fields[k].key;
-        wchar_t text[FIELD_UNITS];
-        switch (advanced_fields[k].kind) {
-        case FIELD_SECRET:
-            // The password kept in memory only (signed in without Remember) is the one in use.
-            if (unsaved_password()[0])
-                text_copy(unsaved_password(), -1, text, FIELD_UNITS);
-            else
-                password_load(text, FIELD_UNITS);
-            SetWindowTextW(field, text);
-            SecureZeroMemory(text, sizeof text);
-            break;
-        case FIELD_LIST: {
-            // A number that names no item clears the selection; Wine's combo box would keep
-            // the one before.
-            int32_t item = ini_read_int(L"Account", key, 0);
-            if (item < 0 || item >= (int32_t)SendMessageW(field, CB_GETCOUNT, 0, 0))
-                item = -1;
-            SendMessageW(field, CB_SETCURSEL, (WPARAM)item, 0);
-            break;
-        }
-        case FIELD_CHECK: {
-            int32_t checked = ini_read_int(L"Account", key, 1) != 0;
-            SendMessageW(field, BM_SETCHECK, checked ? BST_CHECKED : BST_UNCHECKED, 0);
-            break;
-        }
-        default:
-            ini_read_text(L"Account", key, advanced_fields[k].fallback, text, FIELD_UNITS);
-            SetWindowTextW(field, text);
-        }
-    }
+    advanced_fields_load();
     wchar_t port[CRM_PORT_UNITS];
     ini_read_text(L"CRM", L"Port", crm_port_default_text, port, CRM_PORT_UNITS);
     SetWindowTextW(control_get(ID_CRM_PORT_EDIT), port);
@@ -223,14 +175,12 @@ static void sign_in_page_load(void)
     SetFocus(GetWindowTextLengthW(username) ? password : username);
 }
 
-// What leaving the current page for `next` implies. The Advanced page's password field is
-// emptied so that no clear password stays in a hidden control; its load fills it again.
+// What leaving the current page for `next` implies (the Advanced page's password goes with
+// view_update).
 static void page_leave(int32_t next)
 {
     if (view.page == PAGE_SETTINGS && next != PAGE_SETTINGS)
         audio_test_stop();
-    if (view.page == PAGE_ADVANCED && next != PAGE_ADVANCED)
-        SetWindowTextW(advanced_field(ID_ADV_PASSWORD), L"");
 }
 
 void page_switch(int32_t page)

@@ -598,4 +598,34 @@ TEST_F(AppCalls, BlindTransferByEnterParkToTheStoredCodeAndDeclineByEsc)
     ASSERT_NO_FATAL_FAILURE(exit_cleanly());
 }
 
+// A call that rings while the Advanced page is open hides the page: its password field holds
+// no clear password while the call screen shows, and the password alone comes back with the
+// page once the call is declined.
+TEST_F(AppCalls, AdvancedPageHiddenByARingingCallHoldsNoPassword)
+{
+    ASSERT_NO_FATAL_FAILURE(folder_make());
+    ASSERT_NO_FATAL_FAILURE(start_signed_in());
+    int bob = sip_ua_start("bob", "bob", "bob-pw", NULL);
+    ASSERT_GE(bob, 0);
+    click(ID_TAB_SETTINGS);
+    click(ID_ADVANCED_BUTTON);
+    ASSERT_TRUE(shown(ID_SAVE_CONNECT_BUTTON));
+    EXPECT_EQ(L"alice-pw", text_of(ID_ADV_PASSWORD));
+    type(ID_ADV_EXTENSION, L"204");
+
+    ASSERT_NO_FATAL_FAILURE(ring_from(bob));
+    EXPECT_FALSE(shown(ID_SAVE_CONNECT_BUTTON));
+    EXPECT_EQ(L"", text_of(ID_ADV_PASSWORD)) << "a clear password stayed in the hidden page";
+
+    int closed = sip_ua_event_count(bob, "CALL_CLOSED");
+    key(window, VK_ESCAPE);
+    ASSERT_EQ(0, sip_ua_wait_event(bob, "CALL_CLOSED", closed + 1, SIP_TIMEOUT_MS, NULL))
+        << dump(bob);
+    ASSERT_TRUE(wait_for(SIP_TIMEOUT_MS, [&] { return shown(ID_SAVE_CONNECT_BUTTON); }))
+        << "the Advanced page did not come back after the call";
+    EXPECT_EQ(L"alice-pw", text_of(ID_ADV_PASSWORD)) << "filled again as the page shows";
+    EXPECT_EQ(L"204", text_of(ID_ADV_EXTENSION)) << "the unsaved edit stays";
+    ASSERT_NO_FATAL_FAILURE(exit_cleanly());
+}
+
 }  // namespace

@@ -157,6 +157,13 @@ protected:
 
     int tcp_registers(void) { return registers_where(over_tcp); }
 
+    // A 200 to a REGISTER, over any transport.
+    static bool register_accepted(const char* message)
+    {
+        char cseq[64] = "";
+        return sip_msg_header(message, "CSeq", cseq, sizeof cseq) > 0 && strstr(cseq, "REGISTER");
+    }
+
     // Yes in the program's question box, which a posted click has opened.
     void question_answer_yes(void)
     {
@@ -289,6 +296,55 @@ TEST_F(AppSignIn, RememberOffKeepsThePasswordForThisRunOnlyAndSignOutForgetsIt)
     ASSERT_NO_FATAL_FAILURE(restart());
     EXPECT_TRUE(sign_in_shown());
     EXPECT_EQ(L"bob", window_text_of(ID_SIGNIN_USERNAME_EDIT));
+}
+
+// Closing to the tray on the Advanced page leaves no clear password in the hidden window;
+// reopened, the page shows the password in use again beside the other unsaved edits, and
+// Save & connect keeps it: the account stays signed in.
+TEST_F(AppSignIn, AdvancedPageClosedToTheTrayKeepsThePasswordForSaveAndConnect)
+{
+    const sip_env* env = sip_env_get();
+    ASSERT_NO_FATAL_FAILURE(start(env->udp_port));
+    type(ID_SIGNIN_USERNAME_EDIT, L"alice");
+    type(ID_SIGNIN_PASSWORD_EDIT, L"alice-pw");
+    send(ID_REMEMBER_CHECKBOX, BM_SETCHECK, BST_CHECKED, 0);
+    click(ID_SIGN_IN_BUTTON);
+    ASSERT_TRUE(wait_for(REGISTER_TIMEOUT_MS, [&] { return online(); }));
+
+    click(ID_TAB_SETTINGS);
+    click(ID_ADVANCED_BUTTON);
+    ASSERT_TRUE(IsWindowVisible(control(ID_SAVE_CONNECT_BUTTON)));
+    EXPECT_EQ(L"alice-pw", window_text_of(ID_ADV_PASSWORD));
+    type(ID_ADV_DISPLAY_NAME, L"Alice at home");
+
+    DWORD_PTR result = 0;
+    ASSERT_TRUE(SendMessageTimeoutW(window, WM_CLOSE, 0, 0, SMTO_NORMAL, STEP_TIMEOUT_MS, &result));
+    ASSERT_FALSE(IsWindowVisible(window)) << "closed to the tray";
+    EXPECT_EQ(L"", window_text_of(ID_ADV_PASSWORD))
+        << "a clear password stayed in the hidden window";
+
+    // Open Nuv Phone, as the tray menu sends it.
+    ASSERT_TRUE(SendMessageTimeoutW(window, WM_COMMAND, ID_TRAY_OPEN, 0, SMTO_NORMAL,
+                                    STEP_TIMEOUT_MS, &result));
+    ASSERT_TRUE(IsWindowVisible(window));
+    ASSERT_TRUE(IsWindowVisible(control(ID_SAVE_CONNECT_BUTTON))) << "the Advanced page again";
+    EXPECT_EQ(L"alice-pw", window_text_of(ID_ADV_PASSWORD)) << "filled again as the page shows";
+    EXPECT_EQ(L"Alice at home", window_text_of(ID_ADV_DISPLAY_NAME)) << "the unsaved edit stays";
+
+    const int accepted = server_messages_where(0, "SIP/2.0 200", register_accepted);
+    click(ID_SAVE_CONNECT_BUTTON);
+    EXPECT_FALSE(sign_in_shown()) << "Save & connect signed the account out";
+    EXPECT_EQ(L"Alice at home", ini_read(L"DisplayName"));
+    EXPECT_EQ(0u, ini_read(L"Password").rfind(L"dpapi:", 0)) << "the password was not kept";
+    ASSERT_TRUE(wait_for(REGISTER_TIMEOUT_MS, [&] {
+        return server_messages_where(0, "SIP/2.0 200", register_accepted) > accepted;
+    })) << "Save & connect did not register again";
+    EXPECT_TRUE(wait_for(REGISTER_TIMEOUT_MS, [&] { return online(); }));
+
+    PostMessageW(window, WM_COMMAND, ID_TRAY_EXIT, 0);
+    DWORD code = 1;
+    ASSERT_TRUE(app_exit_wait(app, END_TIMEOUT_MS, &code));
+    EXPECT_EQ((DWORD)EXIT_COPIES_MATCH, code);
 }
 
 }  // namespace
