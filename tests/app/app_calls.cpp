@@ -257,7 +257,7 @@ public:
     HWND control(int id) { return GetDlgItem(window, id); }
     bool shown(int id) { return IsWindowVisible(control(id)) != 0; }
 
-    bool toast_shown(void) { return app_window_wait(app, L"NuvPhoneToast", true, 0) != NULL; }
+    bool toast_shown(void) { return app_window_wait_created(app, L"NuvPhoneToast", true, 0) != NULL; }
 
 protected:
 
@@ -289,13 +289,14 @@ protected:
         return text;
     }
 
-    std::string history_text(void)
+    std::string data_file_text(const wchar_t* name)
     {
         char utf8[MAX_PATH * 3] = "";
-        WideCharToMultiByte(CP_UTF8, 0, (folder + L"\\history.txt").c_str(), -1, utf8,
-                            sizeof utf8, NULL, NULL);
+        WideCharToMultiByte(CP_UTF8, 0, (folder + L"\\" + name).c_str(), -1, utf8, sizeof utf8,
+                            NULL, NULL);
         return test_read_file(utf8);
     }
+    std::string history_text(void) { return data_file_text(L"history.txt"); }
 
     std::vector<history_line> history(void)
     {
@@ -444,6 +445,8 @@ TEST_F(AppCalls, AutoAnswerTakesServerCallsAndAStraightCallNeverRings)
 {
     ASSERT_NO_FATAL_FAILURE(folder_make());
     ini_write(L"Settings", L"AutoAnswer", L"1");
+    // The log shows that the straight call reached the phone and was dropped there.
+    ini_write(L"Settings", L"Log", L"1");
     ASSERT_NO_FATAL_FAILURE(start_signed_in());
     int bob = sip_ua_start("bob", "bob", "bob-pw", NULL);
     ASSERT_GE(bob, 0);
@@ -491,6 +494,10 @@ TEST_F(AppCalls, AutoAnswerTakesServerCallsAndAStraightCallNeverRings)
     WaitForSingleObject(watcher, INFINITE);
     CloseHandle(watcher);
     ASSERT_EQ(0, probed);
+    EXPECT_TRUE(wait_for(STEP_TIMEOUT_MS, [&] {
+        return data_file_text(L"nuvphone.log").find("Dropped INVITE from 127.0.0.2:")
+               != std::string::npos;
+    })) << "the INVITE never reached the phone";
     // Dropped, or refused outright: never a provisional or a success answer.
     EXPECT_TRUE(r.received == 0
                 || (strncmp(r.first, "SIP/2.0 1", 9) != 0 && strncmp(r.first, "SIP/2.0 2", 9) != 0))

@@ -22,10 +22,22 @@ struct app_process {
 
 // Starts nuvphone.exe with the arguments. Returns false when it could not be started.
 bool app_start(const std::wstring& arguments, app_process* out);
-// The process's top-level window of class window_class (visible only, when asked), waiting
-// up to timeout_ms; null when none appeared.
+// The process's top-level window of class window_class (visible only, when asked) once it
+// can be used, waiting up to timeout_ms in all; null when none appeared or it never answered.
+// Usable: its thread answers a sent message (app_sync) and, for the main window, its controls
+// exist. That is not the end of the start-up (the thread also answers while it adds the tray
+// icon, say): a test that needs a result of the start-up waits for that result, or for
+// app_loop_wait.
 HWND app_window_wait(const app_process& app, const wchar_t* window_class, bool visible,
                      DWORD timeout_ms);
+// The same window as soon as it exists, perhaps before its controls do and before its thread
+// answers; for a test that looks at the start-up itself.
+HWND app_window_wait_created(const app_process& app, const wchar_t* window_class, bool visible,
+                             DWORD timeout_ms);
+// Returns true once the main window's message loop has handled a message posted now, waiting
+// up to timeout_ms: the start-up before the loop (the command line's link, the first page, the
+// window shown or left hidden) is then over. It leaves the program as it was.
+bool app_loop_wait(HWND window, DWORD timeout_ms);
 // Waits up to timeout_ms for the process to end. Returns true with its exit code.
 bool app_exit_wait(const app_process& app, DWORD timeout_ms, DWORD* code);
 // Ends the process if it still runs (TerminateProcess) and closes its handle.

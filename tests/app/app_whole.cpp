@@ -405,7 +405,9 @@ TEST_F(AppWhole, ANewUserSignsInCallsPairsACrmPageGoesToTheTrayAndFindsItAllAgai
         EXPECT_EQ(history_rows, rows(ID_HISTORY_LIST));
         EXPECT_TRUE(wait_for(STEP_TIMEOUT_MS, [&] { return page.status(token).rfind("200 ", 0) == 0; }))
             << page.status(token);
-        EXPECT_FALSE(port_free(CRM_PORT_DEFAULT)) << "a bind succeeds even while the bridge serves";
+        // What step 11's "port free" would see if the bridge had stayed: a port in use. It shows
+        // that check can fail, not how the bridge holds its port.
+        EXPECT_FALSE(port_free(CRM_PORT_DEFAULT)) << "port_free saw a serving bridge's port as free";
         shot("14-second-run");
         ASSERT_NO_FATAL_FAILURE(exit_from_tray());
     }
