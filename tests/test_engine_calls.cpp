@@ -16,6 +16,7 @@
 #include "support/sip_peers.h"
 #include "support/stack_threads.h"
 #include "support/test_paths.h"
+#include "support/wait_for.h"
 
 namespace {
 
@@ -106,14 +107,6 @@ int wait_ua(int ua, const char *what, int n, int received = 1, int ms = 5000)
         if (have >= n || (int)(GetTickCount() - t0) > ms)
             return have;
     }
-}
-
-template <typename F> bool wait_for(int ms, F cond)
-{
-    for (DWORD start = GetTickCount(); !cond(); Sleep(20))
-        if ((int)(GetTickCount() - start) > ms)
-            return false;
-    return true;
 }
 
 // ---- The engine's account and peers

@@ -31,18 +31,6 @@ const BOOL dpi_aware = SetProcessDPIAware();
 
 const COLORREF halo = 0x276CE6;   // 230, 108, 39
 
-// The colour of one pixel of the window's client area as the screen shows it, at a place
-// given at 96 DPI.
-COLORREF screen_pixel(HWND window, int x, int y)
-{
-    int dpi = app_screen_dpi();
-    POINT p = {app_scaled(x, dpi), app_scaled(y, dpi)};
-    ClientToScreen(window, &p);
-    HDC screen = GetDC(NULL);
-    COLORREF colour = GetPixel(screen, p.x, p.y);
-    ReleaseDC(NULL, screen);
-    return colour;
-}
 
 // Places inside the in-call buttons, clear of their captions (each 72 x 48 at row 252, 80
 // apart, from 14), and inside the first in-call key (72 x 38 at 50, 328).
@@ -96,7 +84,7 @@ protected:
         SetWindowPos(window, NULL, 0, 0, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
         // The status pill's dot (10 wide, 9 into the pill 148 from the right edge, 7 down).
         ASSERT_TRUE(wait_for(REGISTER_TIMEOUT_MS, [&] {
-            return screen_pixel(window, 340 - 148 + 9 + 5, 15 + 7 + 5) ==
+            return app_client_pixel(window, 340 - 148 + 9 + 5, 15 + 7 + 5) ==
                    pill_dot_colour(REG_ONLINE);
         })) << "the phone never showed online";
     }

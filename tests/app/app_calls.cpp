@@ -112,20 +112,6 @@ std::string narrow(const std::wstring& text)
     return out;
 }
 
-// The longest text among a message box's static controls: its message.
-std::wstring box_text(HWND box)
-{
-    std::wstring longest;
-    for (HWND child = GetWindow(box, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT)) {
-        wchar_t text[1024] = L"";
-        DWORD_PTR result = 0;
-        SendMessageTimeoutW(child, WM_GETTEXT, 1024, (LPARAM)text, SMTO_NORMAL, 5000, &result);
-        if (wcslen(text) > longest.size())
-            longest = text;
-    }
-    return longest;
-}
-
 // One line of history.txt: "kind|time|duration|number|name".
 struct history_line {
     int kind;
@@ -218,22 +204,8 @@ protected:
         ASSERT_TRUE(shown(ID_DIAL_BOX));
     }
 
-    // 200s that kamailio sent to alice's REGISTERs.
-    static int registrations_accepted(void)
-    {
-        static char message[8192];
-        int count = sip_server_message_count(0, "SIP/2.0 200");
-        int found = 0;
-        for (int n = 1; n <= count; n++) {
-            char cseq[64] = "", to[256] = "";
-            if (sip_server_message(0, "SIP/2.0 200", n, message, sizeof message) > 0
-                && sip_msg_header(message, "CSeq", cseq, sizeof cseq) > 0
-                && strstr(cseq, "REGISTER") && sip_msg_header(message, "To", to, sizeof to) > 0
-                && strstr(to, "alice"))
-                found++;
-        }
-        return found;
-    }
+    // kamailio's 200s to alice's REGISTERs that leave her bound.
+    static int registrations_accepted(void) { return sip_server_registrations("alice"); }
 
     // The phone's own SIP port, from the Contact of its last REGISTER.
     static int phone_port(void)
@@ -516,7 +488,7 @@ TEST_F(AppCalls, AutoAnswerTakesServerCallsAndAStraightCallNeverRings)
         box = FindWindowW(L"#32770", L"Nuv Phone");
         return box != NULL && IsWindowVisible(box);
     })) << "no message box";
-    std::wstring said = box_text(box);
+    std::wstring said = app_box_text(box, STEP_TIMEOUT_MS);
     EXPECT_EQ(0u, said.find(L"Could not start the call to sip:not a uri.\n\nReason: Could not call "
                             L"sip:not a uri"))
         << narrow(said);

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "app/core/app_names.h"
+#include "app_fixture.h"
 #include "app_process.h"
 
 namespace {
@@ -132,22 +133,12 @@ private:
     }
 };
 
-class AppCommands : public ::testing::Test {
+class AppCommands : public AppProcesses {
 protected:
-    std::vector<app_process> started;
-    std::vector<std::wstring> folders;
     std::wstring folder;
     std::wstring ini;
     app_process app;
     HWND window = NULL;
-
-    void TearDown() override
-    {
-        for (app_process& a : started)
-            app_kill(&a);
-        for (const std::wstring& f : folders)
-            app_data_folder_remove(f);
-    }
 
     // A fresh data folder with a stored account, so that the program opens on the dial page;
     // `settings` lines are added to nuvphone.ini and `contacts` becomes contacts.txt.
@@ -242,10 +233,7 @@ protected:
     template <typename Condition>
     static bool becomes(Condition condition)
     {
-        for (DWORD start = GetTickCount(); GetTickCount() - start < WAIT_MS; Sleep(20))
-            if (condition())
-                return true;
-        return false;
+        return wait_for(WAIT_MS, condition);
     }
 
     // The middle of a control, in screen pixels.
@@ -417,13 +405,11 @@ TEST_F(AppCommands, AutoAnswerAsksUntilAcceptedOnce)
         wchar_t caption[64] = L"";
         GetWindowTextW(box, caption, 64);
         EXPECT_STREQ(L"Nuv Phone \x2013 Auto answer", caption);
-        wchar_t text[512] = L"";
-        SendMessageW(GetDlgItem(box, 0xFFFF), WM_GETTEXT, 512, (LPARAM)text);
-        EXPECT_NE(nullptr, wcsstr(text, L"'Accept calls only from my SIP server' is OFF in Advanced"))
+        EXPECT_NE(std::wstring::npos,
+                  app_box_text(box, WAIT_MS).find(L"'Accept calls only from my SIP server' is OFF in Advanced"))
             << "the text follows ServerOnly as stored";
         PostMessageW(box, WM_COMMAND, a.answer, 0);
-        for (DWORD start = GetTickCount(); IsWindow(box) && GetTickCount() - start < WAIT_MS;)
-            Sleep(20);
+        ASSERT_TRUE(becomes([&] { return !IsWindow(box); })) << "the box stayed open";
         sync();
         EXPECT_EQ(a.warned, setting(L"Settings", L"AutoAnswerWarned")) << a.why;
         EXPECT_EQ(a.on, setting(L"Settings", L"AutoAnswer")) << a.why;

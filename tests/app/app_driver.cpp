@@ -54,13 +54,10 @@ protected:
         return app_window_wait(*app, L"NuvPhoneWnd", extra.empty(), START_TIMEOUT_MS);
     }
 
-    // Waits until the program's thread answers messages, that is until it runs a loop. Not
-    // SMTO_ABORTIFHUNG: Wine counts a thread as hung once 5 s passed without a message read,
-    // which a start-up on a loaded machine can take before its loop begins.
+    // Waits until the program's message loop runs: its start-up is over.
     static void loop_wait(HWND window)
     {
-        DWORD_PTR result = 0;
-        ASSERT_TRUE(SendMessageTimeoutW(window, WM_NULL, 0, 0, SMTO_NORMAL, 10000, &result));
+        ASSERT_TRUE(app_loop_wait(window, START_TIMEOUT_MS)) << "the message loop did not begin";
     }
 
     // A second start with the arguments; it must end with 0 within a few seconds.
@@ -107,7 +104,7 @@ TEST_F(AppWindow, FirstStartShowsOneFixedSizeWindow)
             EXPECT_EQ(s.height, client.bottom) << dpi << " DPI";
         }
 
-    HWND toast = app_window_wait(app, L"NuvPhoneToast", false, 1000);
+    HWND toast = app_window_wait(app, L"NuvPhoneToast", false, START_TIMEOUT_MS);
     ASSERT_NE(nullptr, toast);
     EXPECT_FALSE(IsWindowVisible(toast));
     LONG toast_ex = GetWindowLongW(toast, GWL_EXSTYLE);
@@ -202,14 +199,15 @@ TEST_F(AppWindow, SecondStartWithoutALinkShowsTheFirstUnlessForTheTray)
     SendMessageW(window, WM_CLOSE, 0, 0);
     ASSERT_FALSE(IsWindowVisible(window)) << "closed to the tray";
 
+    // A second start shows the first window, if at all, before it ends; the loop wait then
+    // lets whatever that start sent or posted be handled.
     second_start_ends(L"--tray");
-    Sleep(300);
+    loop_wait(window);
     EXPECT_FALSE(IsWindowVisible(window)) << "a second --tray start changes nothing";
 
     second_start_ends(L"");
-    for (int i = 0; i < 100 && !IsWindowVisible(window); i++)
-        Sleep(20);
-    EXPECT_TRUE(IsWindowVisible(window)) << "a plain second start shows the first window";
+    EXPECT_TRUE(wait_for(START_TIMEOUT_MS, [&] { return IsWindowVisible(window) != 0; }))
+        << "a plain second start shows the first window";
     EXPECT_EQ(WAIT_TIMEOUT, WaitForSingleObject(first.process, 0));
 }
 
@@ -220,7 +218,6 @@ TEST_F(AppWindow, TrayStartLeavesTheWindowHidden)
     HWND window = start_first(&folder, &app, L"--tray");
     ASSERT_NE(nullptr, window);
     loop_wait(window);
-    Sleep(500);
     EXPECT_FALSE(IsWindowVisible(window));
     EXPECT_NE(INVALID_FILE_ATTRIBUTES, GetFileAttributesW((folder + L"\\nuvphone.ini").c_str()));
 }
@@ -234,7 +231,8 @@ TEST_F(AppWindow, CloseHidesOrShutsDown)
 
     EXPECT_EQ(0, SendMessageW(window, WM_CLOSE, 0, 0));
     EXPECT_FALSE(IsWindowVisible(window));
-    Sleep(300);
+    // A shut-down begun by the close would end the loop; the loop still handles a message.
+    loop_wait(window);
     ASSERT_EQ(WAIT_TIMEOUT, WaitForSingleObject(app.process, 0)) << "still running in the tray";
 
     // The setting is read at each close.
@@ -298,18 +296,6 @@ TEST_F(AppWindow, SecondStartWhileTheFirstHasNoWindowEndsWithinSixSeconds)
     printf("the second start ended after %lu ms\n", (unsigned long)took);
 }
 
-BOOL CALLBACK static_text_step(HWND child, LPARAM context)
-{
-    wchar_t name[16];
-    if (GetClassNameW(child, name, 16) && _wcsicmp(name, L"Static") == 0) {
-        wchar_t text[256] = L"";
-        GetWindowTextW(child, text, 256);
-        if (text[0])
-            *(std::wstring*)context += text;
-    }
-    return TRUE;
-}
-
 TEST_F(AppWindow, DataFolderTooLongIsRefusedWithAWarning)
 {
     // 250 characters: short enough for a path, too long for "\contacts.txt" after it.
@@ -333,8 +319,7 @@ TEST_F(AppWindow, DataFolderTooLongIsRefusedWithAWarning)
     wchar_t title[64] = L"";
     GetWindowTextW(search.found, title, 64);
     EXPECT_STREQ(L"Nuv Phone", title);
-    std::wstring text;
-    EnumChildWindows(search.found, static_text_step, (LPARAM)&text);
+    std::wstring text = app_box_text(search.found, START_TIMEOUT_MS);
     EXPECT_NE(std::wstring::npos,
               text.find(L"The data folder given with --data is too long; the default folder is used."))
         << "box text: " << std::string(text.begin(), text.end());

@@ -194,6 +194,28 @@ void app_screenshot(const std::wstring& name)
         Sleep(50);
 }
 
+COLORREF app_screen_pixel(POINT at)
+{
+    HDC screen = GetDC(NULL);
+    COLORREF colour = GetPixel(screen, at.x, at.y);
+    ReleaseDC(NULL, screen);
+    return colour;
+}
+
+COLORREF app_client_pixel(HWND window, int x, int y)
+{
+    int dpi = app_screen_dpi();
+    POINT p = {app_scaled(x, dpi), app_scaled(y, dpi)};
+    ClientToScreen(window, &p);
+    return app_screen_pixel(p);
+}
+
+std::wstring app_box_text(HWND box, DWORD timeout_ms)
+{
+    // The message box's text is its static control of id 0xFFFF.
+    return app_text_of(GetDlgItem(box, 0xFFFF), timeout_ms);
+}
+
 std::vector<DWORD> client_capture(HWND window)
 {
     RECT client;

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "support/wait_for.h"
+
 // "<build tree>\app\nuvphone.exe" as a Windows path (from NUV_BINARY_DIR).
 std::wstring app_exe_path(void);
 // A fresh, empty folder under the temporary folder.
@@ -49,18 +51,6 @@ int app_main_window_count(void);
 // to timeout_ms. Never gives up early on a thread that Wine counts as hung (5 s without
 // reading a message, which a loaded start-up can take).
 bool app_sync(HWND window, DWORD timeout_ms);
-// Polls done() every 20 ms until it holds or timeout_ms passed; returns its last value.
-template <typename F> bool wait_for(DWORD timeout_ms, F done)
-{
-    DWORD start = GetTickCount();
-    for (;;) {
-        if (done())
-            return true;
-        if (GetTickCount() - start > timeout_ms)
-            return done();
-        Sleep(20);
-    }
-}
 // A click on the window's child `id` as BM_CLICK does it; false when the program did not
 // finish it within timeout_ms (a box it opened keeps it busy).
 bool app_click(HWND window, int id, DWORD timeout_ms);
@@ -93,6 +83,13 @@ int app_scaled(int v, int dpi);
 // "<name>.png" in its artifact folder, and waits until it is taken. Outside a session it
 // does nothing.
 void app_screenshot(const std::wstring& name);
+
+// A pixel of the screen as it shows now.
+COLORREF app_screen_pixel(POINT at);
+// A pixel of the window's client area as the screen shows it, at a place given at 96 DPI.
+COLORREF app_client_pixel(HWND window, int x, int y);
+// The text of a message box the program shows ("" when it did not answer within timeout_ms).
+std::wstring app_box_text(HWND box, DWORD timeout_ms);
 
 // The window's client area as the screen shows it, top-down 32-bit pixels (0x00RRGGBB).
 std::vector<DWORD> client_capture(HWND window);

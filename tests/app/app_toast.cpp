@@ -208,13 +208,6 @@ protected:
         return p;
     }
 
-    static COLORREF screen_pixel(POINT p)
-    {
-        HDC screen = GetDC(NULL);
-        COLORREF c = GetPixel(screen, p.x, p.y);
-        ReleaseDC(NULL, screen);
-        return c;
-    }
 
     static void mouse(POINT at, DWORD button) { app_mouse(at, {button}); }
 
@@ -225,7 +218,7 @@ protected:
         mouse(at, MOUSEEVENTF_LEFTDOWN);
         if (n == TOAST_TARGET_ANSWER)
             ASSERT_TRUE(wait_for(STEP_TIMEOUT_MS,
-                                 [&] { return screen_pixel(button_face_point(n)) == answer_held; }))
+                                 [&] { return app_screen_pixel(button_face_point(n)) == answer_held; }))
                 << "the press on Answer did not arrive";
         mouse(at, MOUSEEVENTF_LEFTUP);
     }
@@ -305,16 +298,16 @@ TEST_F(AppToast, ClickOffTheButtonsOrPressReleasedElsewhereLeavesItRingingUntilM
     POINT answer = button_middle(TOAST_TARGET_ANSWER);
     mouse(answer, MOUSEEVENTF_LEFTDOWN);
     ASSERT_TRUE(wait_for(STEP_TIMEOUT_MS, [&] {
-        return screen_pixel(button_face_point(TOAST_TARGET_ANSWER)) == answer_held;
+        return app_screen_pixel(button_face_point(TOAST_TARGET_ANSWER)) == answer_held;
     })) << "the press on Answer did not arrive";
     // Dragged over Decline, Answer keeps its pressed look until the release.
     POINT decline = button_middle(TOAST_TARGET_DECLINE);
     mouse(decline, 0);
     ASSERT_TRUE(app_sync(toast, STEP_TIMEOUT_MS));
-    EXPECT_EQ(answer_held, screen_pixel(button_face_point(TOAST_TARGET_ANSWER)));
+    EXPECT_EQ(answer_held, app_screen_pixel(button_face_point(TOAST_TARGET_ANSWER)));
     mouse(decline, MOUSEEVENTF_LEFTUP);
     ASSERT_TRUE(wait_for(STEP_TIMEOUT_MS, [&] {
-        return screen_pixel(button_face_point(TOAST_TARGET_ANSWER)) == answer_face;
+        return app_screen_pixel(button_face_point(TOAST_TARGET_ANSWER)) == answer_face;
     })) << "the release did not arrive";
 
     // The release has been handled, and the pop-up still rings.
@@ -324,13 +317,13 @@ TEST_F(AppToast, ClickOffTheButtonsOrPressReleasedElsewhereLeavesItRingingUntilM
     // look goes with it, and the release on Answer finds nothing pressed.
     mouse(answer, MOUSEEVENTF_LEFTDOWN);
     ASSERT_TRUE(wait_for(STEP_TIMEOUT_MS, [&] {
-        return screen_pixel(button_face_point(TOAST_TARGET_ANSWER)) == answer_held;
+        return app_screen_pixel(button_face_point(TOAST_TARGET_ANSWER)) == answer_held;
     })) << "the second press on Answer did not arrive";
     DWORD_PTR result = 0;
     ASSERT_TRUE(SendMessageTimeoutW(toast, WM_CAPTURECHANGED, 0, 0, SMTO_NORMAL, STEP_TIMEOUT_MS,
                                     &result));
     EXPECT_TRUE(wait_for(STEP_TIMEOUT_MS, [&] {
-        return screen_pixel(button_face_point(TOAST_TARGET_ANSWER)) == answer_face;
+        return app_screen_pixel(button_face_point(TOAST_TARGET_ANSWER)) == answer_face;
     })) << "the pressed look stayed after the capture went";
     mouse(answer, MOUSEEVENTF_LEFTUP);
     ASSERT_TRUE(app_sync(toast, STEP_TIMEOUT_MS));
@@ -363,7 +356,7 @@ TEST_F(AppToast, AnAnswerHeldWhenTheCallerGivesUpIsNotCarriedToTheNextCall)
     POINT answer = button_middle(TOAST_TARGET_ANSWER);
     mouse(answer, MOUSEEVENTF_LEFTDOWN);
     ASSERT_TRUE(wait_for(STEP_TIMEOUT_MS, [&] {
-        return screen_pixel(button_face_point(TOAST_TARGET_ANSWER)) == answer_held;
+        return app_screen_pixel(button_face_point(TOAST_TARGET_ANSWER)) == answer_held;
     })) << "the press on Answer did not arrive";
     ASSERT_EQ(0, sip_ua_hangup(ua));
     ASSERT_EQ(0, sip_ua_wait_event(ua, "CALL_CLOSED", 1, STEP_TIMEOUT_MS, nullptr)) << agent_dump();
@@ -373,7 +366,7 @@ TEST_F(AppToast, AnAnswerHeldWhenTheCallerGivesUpIsNotCarriedToTheNextCall)
     // over it answers nothing, since it was not pressed on this call.
     ASSERT_NO_FATAL_FAILURE(agent_calls());
     EXPECT_TRUE(wait_for(STEP_TIMEOUT_MS, [&] {
-        return screen_pixel(button_face_point(TOAST_TARGET_ANSWER)) == answer_face;
+        return app_screen_pixel(button_face_point(TOAST_TARGET_ANSWER)) == answer_face;
     })) << "the new call shows Answer held";
     mouse(answer, MOUSEEVENTF_LEFTUP);
     ASSERT_TRUE(app_sync(toast, STEP_TIMEOUT_MS));
