@@ -107,13 +107,6 @@ protected:
         sip_sdp_direction(message, direction, sizeof direction);
         return direction;
     }
-
-    std::string dump(void)
-    {
-        static char text[8192];
-        sip_ua_dump(agent, text, sizeof text);
-        return text;
-    }
 };
 
 TEST_F(AppCallScreens, IncomingAnsweredMutedHeldKeypadAndHungUp)
@@ -127,12 +120,12 @@ TEST_F(AppCallScreens, IncomingAnsweredMutedHeldKeypadAndHungUp)
 
     ASSERT_TRUE(wait_for(CALL_TIMEOUT_MS, [&] {
         return IsWindowVisible(GetDlgItem(window, ID_ANSWER_BUTTON)) != 0;
-    })) << "the phone never rang\n" << dump();
+    })) << "the phone never rang\n" << sip_ua_dump_text(agent);
     shot("call-1-incoming", {ringing_halo, ringing_avatar});
 
     click(ID_ANSWER_BUTTON);
     ASSERT_EQ(0, sip_ua_wait_event(agent, "CALL_ESTABLISHED", 1, CALL_TIMEOUT_MS, NULL))
-        << dump();
+        << sip_ua_dump_text(agent);
     EXPECT_TRUE(IsWindowVisible(GetDlgItem(window, ID_HANG_UP_BUTTON)));
     EXPECT_FALSE(IsWindowVisible(GetDlgItem(window, ID_ANSWER_BUTTON)));
     shot("call-2-in-call", {in_call_avatar});
@@ -144,14 +137,14 @@ TEST_F(AppCallScreens, IncomingAnsweredMutedHeldKeypadAndHungUp)
     click(ID_HOLD_BUTTON);
     EXPECT_TRUE(wait_for(CALL_TIMEOUT_MS, [&] {
         return last_invite_direction(invites) == "sendonly";
-    })) << "the agent was not put on hold\n" << dump();
+    })) << "the agent was not put on hold\n" << sip_ua_dump_text(agent);
     shot("call-4-held", {in_call_avatar, mute_active, hold_active});
 
     invites = sip_ua_received_count(agent, "INVITE");
     click(ID_HOLD_BUTTON);
     EXPECT_TRUE(wait_for(CALL_TIMEOUT_MS, [&] {
         return last_invite_direction(invites) == "sendrecv";
-    })) << "the call was not resumed\n" << dump();
+    })) << "the call was not resumed\n" << sip_ua_dump_text(agent);
     click(ID_MUTE_BUTTON);
     click(ID_KEYPAD_BUTTON);
     for (int id : {ID_IN_CALL_KEYS + 0, ID_IN_CALL_KEYS + 10, ID_IN_CALL_KEYS + 11})
@@ -170,7 +163,7 @@ TEST_F(AppCallScreens, IncomingAnsweredMutedHeldKeypadAndHungUp)
          {in_call_avatar, keypad_shown, {"Mute is off again", mute_x, button_y, mute_off}});
 
     click(ID_HANG_UP_BUTTON);
-    EXPECT_EQ(0, sip_ua_wait_event(agent, "CALL_CLOSED", 1, CALL_TIMEOUT_MS, NULL)) << dump();
+    EXPECT_EQ(0, sip_ua_wait_event(agent, "CALL_CLOSED", 1, CALL_TIMEOUT_MS, NULL)) << sip_ua_dump_text(agent);
     // The window goes back to the Dial page once the call has ended.
     EXPECT_TRUE(wait_for(STEP_TIMEOUT_MS, [&] {
         return IsWindowVisible(GetDlgItem(window, ID_DIAL_BOX)) != 0;

@@ -120,14 +120,6 @@ struct history_line {
     std::string number;
 };
 
-std::string dump(int ua)
-{
-    static char text[16384];
-    text[0] = 0;
-    sip_ua_dump(ua, text, sizeof text);
-    return text;
-}
-
 // The nth message the agent received whose first line begins with `what`; empty if none.
 std::string received(int ua, const char* what, int nth)
 {
@@ -317,9 +309,9 @@ protected:
     // A call from the agent to alice that rings on the phone (the incoming screen's Answer).
     void ring_from(int ua)
     {
-        ASSERT_EQ(0, sip_ua_dial(ua, alice_aor)) << dump(ua);
+        ASSERT_EQ(0, sip_ua_dial(ua, alice_aor)) << sip_ua_dump_text(ua);
         ASSERT_TRUE(wait_for(SIP_TIMEOUT_MS, [&] { return shown(ID_ANSWER_BUTTON); }))
-            << "the phone never rang" << dump(ua);
+            << "the phone never rang" << sip_ua_dump_text(ua);
     }
 };
 
@@ -336,12 +328,12 @@ TEST_F(AppCalls, DialHoldResumeDtmfHangUpThenRedialFromAnEmptyBox)
         PostMessageW(control(ID_DIAL_BOX), WM_CHAR, *c, 1);
     ASSERT_TRUE(wait_for(STEP_TIMEOUT_MS, [&] { return text_of(ID_DIAL_BOX) == L"bob"; }));
     click(ID_CALL_BUTTON);
-    ASSERT_EQ(0, sip_ua_wait_event(bob, "CALL_INCOMING", 1, SIP_TIMEOUT_MS, NULL)) << dump(bob);
+    ASSERT_EQ(0, sip_ua_wait_event(bob, "CALL_INCOMING", 1, SIP_TIMEOUT_MS, NULL)) << sip_ua_dump_text(bob);
     EXPECT_TRUE(shown(ID_HANG_UP_BUTTON)) << "the call screen";
     EXPECT_FALSE(shown(ID_DIAL_BOX));
     EXPECT_EQ(L"", text_of(ID_DIAL_BOX)) << "a placed call empties the box";
     ASSERT_EQ(0, sip_ua_answer(bob));
-    ASSERT_EQ(0, sip_ua_wait_event(bob, "CALL_ESTABLISHED", 1, SIP_TIMEOUT_MS, NULL)) << dump(bob);
+    ASSERT_EQ(0, sip_ua_wait_event(bob, "CALL_ESTABLISHED", 1, SIP_TIMEOUT_MS, NULL)) << sip_ua_dump_text(bob);
     DWORD connected_at = GetTickCount();
     ASSERT_TRUE(wait_for(SIP_TIMEOUT_MS, [&] { return sip_ua_received_count(bob, "ACK") >= 1; }));
 
@@ -350,12 +342,12 @@ TEST_F(AppCalls, DialHoldResumeDtmfHangUpThenRedialFromAnEmptyBox)
     // report in the program's queue.
     PostMessageW(control(ID_HOLD_BUTTON), BM_CLICK, 0, 0);
     ASSERT_TRUE(wait_for(SIP_TIMEOUT_MS, [&] { return sip_ua_received_count(bob, "ACK") >= 2; }))
-        << dump(bob);
+        << sip_ua_dump_text(bob);
     EXPECT_EQ("sendonly", invite_direction(bob, 2));
     PostMessageW(control(ID_HOLD_BUTTON), BM_CLICK, 0, 0);
     ASSERT_TRUE(
         wait_for(SIP_TIMEOUT_MS, [&] { return sip_ua_received_count(bob, "INVITE") >= 3; }))
-        << dump(bob);
+        << sip_ua_dump_text(bob);
     EXPECT_EQ("sendrecv", invite_direction(bob, 3)) << "the second press resumes";
     ASSERT_TRUE(wait_for(SIP_TIMEOUT_MS, [&] { return sip_ua_received_count(bob, "ACK") >= 3; }));
 
@@ -367,7 +359,7 @@ TEST_F(AppCalls, DialHoldResumeDtmfHangUpThenRedialFromAnEmptyBox)
     click(ID_IN_CALL_KEYS + 4);    // "5"
     PostMessageW(control(ID_IN_CALL_KEYS), WM_CHAR, L'9', 1);
     PostMessageW(control(ID_IN_CALL_KEYS), WM_CHAR, L'x', 1);
-    ASSERT_EQ(0, sip_ua_wait_event(bob, "CALL_DTMF_START", 4, SIP_TIMEOUT_MS, NULL)) << dump(bob);
+    ASSERT_EQ(0, sip_ua_wait_event(bob, "CALL_DTMF_START", 4, SIP_TIMEOUT_MS, NULL)) << sip_ua_dump_text(bob);
     char digits[64] = "";
     sip_ua_dtmf_digits(bob, digits, sizeof digits);
     EXPECT_STREQ("1#59", digits);
@@ -375,7 +367,7 @@ TEST_F(AppCalls, DialHoldResumeDtmfHangUpThenRedialFromAnEmptyBox)
     // A call of at least two whole seconds, so that its history line has a duration.
     wait_for(STEP_TIMEOUT_MS, [&] { return GetTickCount() - connected_at >= 2100; });
     click(ID_HANG_UP_BUTTON);
-    ASSERT_EQ(0, sip_ua_wait_event(bob, "CALL_CLOSED", 1, SIP_TIMEOUT_MS, NULL)) << dump(bob);
+    ASSERT_EQ(0, sip_ua_wait_event(bob, "CALL_CLOSED", 1, SIP_TIMEOUT_MS, NULL)) << sip_ua_dump_text(bob);
     ASSERT_TRUE(history_holds(1));
     history_line h = history()[0];
     EXPECT_EQ(HISTORY_OUT, h.kind);
@@ -392,7 +384,7 @@ TEST_F(AppCalls, DialHoldResumeDtmfHangUpThenRedialFromAnEmptyBox)
     EXPECT_EQ(L"bob", text_of(ID_DIAL_BOX));
     EXPECT_TRUE(shown(ID_DIAL_BOX)) << "nothing was dialled";
     click(ID_CALL_BUTTON);
-    ASSERT_EQ(0, sip_ua_wait_event(bob, "CALL_INCOMING", 2, SIP_TIMEOUT_MS, NULL)) << dump(bob);
+    ASSERT_EQ(0, sip_ua_wait_event(bob, "CALL_INCOMING", 2, SIP_TIMEOUT_MS, NULL)) << sip_ua_dump_text(bob);
     EXPECT_EQ(2, sip_ua_event_count(bob, "CALL_INCOMING")) << "one call for the two presses";
     // The agent's 180: the ring-back, one tone.
     speaker_tones t = speaker_listen();
@@ -403,7 +395,7 @@ TEST_F(AppCalls, DialHoldResumeDtmfHangUpThenRedialFromAnEmptyBox)
     EXPECT_LT(t.at450, t.at400 / 4) << t;
     // Esc ends a call wherever the focus is.
     key(window, VK_ESCAPE);
-    ASSERT_EQ(0, sip_ua_wait_event(bob, "CALL_CLOSED", 2, SIP_TIMEOUT_MS, NULL)) << dump(bob);
+    ASSERT_EQ(0, sip_ua_wait_event(bob, "CALL_CLOSED", 2, SIP_TIMEOUT_MS, NULL)) << sip_ua_dump_text(bob);
     ASSERT_TRUE(history_holds(2));
     EXPECT_EQ(HISTORY_OUT, history()[0].kind);
     EXPECT_EQ(0, history()[0].duration) << "never connected";
@@ -423,9 +415,9 @@ TEST_F(AppCalls, AutoAnswerTakesServerCallsAndAStraightCallNeverRings)
     int bob = sip_ua_start("bob", "bob", "bob-pw", NULL);
     ASSERT_GE(bob, 0);
 
-    ASSERT_EQ(0, sip_ua_dial(bob, alice_aor)) << dump(bob);
+    ASSERT_EQ(0, sip_ua_dial(bob, alice_aor)) << sip_ua_dump_text(bob);
     ASSERT_EQ(0, sip_ua_wait_event(bob, "CALL_ESTABLISHED", 1, SIP_TIMEOUT_MS, NULL))
-        << "auto answer did not take the call" << dump(bob);
+        << "auto answer did not take the call" << sip_ua_dump_text(bob);
     app_sync(window, STEP_TIMEOUT_MS);
     app_screenshot(L"auto-answered");
     EXPECT_TRUE(shown(ID_HANG_UP_BUTTON));
@@ -521,35 +513,35 @@ TEST_F(AppCalls, BlindTransferByEnterParkToTheStoredCodeAndDeclineByEsc)
     EXPECT_GT(t.at400, TONE_PLAYS) << t;
     EXPECT_GT(t.at450, TONE_PLAYS) << t;
     key(window, VK_RETURN);
-    ASSERT_EQ(0, sip_ua_wait_event(bob, "CALL_ESTABLISHED", 1, SIP_TIMEOUT_MS, NULL)) << dump(bob);
+    ASSERT_EQ(0, sip_ua_wait_event(bob, "CALL_ESTABLISHED", 1, SIP_TIMEOUT_MS, NULL)) << sip_ua_dump_text(bob);
     ASSERT_TRUE(wait_for(STEP_TIMEOUT_MS, [&] { return shown(ID_HANG_UP_BUTTON); }));
     click(ID_TRANSFER_OPEN_BUTTON);
     ASSERT_TRUE(shown(ID_TRANSFER_EDIT));
     type(ID_TRANSFER_EDIT, L" carol ");
     key(control(ID_TRANSFER_EDIT), VK_RETURN);
     ASSERT_TRUE(wait_for(SIP_TIMEOUT_MS, [&] { return sip_ua_received_count(bob, "REFER") >= 1; }))
-        << dump(bob);
+        << sip_ua_dump_text(bob);
     EXPECT_NE(std::string::npos, refer_to(bob, 1).find("sip:carol@")) << refer_to(bob, 1);
     ASSERT_EQ(0, sip_ua_wait_event(carol, "CALL_ESTABLISHED", 1, SIP_TIMEOUT_MS, NULL))
-        << "carol never got the transferred call" << dump(carol);
+        << "carol never got the transferred call" << sip_ua_dump_text(carol);
     ASSERT_TRUE(wait_for(SIP_TIMEOUT_MS, [&] { return shown(ID_DIAL_BOX); }))
         << "the transferred call left the screen";
     sip_ua_hangup(carol);
     ASSERT_TRUE(wait_for(SIP_TIMEOUT_MS,
                          [&] { return sip_ua_event_count(bob, "CALL_CLOSED") >= 2; }))
-        << dump(bob);
+        << sip_ua_dump_text(bob);
 
     // Park: a blind transfer to [Account] ParkCode.
     ASSERT_NO_FATAL_FAILURE(ring_from(bob));
     click(ID_ANSWER_BUTTON);
     ASSERT_TRUE(wait_for(SIP_TIMEOUT_MS, [&] {
         return sip_ua_event_count(bob, "CALL_ESTABLISHED") >= 3;
-    })) << dump(bob);
+    })) << sip_ua_dump_text(bob);
     click(ID_TRANSFER_OPEN_BUTTON);
     ASSERT_TRUE(shown(ID_PARK_BUTTON));
     click(ID_PARK_BUTTON);
     ASSERT_TRUE(wait_for(SIP_TIMEOUT_MS, [&] { return sip_ua_received_count(bob, "REFER") >= 2; }))
-        << dump(bob);
+        << sip_ua_dump_text(bob);
     std::string park = refer_to(bob, 2);
     EXPECT_TRUE(park.find("sip:*75@") != std::string::npos
                 || park.find("sip:%2A75@") != std::string::npos
@@ -565,7 +557,7 @@ TEST_F(AppCalls, BlindTransferByEnterParkToTheStoredCodeAndDeclineByEsc)
     key(window, VK_ESCAPE);
     sip_ua_event ev;
     ASSERT_EQ(0, sip_ua_wait_event(bob, "CALL_CLOSED", closed + 1, SIP_TIMEOUT_MS, &ev))
-        << dump(bob);
+        << sip_ua_dump_text(bob);
     EXPECT_NE(nullptr, strstr(ev.param, "603")) << ev.param;
     ASSERT_TRUE(history_holds(3));
     EXPECT_EQ(HISTORY_IN, history()[0].kind);

@@ -1,7 +1,7 @@
 // Drives the real nuvphone.exe under Wine at the session's DPI (tests/app/gui-session.sh):
 // its window by class, title, style and size; the first start's settings file; hand-over
-// records sent directly and by second starts; the tray start; the close button and the
-// shut-down; a --data folder too long to use.
+// records sent directly, and second starts without a link; the tray start; the close button
+// and the shut-down; a --data folder too long to use.
 #include <windows.h>
 #include <shlobj.h>
 
@@ -172,21 +172,6 @@ TEST_F(AppWindow, HandOverRecordsAreChecked)
     }
     EXPECT_EQ(WAIT_TIMEOUT, WaitForSingleObject(app.process, 0));
     EXPECT_TRUE(IsWindowVisible(window));
-}
-
-TEST_F(AppWindow, SecondStartHandsOverItsLinkAndEnds)
-{
-    std::wstring folder;
-    app_process first;
-    HWND window = start_first(&folder, &first);
-    ASSERT_NE(nullptr, window);
-
-    // A second start reads and writes no settings: its own --data folder stays empty.
-    std::wstring other = folder_new(L"second");
-    second_start_ends(L"--data \"" + other + L"\" --url tel:+15550100");
-    EXPECT_EQ(INVALID_FILE_ATTRIBUTES, GetFileAttributesW((other + L"\\nuvphone.ini").c_str()));
-    EXPECT_EQ(WAIT_TIMEOUT, WaitForSingleObject(first.process, 0));
-    EXPECT_EQ(1, app_main_window_count());
 }
 
 TEST_F(AppWindow, SecondStartWithoutALinkShowsTheFirstUnlessForTheTray)

@@ -161,8 +161,12 @@ TEST_F(AppLinks, SecondStartHandsItsTelLinkToTheFirstDialBoxAndBringsItForward)
     ForegroundDecoy decoy;
     ASSERT_NE(window, GetForegroundWindow());
 
-    // The hand-over is sent and handled before the second start ends.
-    second_start_ends(L"--url \"tel:+49 30 1234567\"");
+    // The hand-over is sent and handled before the second start ends. The second start reads
+    // and writes no settings: its own --data folder stays empty.
+    std::wstring other = folder_new(false);
+    second_start_ends(L"--data \"" + other + L"\" --url \"tel:+49 30 1234567\"");
+    EXPECT_EQ(INVALID_FILE_ATTRIBUTES, GetFileAttributesW((other + L"\\nuvphone.ini").c_str()));
+    EXPECT_EQ(1, app_main_window_count());
     EXPECT_EQ(L"+49301234567", text_of(dial_box));
     EXPECT_TRUE(IsWindowVisible(dial_box)) << "the dial page shows";
     EXPECT_FALSE(IsWindowVisible(GetDlgItem(window, ID_LINKS_CHECKBOX)));
