@@ -16,6 +16,7 @@
 #include "support/sip_peers.h"
 #include "support/stack_threads.h"
 #include "support/test_paths.h"
+#include "support/wait_for.h"
 
 namespace {
 
@@ -81,13 +82,6 @@ const char *events(void)
     return buf;
 }
 
-const char *ua_dump(int ua)
-{
-    static char buf[8192];
-    sip_ua_dump(ua, buf, sizeof buf);
-    return buf;
-}
-
 // Messages starting with what that the agent sent (the support code counts received ones).
 int ua_sent_count(int ua, const char *what)
 {
@@ -106,14 +100,6 @@ int wait_ua(int ua, const char *what, int n, int received = 1, int ms = 5000)
         if (have >= n || (int)(GetTickCount() - t0) > ms)
             return have;
     }
-}
-
-template <typename F> bool wait_for(int ms, F cond)
-{
-    for (DWORD start = GetTickCount(); !cond(); Sleep(20))
-        if ((int)(GetTickCount() - start) > ms)
-            return false;
-    return true;
 }
 
 // ---- The engine's account and peers
@@ -278,7 +264,7 @@ TEST(Calls, OfferListsCodecsInProfileOrder)
         ASSERT_GE(id, 0) << engine_last_error();
         ASSERT_LT(id, 4);
         nth++;
-        ASSERT_EQ(0, sip_ua_wait_event(bob, "CALL_INCOMING", nth, 5000, nullptr)) << ua_dump(bob);
+        ASSERT_EQ(0, sip_ua_wait_event(bob, "CALL_INCOMING", nth, 5000, nullptr)) << sip_ua_dump_text(bob);
         char payloads[64] = "";
         ASSERT_GT(sip_sdp_payloads(ua_message(bob, "INVITE", nth), payloads, sizeof payloads), 0);
         EXPECT_STREQ(r.payloads, payloads);
@@ -326,13 +312,13 @@ TEST(Calls, FourCallsAtMostAndHangUpAll)
     snprintf(want, sizeof want, "Could not call sip:bob@127.0.0.1:%d: %s (status %d)", env.udp_port, reason,
              PJ_ETOOMANY);
     EXPECT_STREQ(want, engine_last_error());
-    ASSERT_EQ(0, sip_ua_wait_event(bob, "CALL_INCOMING", rang + 4, 5000, nullptr)) << ua_dump(bob);
+    ASSERT_EQ(0, sip_ua_wait_event(bob, "CALL_INCOMING", rang + 4, 5000, nullptr)) << sip_ua_dump_text(bob);
 
     engine_call_hangup_all();
     for (int id : ids)
         EXPECT_GE(wait_event(mark, EV_CALL_STATE, id, 6), 0) << events();
     EXPECT_TRUE(wait_for(2000, [] { return engine_call_count() == 0; }));
-    EXPECT_EQ(0, sip_ua_wait_event(bob, "CALL_CLOSED", rang + 4, 5000, nullptr)) << ua_dump(bob);
+    EXPECT_EQ(0, sip_ua_wait_event(bob, "CALL_CLOSED", rang + 4, 5000, nullptr)) << sip_ua_dump_text(bob);
 }
 
 // A call start takes the sound device from the microphone test and the test tone, and the
@@ -351,7 +337,7 @@ TEST(Calls, CallToBobIsConfirmedWithMedia)
     EXPECT_EQ(ports_with_tests - 2, pjsua_conf_get_active_ports());
 
     int incoming = sip_ua_event_count(bob, "CALL_INCOMING") + 1;
-    ASSERT_EQ(0, sip_ua_wait_event(bob, "CALL_INCOMING", incoming, 5000, nullptr)) << ua_dump(bob);
+    ASSERT_EQ(0, sip_ua_wait_event(bob, "CALL_INCOMING", incoming, 5000, nullptr)) << sip_ua_dump_text(bob);
     // The server forwards with two workers: an answer sent at once could overtake the 180.
     ASSERT_GE(wait_event(mark, EV_CALL_STATE, id, 3), 0) << events();
     ASSERT_EQ(0, sip_ua_answer(bob));
@@ -473,10 +459,10 @@ TEST(Calls, HoldAndResumeBothWays)
         EXPECT_EQ(r.media, ev.value) << events();
         // Under load a re-INVITE may be sent again before its answer: a copy counts too.
         if (r.ours) {
-            ASSERT_LE(reinvites + 1, wait_ua(bob, "INVITE", reinvites + 1)) << ua_dump(bob);
+            ASSERT_LE(reinvites + 1, wait_ua(bob, "INVITE", reinvites + 1)) << sip_ua_dump_text(bob);
             EXPECT_EQ(r.direction, sdp_direction(ua_message(bob, "INVITE", reinvites + 1)));
         } else {
-            ASSERT_LE(bob_sent + 1, wait_ua(bob, "INVITE", bob_sent + 1, 0)) << ua_dump(bob);
+            ASSERT_LE(bob_sent + 1, wait_ua(bob, "INVITE", bob_sent + 1, 0)) << sip_ua_dump_text(bob);
             static char sent_by_bob[16384];
             sip_ua_sent(bob, "INVITE", bob_sent + 1, sent_by_bob, sizeof sent_by_bob);
             EXPECT_EQ(r.direction, sdp_direction(sent_by_bob));
@@ -501,7 +487,7 @@ TEST(Calls, DtmfBothWays)
     sip_ua_dtmf_digits(bob, digits, sizeof digits);
     std::string already = digits;
     EXPECT_EQ(0, engine_call_send_dtmf(live_call, "123#"));
-    ASSERT_EQ(0, sip_ua_wait_event(bob, "CALL_DTMF_START", before + 4, 8000, nullptr)) << ua_dump(bob);
+    ASSERT_EQ(0, sip_ua_wait_event(bob, "CALL_DTMF_START", before + 4, 8000, nullptr)) << sip_ua_dump_text(bob);
     sip_ua_dtmf_digits(bob, digits, sizeof digits);
     EXPECT_EQ(already + "123#", digits);
     EXPECT_EQ(0, sip_ua_received_count(bob, "INFO"));
@@ -510,7 +496,7 @@ TEST(Calls, DtmfBothWays)
     engine_set_dtmf_mode(DTMF_SIP_INFO);
     EXPECT_EQ(0, engine_call_send_dtmf(live_call, "9"));
     engine_set_dtmf_mode(DTMF_RFC2833);
-    ASSERT_LE(1, wait_ua(bob, "INFO", 1)) << ua_dump(bob);
+    ASSERT_LE(1, wait_ua(bob, "INFO", 1)) << sip_ua_dump_text(bob);
     EXPECT_NE(nullptr, strstr(sip_msg_body(ua_message(bob, "INFO", 1)), "Signal=9"));
 
     // bob's telephone events arrive as EV_DTMF, one per digit, method RFC 2833.
@@ -575,14 +561,14 @@ TEST(Calls, AnswerWithEarlyMediaMuteAndUnmute)
     EXPECT_NE(std::string::npos, request_line.find(key)) << request_line;
     EXPECT_EQ(PJSIP_INV_STATE_EARLY, incoming_seen.state);
     EXPECT_EQ(180, incoming_seen.last_status);
-    EXPECT_LE(ringing + 1, wait_ua(bob, "SIP/2.0 180", ringing + 1)) << ua_dump(bob);
+    EXPECT_LE(ringing + 1, wait_ua(bob, "SIP/2.0 180", ringing + 1)) << sip_ua_dump_text(bob);
 
     EXPECT_EQ(0, engine_call_mute(id, 1));
     EXPECT_EQ(PJSUA_INVALID_ID, pjsua_call_get_conf_port(id));
     engine_set_warning("marker");
     int progress = sip_ua_received_count(bob, "SIP/2.0 183");
     EXPECT_EQ(0, engine_call_answer(id, 183));
-    EXPECT_LE(progress + 1, wait_ua(bob, "SIP/2.0 183", progress + 1)) << ua_dump(bob);
+    EXPECT_LE(progress + 1, wait_ua(bob, "SIP/2.0 183", progress + 1)) << sip_ua_dump_text(bob);
     EXPECT_STREQ("marker", engine_last_warning()) << "183 opened the sound device";
     // The 183 carries our answer, so the media comes up muted: the speaker path alone.
     ASSERT_GE(wait_event(mark, EV_MEDIA_STATE, id, 1), 0) << events();
@@ -637,7 +623,7 @@ TEST(Calls, RejectWithBusy)
     EXPECT_EQ(0, engine_call_answer(id, 486));
     ASSERT_GE(wait_event(mark, EV_CALL_STATE, id, 6, &ev), 0) << events();
     EXPECT_EQ(486, ev.code);
-    EXPECT_LE(busy + 1, wait_ua(bob, "SIP/2.0 486", busy + 1)) << ua_dump(bob);
+    EXPECT_LE(busy + 1, wait_ua(bob, "SIP/2.0 486", busy + 1)) << sip_ua_dump_text(bob);
     EXPECT_STREQ("marker", engine_last_warning());
     EXPECT_EQ(-1, engine_call_answer(id, 200)) << "the call is gone";
 }
@@ -726,7 +712,7 @@ TEST(Calls, RefusedAndCancelledCallsEndWithTheirCodes)
     ASSERT_GE(bob, 0);
     int mark;
     int id = call_bob(&mark);
-    ASSERT_GE(id, 0) << engine_last_error() << ua_dump(bob);
+    ASSERT_GE(id, 0) << engine_last_error() << sip_ua_dump_text(bob);
     ASSERT_GE(wait_event(mark, EV_CALL_STATE, id, 3), 0) << events();
     ASSERT_EQ(0, sip_ua_hangup(bob));
     engine_event ev;
@@ -831,7 +817,7 @@ TEST(Calls, BlindTransferHangsUpAfterTheTargetAnswers)
     ASSERT_GE(carol, 0);
     int mark;
     int id = call_bob(&mark);
-    ASSERT_GE(id, 0) << engine_last_error() << ua_dump(bob);
+    ASSERT_GE(id, 0) << engine_last_error() << sip_ua_dump_text(bob);
     ASSERT_EQ(0, sip_ua_answer(bob));
     ASSERT_GE(wait_event(mark, EV_CALL_STATE, id, 5), 0) << events();
 
@@ -850,7 +836,7 @@ TEST(Calls, BlindTransferHangsUpAfterTheTargetAnswers)
     EXPECT_EQ(200, ev.code);
     ASSERT_GE(wait_event(xfer, EV_CALL_STATE, id, 6, &ev), 0) << events();
     EXPECT_EQ(410, ev.code);
-    EXPECT_EQ(0, sip_ua_wait_event(carol, "CALL_ESTABLISHED", carol_calls + 1, 5000, nullptr)) << ua_dump(carol);
+    EXPECT_EQ(0, sip_ua_wait_event(carol, "CALL_ESTABLISHED", carol_calls + 1, 5000, nullptr)) << sip_ua_dump_text(carol);
 
     // What bob saw: the REFER naming carol, then our BYE; he sent the NOTIFYs.
     char refer_to[256] = "";
@@ -859,7 +845,7 @@ TEST(Calls, BlindTransferHangsUpAfterTheTargetAnswers)
     snprintf(carol_uri, sizeof carol_uri, "sip:carol@127.0.0.1:%d", env.udp_port);
     EXPECT_NE(nullptr, strstr(refer_to, carol_uri)) << refer_to;
     static char notify[16384];
-    ASSERT_GT(sip_ua_sent(bob, "NOTIFY", 0, notify, sizeof notify), 0) << ua_dump(bob);
+    ASSERT_GT(sip_ua_sent(bob, "NOTIFY", 0, notify, sizeof notify), 0) << sip_ua_dump_text(bob);
     EXPECT_EQ(0, strncmp(sip_msg_body(notify), "SIP/2.0 200", 11)) << notify;
 
     int transfers = recorder_count(EV_TRANSFER_STATUS);
@@ -892,7 +878,7 @@ TEST(Calls, RefusedBlindTransferLeavesTheCallUp)
     ASSERT_GE(bob, 0);
     int mark;
     int id = call_bob(&mark);
-    ASSERT_GE(id, 0) << engine_last_error() << ua_dump(bob);
+    ASSERT_GE(id, 0) << engine_last_error() << sip_ua_dump_text(bob);
     ASSERT_EQ(0, sip_ua_answer(bob));
     ASSERT_GE(wait_event(mark, EV_CALL_STATE, id, 5), 0) << events();
 
@@ -924,7 +910,7 @@ TEST(Calls, BeingTransferredCallsTheTarget)
     ASSERT_GE(id, 0) << engine_last_error();
     ASSERT_EQ((muted + 3) % 4, id) << "the stack no longer hands out ids in turn";
     int incoming = sip_ua_event_count(bob, "CALL_INCOMING") + 1;
-    ASSERT_EQ(0, sip_ua_wait_event(bob, "CALL_INCOMING", incoming, 5000, nullptr)) << ua_dump(bob);
+    ASSERT_EQ(0, sip_ua_wait_event(bob, "CALL_INCOMING", incoming, 5000, nullptr)) << sip_ua_dump_text(bob);
     ASSERT_EQ(0, sip_ua_answer(bob));
     ASSERT_GE(wait_event(mark, EV_CALL_STATE, id, 5), 0) << events();
 
@@ -995,7 +981,7 @@ TEST(Calls, TlsCallWithSrtpRequired)
     int mark = recorder_mark();
     int id = engine_call_make("bob");
     ASSERT_GE(id, 0) << engine_last_error();
-    ASSERT_GE(wait_event(mark, EV_CALL_STATE, id, 5), 0) << events() << ua_dump(bob);
+    ASSERT_GE(wait_event(mark, EV_CALL_STATE, id, 5), 0) << events() << sip_ua_dump_text(bob);
     const char *invite = ua_message(bob, "INVITE", 1);
     char profile[32] = "";
     sip_sdp_profile(invite, profile, sizeof profile);

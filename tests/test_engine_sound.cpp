@@ -11,6 +11,7 @@
 #include <string>
 
 #include "engine/engine_internal.h"
+#include "support/wait_for.h"
 
 namespace {
 
@@ -75,15 +76,6 @@ unsigned stack_mode(void)
     pjsua_snd_dev_param_default(&prm);
     pjsua_get_snd_dev2(&prm);
     return prm.mode;
-}
-
-// Waits up to ms for cond; true when it held.
-template <typename F> bool wait_for(int ms, F cond)
-{
-    for (DWORD start = GetTickCount(); !cond(); Sleep(10))
-        if ((int)(GetTickCount() - start) > ms)
-            return false;
-    return true;
 }
 
 // Pulls frames from the tone generator until it is idle. Returns how many it gave, or -1

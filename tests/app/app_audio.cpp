@@ -35,17 +35,6 @@ const wchar_t null_sink[] = L"Null Output";
 // segment 4 in and 3 down, 6 wide and 8 high.
 const POINT meter_first_segment = {149, 285};
 
-// Polls `done` every 50 ms until it holds or timeout_ms passed; returns its last value.
-template <typename F> bool wait_for(DWORD timeout_ms, F done)
-{
-    for (DWORD start = GetTickCount();; Sleep(50)) {
-        if (done())
-            return true;
-        if (GetTickCount() - start > timeout_ms)
-            return done();
-    }
-}
-
 // The number of times `what` occurs in `text` after position `from`.
 int occurrences(const std::string& text, const std::string& what, size_t from = 0)
 {

@@ -31,18 +31,6 @@ const BOOL dpi_aware = SetProcessDPIAware();
 
 const COLORREF halo = 0x276CE6;   // 230, 108, 39
 
-// The colour of one pixel of the window's client area as the screen shows it, at a place
-// given at 96 DPI.
-COLORREF screen_pixel(HWND window, int x, int y)
-{
-    int dpi = app_screen_dpi();
-    POINT p = {app_scaled(x, dpi), app_scaled(y, dpi)};
-    ClientToScreen(window, &p);
-    HDC screen = GetDC(NULL);
-    COLORREF colour = GetPixel(screen, p.x, p.y);
-    ReleaseDC(NULL, screen);
-    return colour;
-}
 
 // Places inside the in-call buttons, clear of their captions (each 72 x 48 at row 252, 80
 // apart, from 14), and inside the first in-call key (72 x 38 at 50, 328).
@@ -96,7 +84,7 @@ protected:
         SetWindowPos(window, NULL, 0, 0, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
         // The status pill's dot (10 wide, 9 into the pill 148 from the right edge, 7 down).
         ASSERT_TRUE(wait_for(REGISTER_TIMEOUT_MS, [&] {
-            return screen_pixel(window, 340 - 148 + 9 + 5, 15 + 7 + 5) ==
+            return app_client_pixel(window, 340 - 148 + 9 + 5, 15 + 7 + 5) ==
                    pill_dot_colour(REG_ONLINE);
         })) << "the phone never showed online";
     }
@@ -119,13 +107,6 @@ protected:
         sip_sdp_direction(message, direction, sizeof direction);
         return direction;
     }
-
-    std::string dump(void)
-    {
-        static char text[8192];
-        sip_ua_dump(agent, text, sizeof text);
-        return text;
-    }
 };
 
 TEST_F(AppCallScreens, IncomingAnsweredMutedHeldKeypadAndHungUp)
@@ -139,12 +120,12 @@ TEST_F(AppCallScreens, IncomingAnsweredMutedHeldKeypadAndHungUp)
 
     ASSERT_TRUE(wait_for(CALL_TIMEOUT_MS, [&] {
         return IsWindowVisible(GetDlgItem(window, ID_ANSWER_BUTTON)) != 0;
-    })) << "the phone never rang\n" << dump();
+    })) << "the phone never rang\n" << sip_ua_dump_text(agent);
     shot("call-1-incoming", {ringing_halo, ringing_avatar});
 
     click(ID_ANSWER_BUTTON);
     ASSERT_EQ(0, sip_ua_wait_event(agent, "CALL_ESTABLISHED", 1, CALL_TIMEOUT_MS, NULL))
-        << dump();
+        << sip_ua_dump_text(agent);
     EXPECT_TRUE(IsWindowVisible(GetDlgItem(window, ID_HANG_UP_BUTTON)));
     EXPECT_FALSE(IsWindowVisible(GetDlgItem(window, ID_ANSWER_BUTTON)));
     shot("call-2-in-call", {in_call_avatar});
@@ -156,14 +137,14 @@ TEST_F(AppCallScreens, IncomingAnsweredMutedHeldKeypadAndHungUp)
     click(ID_HOLD_BUTTON);
     EXPECT_TRUE(wait_for(CALL_TIMEOUT_MS, [&] {
         return last_invite_direction(invites) == "sendonly";
-    })) << "the agent was not put on hold\n" << dump();
+    })) << "the agent was not put on hold\n" << sip_ua_dump_text(agent);
     shot("call-4-held", {in_call_avatar, mute_active, hold_active});
 
     invites = sip_ua_received_count(agent, "INVITE");
     click(ID_HOLD_BUTTON);
     EXPECT_TRUE(wait_for(CALL_TIMEOUT_MS, [&] {
         return last_invite_direction(invites) == "sendrecv";
-    })) << "the call was not resumed\n" << dump();
+    })) << "the call was not resumed\n" << sip_ua_dump_text(agent);
     click(ID_MUTE_BUTTON);
     click(ID_KEYPAD_BUTTON);
     for (int id : {ID_IN_CALL_KEYS + 0, ID_IN_CALL_KEYS + 10, ID_IN_CALL_KEYS + 11})
@@ -182,7 +163,7 @@ TEST_F(AppCallScreens, IncomingAnsweredMutedHeldKeypadAndHungUp)
          {in_call_avatar, keypad_shown, {"Mute is off again", mute_x, button_y, mute_off}});
 
     click(ID_HANG_UP_BUTTON);
-    EXPECT_EQ(0, sip_ua_wait_event(agent, "CALL_CLOSED", 1, CALL_TIMEOUT_MS, NULL)) << dump();
+    EXPECT_EQ(0, sip_ua_wait_event(agent, "CALL_CLOSED", 1, CALL_TIMEOUT_MS, NULL)) << sip_ua_dump_text(agent);
     // The window goes back to the Dial page once the call has ended.
     EXPECT_TRUE(wait_for(STEP_TIMEOUT_MS, [&] {
         return IsWindowVisible(GetDlgItem(window, ID_DIAL_BOX)) != 0;

@@ -112,20 +112,6 @@ std::string narrow(const std::wstring& text)
     return out;
 }
 
-// The longest text among a message box's static controls: its message.
-std::wstring box_text(HWND box)
-{
-    std::wstring longest;
-    for (HWND child = GetWindow(box, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT)) {
-        wchar_t text[1024] = L"";
-        DWORD_PTR result = 0;
-        SendMessageTimeoutW(child, WM_GETTEXT, 1024, (LPARAM)text, SMTO_NORMAL, 5000, &result);
-        if (wcslen(text) > longest.size())
-            longest = text;
-    }
-    return longest;
-}
-
 // One line of history.txt: "kind|time|duration|number|name".
 struct history_line {
     int kind;
@@ -133,14 +119,6 @@ struct history_line {
     int duration;
     std::string number;
 };
-
-std::string dump(int ua)
-{
-    static char text[16384];
-    text[0] = 0;
-    sip_ua_dump(ua, text, sizeof text);
-    return text;
-}
 
 // The nth message the agent received whose first line begins with `what`; empty if none.
 std::string received(int ua, const char* what, int nth)
@@ -218,22 +196,8 @@ protected:
         ASSERT_TRUE(shown(ID_DIAL_BOX));
     }
 
-    // 200s that kamailio sent to alice's REGISTERs.
-    static int registrations_accepted(void)
-    {
-        static char message[8192];
-        int count = sip_server_message_count(0, "SIP/2.0 200");
-        int found = 0;
-        for (int n = 1; n <= count; n++) {
-            char cseq[64] = "", to[256] = "";
-            if (sip_server_message(0, "SIP/2.0 200", n, message, sizeof message) > 0
-                && sip_msg_header(message, "CSeq", cseq, sizeof cseq) > 0
-                && strstr(cseq, "REGISTER") && sip_msg_header(message, "To", to, sizeof to) > 0
-                && strstr(to, "alice"))
-                found++;
-        }
-        return found;
-    }
+    // kamailio's 200s to alice's REGISTERs that leave her bound.
+    static int registrations_accepted(void) { return sip_server_registrations("alice"); }
 
     // The phone's own SIP port, from the Contact of its last REGISTER.
     static int phone_port(void)
@@ -257,7 +221,7 @@ public:
     HWND control(int id) { return GetDlgItem(window, id); }
     bool shown(int id) { return IsWindowVisible(control(id)) != 0; }
 
-    bool toast_shown(void) { return app_window_wait(app, L"NuvPhoneToast", true, 0) != NULL; }
+    bool toast_shown(void) { return app_window_wait_created(app, L"NuvPhoneToast", true, 0) != NULL; }
 
 protected:
 
@@ -289,13 +253,14 @@ protected:
         return text;
     }
 
-    std::string history_text(void)
+    std::string data_file_text(const wchar_t* name)
     {
         char utf8[MAX_PATH * 3] = "";
-        WideCharToMultiByte(CP_UTF8, 0, (folder + L"\\history.txt").c_str(), -1, utf8,
-                            sizeof utf8, NULL, NULL);
+        WideCharToMultiByte(CP_UTF8, 0, (folder + L"\\" + name).c_str(), -1, utf8, sizeof utf8,
+                            NULL, NULL);
         return test_read_file(utf8);
     }
+    std::string history_text(void) { return data_file_text(L"history.txt"); }
 
     std::vector<history_line> history(void)
     {
@@ -344,9 +309,9 @@ protected:
     // A call from the agent to alice that rings on the phone (the incoming screen's Answer).
     void ring_from(int ua)
     {
-        ASSERT_EQ(0, sip_ua_dial(ua, alice_aor)) << dump(ua);
+        ASSERT_EQ(0, sip_ua_dial(ua, alice_aor)) << sip_ua_dump_text(ua);
         ASSERT_TRUE(wait_for(SIP_TIMEOUT_MS, [&] { return shown(ID_ANSWER_BUTTON); }))
-            << "the phone never rang" << dump(ua);
+            << "the phone never rang" << sip_ua_dump_text(ua);
     }
 };
 
@@ -363,12 +328,12 @@ TEST_F(AppCalls, DialHoldResumeDtmfHangUpThenRedialFromAnEmptyBox)
         PostMessageW(control(ID_DIAL_BOX), WM_CHAR, *c, 1);
     ASSERT_TRUE(wait_for(STEP_TIMEOUT_MS, [&] { return text_of(ID_DIAL_BOX) == L"bob"; }));
     click(ID_CALL_BUTTON);
-    ASSERT_EQ(0, sip_ua_wait_event(bob, "CALL_INCOMING", 1, SIP_TIMEOUT_MS, NULL)) << dump(bob);
+    ASSERT_EQ(0, sip_ua_wait_event(bob, "CALL_INCOMING", 1, SIP_TIMEOUT_MS, NULL)) << sip_ua_dump_text(bob);
     EXPECT_TRUE(shown(ID_HANG_UP_BUTTON)) << "the call screen";
     EXPECT_FALSE(shown(ID_DIAL_BOX));
     EXPECT_EQ(L"", text_of(ID_DIAL_BOX)) << "a placed call empties the box";
     ASSERT_EQ(0, sip_ua_answer(bob));
-    ASSERT_EQ(0, sip_ua_wait_event(bob, "CALL_ESTABLISHED", 1, SIP_TIMEOUT_MS, NULL)) << dump(bob);
+    ASSERT_EQ(0, sip_ua_wait_event(bob, "CALL_ESTABLISHED", 1, SIP_TIMEOUT_MS, NULL)) << sip_ua_dump_text(bob);
     DWORD connected_at = GetTickCount();
     ASSERT_TRUE(wait_for(SIP_TIMEOUT_MS, [&] { return sip_ua_received_count(bob, "ACK") >= 1; }));
 
@@ -377,12 +342,12 @@ TEST_F(AppCalls, DialHoldResumeDtmfHangUpThenRedialFromAnEmptyBox)
     // report in the program's queue.
     PostMessageW(control(ID_HOLD_BUTTON), BM_CLICK, 0, 0);
     ASSERT_TRUE(wait_for(SIP_TIMEOUT_MS, [&] { return sip_ua_received_count(bob, "ACK") >= 2; }))
-        << dump(bob);
+        << sip_ua_dump_text(bob);
     EXPECT_EQ("sendonly", invite_direction(bob, 2));
     PostMessageW(control(ID_HOLD_BUTTON), BM_CLICK, 0, 0);
     ASSERT_TRUE(
         wait_for(SIP_TIMEOUT_MS, [&] { return sip_ua_received_count(bob, "INVITE") >= 3; }))
-        << dump(bob);
+        << sip_ua_dump_text(bob);
     EXPECT_EQ("sendrecv", invite_direction(bob, 3)) << "the second press resumes";
     ASSERT_TRUE(wait_for(SIP_TIMEOUT_MS, [&] { return sip_ua_received_count(bob, "ACK") >= 3; }));
 
@@ -394,7 +359,7 @@ TEST_F(AppCalls, DialHoldResumeDtmfHangUpThenRedialFromAnEmptyBox)
     click(ID_IN_CALL_KEYS + 4);    // "5"
     PostMessageW(control(ID_IN_CALL_KEYS), WM_CHAR, L'9', 1);
     PostMessageW(control(ID_IN_CALL_KEYS), WM_CHAR, L'x', 1);
-    ASSERT_EQ(0, sip_ua_wait_event(bob, "CALL_DTMF_START", 4, SIP_TIMEOUT_MS, NULL)) << dump(bob);
+    ASSERT_EQ(0, sip_ua_wait_event(bob, "CALL_DTMF_START", 4, SIP_TIMEOUT_MS, NULL)) << sip_ua_dump_text(bob);
     char digits[64] = "";
     sip_ua_dtmf_digits(bob, digits, sizeof digits);
     EXPECT_STREQ("1#59", digits);
@@ -402,7 +367,7 @@ TEST_F(AppCalls, DialHoldResumeDtmfHangUpThenRedialFromAnEmptyBox)
     // A call of at least two whole seconds, so that its history line has a duration.
     wait_for(STEP_TIMEOUT_MS, [&] { return GetTickCount() - connected_at >= 2100; });
     click(ID_HANG_UP_BUTTON);
-    ASSERT_EQ(0, sip_ua_wait_event(bob, "CALL_CLOSED", 1, SIP_TIMEOUT_MS, NULL)) << dump(bob);
+    ASSERT_EQ(0, sip_ua_wait_event(bob, "CALL_CLOSED", 1, SIP_TIMEOUT_MS, NULL)) << sip_ua_dump_text(bob);
     ASSERT_TRUE(history_holds(1));
     history_line h = history()[0];
     EXPECT_EQ(HISTORY_OUT, h.kind);
@@ -419,7 +384,7 @@ TEST_F(AppCalls, DialHoldResumeDtmfHangUpThenRedialFromAnEmptyBox)
     EXPECT_EQ(L"bob", text_of(ID_DIAL_BOX));
     EXPECT_TRUE(shown(ID_DIAL_BOX)) << "nothing was dialled";
     click(ID_CALL_BUTTON);
-    ASSERT_EQ(0, sip_ua_wait_event(bob, "CALL_INCOMING", 2, SIP_TIMEOUT_MS, NULL)) << dump(bob);
+    ASSERT_EQ(0, sip_ua_wait_event(bob, "CALL_INCOMING", 2, SIP_TIMEOUT_MS, NULL)) << sip_ua_dump_text(bob);
     EXPECT_EQ(2, sip_ua_event_count(bob, "CALL_INCOMING")) << "one call for the two presses";
     // The agent's 180: the ring-back, one tone.
     speaker_tones t = speaker_listen();
@@ -430,7 +395,7 @@ TEST_F(AppCalls, DialHoldResumeDtmfHangUpThenRedialFromAnEmptyBox)
     EXPECT_LT(t.at450, t.at400 / 4) << t;
     // Esc ends a call wherever the focus is.
     key(window, VK_ESCAPE);
-    ASSERT_EQ(0, sip_ua_wait_event(bob, "CALL_CLOSED", 2, SIP_TIMEOUT_MS, NULL)) << dump(bob);
+    ASSERT_EQ(0, sip_ua_wait_event(bob, "CALL_CLOSED", 2, SIP_TIMEOUT_MS, NULL)) << sip_ua_dump_text(bob);
     ASSERT_TRUE(history_holds(2));
     EXPECT_EQ(HISTORY_OUT, history()[0].kind);
     EXPECT_EQ(0, history()[0].duration) << "never connected";
@@ -444,13 +409,15 @@ TEST_F(AppCalls, AutoAnswerTakesServerCallsAndAStraightCallNeverRings)
 {
     ASSERT_NO_FATAL_FAILURE(folder_make());
     ini_write(L"Settings", L"AutoAnswer", L"1");
+    // The log shows that the straight call reached the phone and was dropped there.
+    ini_write(L"Settings", L"Log", L"1");
     ASSERT_NO_FATAL_FAILURE(start_signed_in());
     int bob = sip_ua_start("bob", "bob", "bob-pw", NULL);
     ASSERT_GE(bob, 0);
 
-    ASSERT_EQ(0, sip_ua_dial(bob, alice_aor)) << dump(bob);
+    ASSERT_EQ(0, sip_ua_dial(bob, alice_aor)) << sip_ua_dump_text(bob);
     ASSERT_EQ(0, sip_ua_wait_event(bob, "CALL_ESTABLISHED", 1, SIP_TIMEOUT_MS, NULL))
-        << "auto answer did not take the call" << dump(bob);
+        << "auto answer did not take the call" << sip_ua_dump_text(bob);
     app_sync(window, STEP_TIMEOUT_MS);
     app_screenshot(L"auto-answered");
     EXPECT_TRUE(shown(ID_HANG_UP_BUTTON));
@@ -491,6 +458,10 @@ TEST_F(AppCalls, AutoAnswerTakesServerCallsAndAStraightCallNeverRings)
     WaitForSingleObject(watcher, INFINITE);
     CloseHandle(watcher);
     ASSERT_EQ(0, probed);
+    EXPECT_TRUE(wait_for(STEP_TIMEOUT_MS, [&] {
+        return data_file_text(L"nuvphone.log").find("Dropped INVITE from 127.0.0.2:")
+               != std::string::npos;
+    })) << "the INVITE never reached the phone";
     // Dropped, or refused outright: never a provisional or a success answer.
     EXPECT_TRUE(r.received == 0
                 || (strncmp(r.first, "SIP/2.0 1", 9) != 0 && strncmp(r.first, "SIP/2.0 2", 9) != 0))
@@ -509,7 +480,7 @@ TEST_F(AppCalls, AutoAnswerTakesServerCallsAndAStraightCallNeverRings)
         box = FindWindowW(L"#32770", L"Nuv Phone");
         return box != NULL && IsWindowVisible(box);
     })) << "no message box";
-    std::wstring said = box_text(box);
+    std::wstring said = app_box_text(box, STEP_TIMEOUT_MS);
     EXPECT_EQ(0u, said.find(L"Could not start the call to sip:not a uri.\n\nReason: Could not call "
                             L"sip:not a uri"))
         << narrow(said);
@@ -542,35 +513,35 @@ TEST_F(AppCalls, BlindTransferByEnterParkToTheStoredCodeAndDeclineByEsc)
     EXPECT_GT(t.at400, TONE_PLAYS) << t;
     EXPECT_GT(t.at450, TONE_PLAYS) << t;
     key(window, VK_RETURN);
-    ASSERT_EQ(0, sip_ua_wait_event(bob, "CALL_ESTABLISHED", 1, SIP_TIMEOUT_MS, NULL)) << dump(bob);
+    ASSERT_EQ(0, sip_ua_wait_event(bob, "CALL_ESTABLISHED", 1, SIP_TIMEOUT_MS, NULL)) << sip_ua_dump_text(bob);
     ASSERT_TRUE(wait_for(STEP_TIMEOUT_MS, [&] { return shown(ID_HANG_UP_BUTTON); }));
     click(ID_TRANSFER_OPEN_BUTTON);
     ASSERT_TRUE(shown(ID_TRANSFER_EDIT));
     type(ID_TRANSFER_EDIT, L" carol ");
     key(control(ID_TRANSFER_EDIT), VK_RETURN);
     ASSERT_TRUE(wait_for(SIP_TIMEOUT_MS, [&] { return sip_ua_received_count(bob, "REFER") >= 1; }))
-        << dump(bob);
+        << sip_ua_dump_text(bob);
     EXPECT_NE(std::string::npos, refer_to(bob, 1).find("sip:carol@")) << refer_to(bob, 1);
     ASSERT_EQ(0, sip_ua_wait_event(carol, "CALL_ESTABLISHED", 1, SIP_TIMEOUT_MS, NULL))
-        << "carol never got the transferred call" << dump(carol);
+        << "carol never got the transferred call" << sip_ua_dump_text(carol);
     ASSERT_TRUE(wait_for(SIP_TIMEOUT_MS, [&] { return shown(ID_DIAL_BOX); }))
         << "the transferred call left the screen";
     sip_ua_hangup(carol);
     ASSERT_TRUE(wait_for(SIP_TIMEOUT_MS,
                          [&] { return sip_ua_event_count(bob, "CALL_CLOSED") >= 2; }))
-        << dump(bob);
+        << sip_ua_dump_text(bob);
 
     // Park: a blind transfer to [Account] ParkCode.
     ASSERT_NO_FATAL_FAILURE(ring_from(bob));
     click(ID_ANSWER_BUTTON);
     ASSERT_TRUE(wait_for(SIP_TIMEOUT_MS, [&] {
         return sip_ua_event_count(bob, "CALL_ESTABLISHED") >= 3;
-    })) << dump(bob);
+    })) << sip_ua_dump_text(bob);
     click(ID_TRANSFER_OPEN_BUTTON);
     ASSERT_TRUE(shown(ID_PARK_BUTTON));
     click(ID_PARK_BUTTON);
     ASSERT_TRUE(wait_for(SIP_TIMEOUT_MS, [&] { return sip_ua_received_count(bob, "REFER") >= 2; }))
-        << dump(bob);
+        << sip_ua_dump_text(bob);
     std::string park = refer_to(bob, 2);
     EXPECT_TRUE(park.find("sip:*75@") != std::string::npos
                 || park.find("sip:%2A75@") != std::string::npos
@@ -586,7 +557,7 @@ TEST_F(AppCalls, BlindTransferByEnterParkToTheStoredCodeAndDeclineByEsc)
     key(window, VK_ESCAPE);
     sip_ua_event ev;
     ASSERT_EQ(0, sip_ua_wait_event(bob, "CALL_CLOSED", closed + 1, SIP_TIMEOUT_MS, &ev))
-        << dump(bob);
+        << sip_ua_dump_text(bob);
     EXPECT_NE(nullptr, strstr(ev.param, "603")) << ev.param;
     ASSERT_TRUE(history_holds(3));
     EXPECT_EQ(HISTORY_IN, history()[0].kind);

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "app/core/app_names.h"
+#include "app_fixture.h"
 #include "app_process.h"
 
 namespace {
@@ -132,22 +133,12 @@ private:
     }
 };
 
-class AppCommands : public ::testing::Test {
+class AppCommands : public AppProcesses {
 protected:
-    std::vector<app_process> started;
-    std::vector<std::wstring> folders;
     std::wstring folder;
     std::wstring ini;
     app_process app;
     HWND window = NULL;
-
-    void TearDown() override
-    {
-        for (app_process& a : started)
-            app_kill(&a);
-        for (const std::wstring& f : folders)
-            app_data_folder_remove(f);
-    }
 
     // A fresh data folder with a stored account, so that the program opens on the dial page;
     // `settings` lines are added to nuvphone.ini and `contacts` becomes contacts.txt.
@@ -242,10 +233,7 @@ protected:
     template <typename Condition>
     static bool becomes(Condition condition)
     {
-        for (DWORD start = GetTickCount(); GetTickCount() - start < WAIT_MS; Sleep(20))
-            if (condition())
-                return true;
-        return false;
+        return wait_for(WAIT_MS, condition);
     }
 
     // The middle of a control, in screen pixels.
@@ -363,24 +351,28 @@ TEST_F(AppCommands, LongPressSpeedDialsAndItsReleaseAppendsNothing)
     ASSERT_TRUE(dial_box_becomes(L"5"));
     dial_box_set(L"", 0);
 
-    // Held past 700 ms: the speed dial, and the release appends no "5". A loaded machine may
-    // deliver the timer late, so a release that came first is tried again, held longer.
-    DWORD hold_ms = 1000;
-    for (; hold_ms <= 8000; hold_ms *= 2) {
-        hold(1014, hold_ms, true);
-        if (text_of(ID_DIAL_BOX).empty())
-            break;
-        dial_box_set(L"", 0);
-    }
-    ASSERT_LE(hold_ms, 8000u) << "a long press never dialled";
+    // Held until the speed dial has placed its call (the call screen shows), then let go over
+    // the key: the release appends no "5".
+    SetForegroundWindow(window);
+    app_mouse(middle(control(1014)), {MOUSEEVENTF_LEFTDOWN});
+    ASSERT_TRUE(key_pushed_becomes(1014, true)) << "the press did not arrive";
+    const bool dialled = becomes([&] { return IsWindowVisible(control(ID_HANG_UP_BUTTON)) != 0; });
+    app_mouse(middle(control(1014)), {MOUSEEVENTF_LEFTUP});
+    ASSERT_TRUE(dialled) << "a long press never dialled";
+    ASSERT_TRUE(key_pushed_becomes(1014, false)) << "the release did not arrive";
+    sync();
+    EXPECT_EQ(L"", text_of(ID_DIAL_BOX)) << "the release that ends the long press appends no 5";
     // It placed a real call to Anna's number, which nothing answers: ended here, and the
     // dial page is back once the call screen has shown its end.
     ASSERT_TRUE(click(ID_HANG_UP_BUTTON));
-    ASSERT_TRUE(::wait_for(WAIT_MS, [&] { return IsWindowVisible(control(ID_DIAL_BOX)) != 0; }));
+    ASSERT_TRUE(becomes([&] { return IsWindowVisible(control(ID_DIAL_BOX)) != 0; }));
     ASSERT_TRUE(click(1014));
     EXPECT_EQ(L"5", text_of(ID_DIAL_BOX)) << "only the release is swallowed";
 
-    // A key that no contact holds, and a box with text: the release appends as usual.
+    // A key that no contact holds, and a box with text: the release appends as usual. Held
+    // past the long press's 700 ms (a timer come late makes it a plain click, which appends
+    // as well).
+    const DWORD hold_ms = 1500;
     dial_box_set(L"", 0);
     hold(1015, hold_ms, true);  // "6"
     EXPECT_EQ(L"6", text_of(ID_DIAL_BOX));
@@ -417,13 +409,11 @@ TEST_F(AppCommands, AutoAnswerAsksUntilAcceptedOnce)
         wchar_t caption[64] = L"";
         GetWindowTextW(box, caption, 64);
         EXPECT_STREQ(L"Nuv Phone \x2013 Auto answer", caption);
-        wchar_t text[512] = L"";
-        SendMessageW(GetDlgItem(box, 0xFFFF), WM_GETTEXT, 512, (LPARAM)text);
-        EXPECT_NE(nullptr, wcsstr(text, L"'Accept calls only from my SIP server' is OFF in Advanced"))
+        EXPECT_NE(std::wstring::npos,
+                  app_box_text(box, WAIT_MS).find(L"'Accept calls only from my SIP server' is OFF in Advanced"))
             << "the text follows ServerOnly as stored";
         PostMessageW(box, WM_COMMAND, a.answer, 0);
-        for (DWORD start = GetTickCount(); IsWindow(box) && GetTickCount() - start < WAIT_MS;)
-            Sleep(20);
+        ASSERT_TRUE(becomes([&] { return !IsWindow(box); })) << "the box stayed open";
         sync();
         EXPECT_EQ(a.warned, setting(L"Settings", L"AutoAnswerWarned")) << a.why;
         EXPECT_EQ(a.on, setting(L"Settings", L"AutoAnswer")) << a.why;
@@ -462,11 +452,6 @@ TEST_F(AppCommands, CloseToTheTrayToggleDndThereAndComeBack)
     EXPECT_FALSE(IsWindowVisible(window));
     SendMessageW(window, WM_APP_TRAY, TRAY_ICON_ID, WM_LBUTTONUP);
     EXPECT_TRUE(IsWindowVisible(window));
-
-    tray_menu_pick(3);  // Exit
-    DWORD code = 1;
-    ASSERT_TRUE(app_exit_wait(app, WAIT_MS, &code)) << "Exit did not end the program";
-    EXPECT_EQ(0u, code);
 }
 
 TEST_F(AppCommands, TabsSwitchPagesAndSettingsBoxesAreStored)

@@ -34,16 +34,6 @@ const char listed_origin[] = "http://127.0.0.1:3000";
 
 const BOOL dpi_aware = SetProcessDPIAware();
 
-template <typename F> bool wait_for(DWORD timeout_ms, F done)
-{
-    for (DWORD start = GetTickCount();; Sleep(30)) {
-        if (done())
-            return true;
-        if (GetTickCount() - start > timeout_ms)
-            return done();
-    }
-}
-
 struct window_count {
     DWORD pid;
     int count;

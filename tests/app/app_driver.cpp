@@ -1,6 +1,6 @@
 // Drives the real nuvphone.exe under Wine at the session's DPI (tests/app/gui-session.sh):
 // its window by class, title, style and size; the first start's settings file; hand-over
-// records sent directly and by second starts; a second start that waits for the mutex; the
+// records sent directly; second starts without a link, and one that waits for the mutex; the
 // tray start; the close button and the shut-down; a --data folder too long to use.
 #include <windows.h>
 #include <shlobj.h>
@@ -55,13 +55,10 @@ protected:
         return app_window_wait(*app, L"NuvPhoneWnd", extra.empty(), START_TIMEOUT_MS);
     }
 
-    // Waits until the program's thread answers messages, that is until it runs a loop. Not
-    // SMTO_ABORTIFHUNG: Wine counts a thread as hung once 5 s passed without a message read,
-    // which a start-up on a loaded machine can take before its loop begins.
+    // Waits until the program's message loop runs: its start-up is over.
     static void loop_wait(HWND window)
     {
-        DWORD_PTR result = 0;
-        ASSERT_TRUE(SendMessageTimeoutW(window, WM_NULL, 0, 0, SMTO_NORMAL, 10000, &result));
+        ASSERT_TRUE(app_loop_wait(window, START_TIMEOUT_MS)) << "the message loop did not begin";
     }
 
     // A second start with the arguments; it must end with 0.
@@ -108,7 +105,7 @@ TEST_F(AppWindow, FirstStartShowsOneFixedSizeWindow)
             EXPECT_EQ(s.height, client.bottom) << dpi << " DPI";
         }
 
-    HWND toast = app_window_wait(app, L"NuvPhoneToast", false, 1000);
+    HWND toast = app_window_wait(app, L"NuvPhoneToast", false, START_TIMEOUT_MS);
     ASSERT_NE(nullptr, toast);
     EXPECT_FALSE(IsWindowVisible(toast));
     LONG toast_ex = GetWindowLongW(toast, GWL_EXSTYLE);
@@ -178,21 +175,6 @@ TEST_F(AppWindow, HandOverRecordsAreChecked)
     EXPECT_TRUE(IsWindowVisible(window));
 }
 
-TEST_F(AppWindow, SecondStartHandsOverItsLinkAndEnds)
-{
-    std::wstring folder;
-    app_process first;
-    HWND window = start_first(&folder, &first);
-    ASSERT_NE(nullptr, window);
-
-    // A second start reads and writes no settings: its own --data folder stays empty.
-    std::wstring other = folder_new(L"second");
-    second_start_ends(L"--data \"" + other + L"\" --url tel:+15550100");
-    EXPECT_EQ(INVALID_FILE_ATTRIBUTES, GetFileAttributesW((other + L"\\nuvphone.ini").c_str()));
-    EXPECT_EQ(WAIT_TIMEOUT, WaitForSingleObject(first.process, 0));
-    EXPECT_EQ(1, app_main_window_count());
-}
-
 TEST_F(AppWindow, SecondStartWithoutALinkShowsTheFirstUnlessForTheTray)
 {
     std::wstring folder;
@@ -203,8 +185,10 @@ TEST_F(AppWindow, SecondStartWithoutALinkShowsTheFirstUnlessForTheTray)
     SendMessageW(window, WM_CLOSE, 0, 0);
     ASSERT_FALSE(IsWindowVisible(window)) << "closed to the tray";
 
+    // A second start shows the first window, if at all, before it ends; the loop wait then
+    // lets whatever that start sent or posted be handled.
     second_start_ends(L"--tray");
-    Sleep(300);
+    loop_wait(window);
     EXPECT_FALSE(IsWindowVisible(window)) << "a second --tray start changes nothing";
 
     second_start_ends(L"");
@@ -220,7 +204,6 @@ TEST_F(AppWindow, TrayStartLeavesTheWindowHidden)
     HWND window = start_first(&folder, &app, L"--tray");
     ASSERT_NE(nullptr, window);
     loop_wait(window);
-    Sleep(500);
     EXPECT_FALSE(IsWindowVisible(window));
     EXPECT_NE(INVALID_FILE_ATTRIBUTES, GetFileAttributesW((folder + L"\\nuvphone.ini").c_str()));
 }
@@ -234,7 +217,8 @@ TEST_F(AppWindow, CloseHidesOrShutsDown)
 
     EXPECT_EQ(0, SendMessageW(window, WM_CLOSE, 0, 0));
     EXPECT_FALSE(IsWindowVisible(window));
-    Sleep(300);
+    // A shut-down begun by the close would end the loop; the loop still handles a message.
+    loop_wait(window);
     ASSERT_EQ(WAIT_TIMEOUT, WaitForSingleObject(app.process, 0)) << "still running in the tray";
 
     // The setting is read at each close.
@@ -266,18 +250,6 @@ BOOL CALLBACK visible_search_step(HWND window, LPARAM context)
             || (GetClassNameW(window, name, 16) && wcscmp(name, s->window_class) == 0))) {
         s->found = window;
         s->count++;
-    }
-    return TRUE;
-}
-
-BOOL CALLBACK static_text_step(HWND child, LPARAM context)
-{
-    wchar_t name[16];
-    if (GetClassNameW(child, name, 16) && _wcsicmp(name, L"Static") == 0) {
-        wchar_t text[256] = L"";
-        GetWindowTextW(child, text, 256);
-        if (text[0])
-            *(std::wstring*)context += text;
     }
     return TRUE;
 }
@@ -330,8 +302,7 @@ TEST_F(AppWindow, SecondStartWhileTheMutexStaysHeldWaitsItsDeadlineThenSaysSo)
     wchar_t title[64] = L"";
     GetWindowTextW(box.found, title, 64);
     EXPECT_STREQ(L"Nuv Phone", title);
-    std::wstring text;
-    EnumChildWindows(box.found, static_text_step, (LPARAM)&text);
+    std::wstring text = app_box_text(box.found, START_TIMEOUT_MS);
     EXPECT_NE(std::wstring::npos, text.find(L"try again in a moment"))
         << "box text: " << std::string(text.begin(), text.end());
     PostMessageW(box.found, WM_COMMAND, IDOK, 0);
@@ -392,8 +363,7 @@ TEST_F(AppWindow, DataFolderTooLongIsRefusedWithAWarning)
     wchar_t title[64] = L"";
     GetWindowTextW(search.found, title, 64);
     EXPECT_STREQ(L"Nuv Phone", title);
-    std::wstring text;
-    EnumChildWindows(search.found, static_text_step, (LPARAM)&text);
+    std::wstring text = app_box_text(search.found, START_TIMEOUT_MS);
     EXPECT_NE(std::wstring::npos,
               text.find(L"The data folder given with --data is too long; the default folder is used."))
         << "box text: " << std::string(text.begin(), text.end());

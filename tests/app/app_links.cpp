@@ -123,7 +123,7 @@ protected:
     {
         HWND window = app_window_wait(app, L"NuvPhoneWnd", visible, START_TIMEOUT_MS);
         if (window) {
-            EXPECT_TRUE(app_sync(window, STEP_TIMEOUT_MS));
+            EXPECT_TRUE(app_loop_wait(window, START_TIMEOUT_MS)) << "the message loop did not begin";
         }
         return window;
     }
@@ -161,8 +161,12 @@ TEST_F(AppLinks, SecondStartHandsItsTelLinkToTheFirstDialBoxAndBringsItForward)
     ForegroundDecoy decoy;
     ASSERT_NE(window, GetForegroundWindow());
 
-    // The hand-over is sent and handled before the second start ends.
-    second_start_ends(L"--url \"tel:+49 30 1234567\"");
+    // The hand-over is sent and handled before the second start ends. The second start reads
+    // and writes no settings: its own --data folder stays empty.
+    std::wstring other = folder_new(false);
+    second_start_ends(L"--data \"" + other + L"\" --url \"tel:+49 30 1234567\"");
+    EXPECT_EQ(INVALID_FILE_ATTRIBUTES, GetFileAttributesW((other + L"\\nuvphone.ini").c_str()));
+    EXPECT_EQ(1, app_main_window_count());
     EXPECT_EQ(L"+49301234567", text_of(dial_box));
     EXPECT_TRUE(IsWindowVisible(dial_box)) << "the dial page shows";
     EXPECT_FALSE(IsWindowVisible(GetDlgItem(window, ID_LINKS_CHECKBOX)));
@@ -205,10 +209,12 @@ TEST_F(AppLinks, LinkDuringACallBringsTheWindowForwardAndLeavesTheDialBoxAlone)
     click(window, ID_CALL_BUTTON);
     ASSERT_EQ(0, sip_ua_wait_event(bob, "CALL_ESTABLISHED", 1, (int)STEP_TIMEOUT_MS, NULL));
     HWND hang_up = GetDlgItem(window, ID_HANG_UP_BUTTON);
-    for (DWORD t0 = GetTickCount(); !IsWindowVisible(hang_up);) {
-        ASSERT_LT(GetTickCount() - t0, STEP_TIMEOUT_MS) << "no call screen";
-        Sleep(20);
-    }
+    ASSERT_TRUE(wait_for(STEP_TIMEOUT_MS, [&] { return IsWindowVisible(hang_up) != 0; }))
+        << "no call screen";
+    // What a call to the link's number would send: kamailio answers it 404, bob never sees it.
+    const char link_invite[] = "INVITE sip:+49301234567@";
+    const int link_invites = sip_server_message_count(1, link_invite);
+    const int byes = sip_server_message_count(1, "BYE");
     // Something of the user's own in the hidden box, and the window minimised.
     ASSERT_TRUE(send_text(dial_box, L"7"));
     ShowWindow(window, SW_MINIMIZE);
@@ -223,8 +229,13 @@ TEST_F(AppLinks, LinkDuringACallBringsTheWindowForwardAndLeavesTheDialBoxAlone)
 
     click(window, ID_HANG_UP_BUTTON);
     EXPECT_EQ(0, sip_ua_wait_event(bob, "CALL_CLOSED", 1, (int)STEP_TIMEOUT_MS, NULL));
-    // A call the link had placed would have gone out before the hang-up, and been answered.
-    EXPECT_EQ(1, sip_ua_event_count(bob, "CALL_ESTABLISHED")) << "the link placed no call";
+    // A call the link had placed would have reached kamailio before the hang-up's BYE, which
+    // kamailio's dump shows once it is written.
+    ASSERT_TRUE(wait_for(STEP_TIMEOUT_MS, [&] { return sip_server_message_count(1, "BYE") > byes; }))
+        << "kamailio's dump never showed the hang-up";
+    EXPECT_LE(1, sip_server_message_count(1, "INVITE sip:bob@")) << "the dump holds the INVITEs";
+    EXPECT_EQ(link_invites, sip_server_message_count(1, link_invite)) << "the link placed no call";
+    EXPECT_EQ(1, sip_ua_event_count(bob, "CALL_ESTABLISHED"));
 }
 
 TEST_F(AppLinks, LinkBeforeSignInShowsTheSignInPageAndLeavesTheDialBoxEmpty)
@@ -240,28 +251,18 @@ TEST_F(AppLinks, LinkBeforeSignInShowsTheSignInPageAndLeavesTheDialBoxEmpty)
 TEST_F(AppLinks, TrayStartComesForwardForAValidLinkAndStaysHiddenForOneTooLong)
 {
     app_process hidden = start(folder_new(true), L"--tray --url tel:+" + std::wstring(508, L'5'));
-    HWND window = app_window_wait(hidden, L"NuvPhoneWnd", false, START_TIMEOUT_MS);
+    HWND window = window_of(hidden, false);
     ASSERT_NE(nullptr, window);
-    // A posted click is handled only by the message loop, which begins after the start-up's
-    // link: once the key's digit is in the dial box, the link has had its effect.
-    HWND dial_box = GetDlgItem(window, ID_DIAL_BOX);
-    PostMessageW(window, WM_COMMAND, MAKEWPARAM(ID_DIAL_KEYS, BN_CLICKED), 0);
-    for (DWORD t0 = GetTickCount(); text_of(dial_box) != L"1";) {
-        ASSERT_LT(GetTickCount() - t0, START_TIMEOUT_MS) << "the message loop did not begin";
-        Sleep(20);
-    }
+    // The loop begins after the start-up's link: the link has had its effect.
     EXPECT_FALSE(IsWindowVisible(window)) << "513 characters are no link";
+    EXPECT_EQ(L"", text_of(GetDlgItem(window, ID_DIAL_BOX)));
     app_kill(&started.back());
 
     app_process shown = start(folder_new(true), L"--tray --url \"tel:+49 30 1234567\"");
-    window = app_window_wait(shown, L"NuvPhoneWnd", true, START_TIMEOUT_MS);
-    ASSERT_NE(nullptr, window) << "the link brought the window of a tray start forward";
-    dial_box = GetDlgItem(window, ID_DIAL_BOX);
-    for (DWORD t0 = GetTickCount(); text_of(dial_box) != L"+49301234567";) {
-        ASSERT_LT(GetTickCount() - t0, STEP_TIMEOUT_MS) << "the number never reached the box";
-        Sleep(20);
-    }
-    EXPECT_TRUE(app_sync(window, STEP_TIMEOUT_MS));
+    window = window_of(shown, false);
+    ASSERT_NE(nullptr, window);
+    EXPECT_TRUE(IsWindowVisible(window)) << "the link brought the window of a tray start forward";
+    EXPECT_EQ(L"+49301234567", text_of(GetDlgItem(window, ID_DIAL_BOX)));
     EXPECT_EQ(window, GetForegroundWindow());
 }
 

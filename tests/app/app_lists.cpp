@@ -99,13 +99,9 @@ protected:
         PostMessageW(control(id), BM_CLICK, 0, 0);
         HWND box = app_window_wait(app, L"#32770", true, WAIT_MS);
         ASSERT_NE(nullptr, box) << "no question";
-        wchar_t text[256] = L"";
-        SendMessageW(GetDlgItem(box, 0xFFFF), WM_GETTEXT, 256, (LPARAM)text);
-        EXPECT_STREQ(question, text);
+        EXPECT_EQ(std::wstring(question), app_box_text(box, WAIT_MS));
         PostMessageW(box, WM_COMMAND, answer, 0);
-        for (DWORD start = GetTickCount(); IsWindow(box) && GetTickCount() - start < WAIT_MS;)
-            Sleep(20);
-        ASSERT_FALSE(IsWindow(box)) << "the box stayed open";
+        ASSERT_TRUE(wait_for(WAIT_MS, [&] { return !IsWindow(box); })) << "the box stayed open";
         sync();
     }
 
@@ -316,8 +312,7 @@ TEST_F(AppLists, ImportThroughTheFileDialogAddsContactsAndReports)
     GetWindowTextW(dialog, title, 64);
     EXPECT_STREQ(L"Import contacts (CSV: name, number)", title);
     HWND field = NULL;
-    for (DWORD start = GetTickCount(); !field && GetTickCount() - start < WAIT_MS; Sleep(20))
-        field = file_name_field(dialog);
+    wait_for(WAIT_MS, [&] { return (field = file_name_field(dialog)) != NULL; });
     ASSERT_NE(nullptr, field) << "no file name field";
     std::wstring path = folder + L"\\import.csv";
     SendMessageW(field, WM_SETTEXT, 0, (LPARAM)path.c_str());
@@ -325,21 +320,16 @@ TEST_F(AppLists, ImportThroughTheFileDialogAddsContactsAndReports)
     PostMessageW(field, WM_KEYDOWN, VK_RETURN, 0x001C0001);
     PostMessageW(field, WM_KEYUP, VK_RETURN, 0xC01C0001);
 
-    for (DWORD start = GetTickCount(); IsWindow(dialog) && GetTickCount() - start < WAIT_MS;)
-        Sleep(20);
-    ASSERT_FALSE(IsWindow(dialog)) << "the file dialog stayed open";
+    ASSERT_TRUE(wait_for(WAIT_MS, [&] { return !IsWindow(dialog); })) << "the file dialog stayed open";
     HWND result = app_window_wait(app, L"#32770", true, WAIT_MS);
     ASSERT_NE(nullptr, result) << "no result box";
     GetWindowTextW(result, title, 64);
     EXPECT_STREQ(L"Nuv Phone \x2013 Import contacts", title);
-    wchar_t text[300] = L"";
-    SendMessageW(GetDlgItem(result, 0xFFFF), WM_GETTEXT, 300, (LPARAM)text);
-    EXPECT_STREQ(L"Imported 2 contacts.\n\nSkipped: 1 row without a valid phone number, 1 already "
-                 L"in your contacts.",
-                 text);
+    EXPECT_EQ(std::wstring(L"Imported 2 contacts.\n\nSkipped: 1 row without a valid phone number, 1 "
+                           L"already in your contacts."),
+              app_box_text(result, WAIT_MS));
     PostMessageW(result, WM_COMMAND, IDOK, 0);
-    for (DWORD start = GetTickCount(); IsWindow(result) && GetTickCount() - start < WAIT_MS;)
-        Sleep(20);
+    ASSERT_TRUE(wait_for(WAIT_MS, [&] { return !IsWindow(result); })) << "the box stayed open";
     sync();
     EXPECT_EQ(3, rows(ID_CONTACTS_LIST));
     EXPECT_EQ(bom + "Bob|0123456789|0\r\nAnn|03055512|0\r\nJos\xC3\xA9|+27115550101|0\r\n",

@@ -1,6 +1,7 @@
 // Starting and watching the real nuvphone.exe from a Windows test program.
 #include "app_process.h"
 #include "app/core/app_names.h"
+#include "expected_layout.h"
 #include "support/test_paths.h"
 
 #include <vector>
@@ -73,8 +74,8 @@ static BOOL CALLBACK window_search_step(HWND window, LPARAM context)
     return FALSE;
 }
 
-HWND app_window_wait(const app_process& app, const wchar_t* window_class, bool visible,
-                     DWORD timeout_ms)
+HWND app_window_wait_created(const app_process& app, const wchar_t* window_class, bool visible,
+                             DWORD timeout_ms)
 {
     DWORD start = GetTickCount();
     for (;;) {
@@ -86,6 +87,46 @@ HWND app_window_wait(const app_process& app, const wchar_t* window_class, bool v
             return NULL;
         Sleep(20);
     }
+}
+
+HWND app_window_wait(const app_process& app, const wchar_t* window_class, bool visible,
+                     DWORD timeout_ms)
+{
+    DWORD start = GetTickCount();
+    auto left = [&] {
+        DWORD spent = GetTickCount() - start;
+        return spent < timeout_ms ? timeout_ms - spent : 1;
+    };
+    HWND window = app_window_wait_created(app, window_class, visible, timeout_ms);
+    if (!window)
+        return NULL;
+    // The start-up makes the main window's controls right after the window, in the layout's
+    // order: the last one there means all are.
+    if (wcscmp(window_class, main_window_class) == 0) {
+        const int last_control = expected_layout().back().id;
+        if (!wait_for(left(), [&] { return !IsWindow(window) || GetDlgItem(window, last_control); })
+            || !IsWindow(window))
+            return NULL;
+    }
+    return app_sync(window, left()) ? window : NULL;
+}
+
+bool app_loop_wait(HWND window, DWORD timeout_ms)
+{
+    // Sent messages are answered inside the start-up too; a posted one waits for a loop. The
+    // dial box's length limit is one the program never reads back, and it is put back.
+    HWND dial_box = GetDlgItem(window, ID_DIAL_BOX);
+    DWORD_PTR limit = 0, now = 0;
+    if (!dial_box
+        || !SendMessageTimeoutW(dial_box, EM_GETLIMITTEXT, 0, 0, SMTO_NORMAL, timeout_ms, &limit)
+        || !PostMessageW(dial_box, EM_SETLIMITTEXT, limit + 1, 0))
+        return false;
+    bool handled = wait_for(timeout_ms, [&] {
+        return SendMessageTimeoutW(dial_box, EM_GETLIMITTEXT, 0, 0, SMTO_NORMAL, timeout_ms, &now)
+               && now == limit + 1;
+    });
+    SendMessageTimeoutW(dial_box, EM_SETLIMITTEXT, limit, 0, SMTO_NORMAL, timeout_ms, &now);
+    return handled;
 }
 
 bool app_exit_wait(const app_process& app, DWORD timeout_ms, DWORD* code)
@@ -151,6 +192,28 @@ void app_screenshot(const std::wstring& name)
     CloseHandle(file);
     for (int i = 0; i < 200 && GetFileAttributesW(request.c_str()) != INVALID_FILE_ATTRIBUTES; i++)
         Sleep(50);
+}
+
+COLORREF app_screen_pixel(POINT at)
+{
+    HDC screen = GetDC(NULL);
+    COLORREF colour = GetPixel(screen, at.x, at.y);
+    ReleaseDC(NULL, screen);
+    return colour;
+}
+
+COLORREF app_client_pixel(HWND window, int x, int y)
+{
+    int dpi = app_screen_dpi();
+    POINT p = {app_scaled(x, dpi), app_scaled(y, dpi)};
+    ClientToScreen(window, &p);
+    return app_screen_pixel(p);
+}
+
+std::wstring app_box_text(HWND box, DWORD timeout_ms)
+{
+    // The message box's text is its static control of id 0xFFFF.
+    return app_text_of(GetDlgItem(box, 0xFFFF), timeout_ms);
 }
 
 std::vector<DWORD> client_capture(HWND window)

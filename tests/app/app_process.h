@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "support/wait_for.h"
+
 // "<build tree>\app\nuvphone.exe" as a Windows path (from NUV_BINARY_DIR).
 std::wstring app_exe_path(void);
 // A fresh, empty folder under the temporary folder.
@@ -22,10 +24,22 @@ struct app_process {
 
 // Starts nuvphone.exe with the arguments. Returns false when it could not be started.
 bool app_start(const std::wstring& arguments, app_process* out);
-// The process's top-level window of class window_class (visible only, when asked), waiting
-// up to timeout_ms; null when none appeared.
+// The process's top-level window of class window_class (visible only, when asked) once it
+// can be used, waiting up to timeout_ms in all; null when none appeared or it never answered.
+// Usable: its thread answers a sent message (app_sync) and, for the main window, its controls
+// exist. That is not the end of the start-up (the thread also answers while it adds the tray
+// icon, say): a test that needs a result of the start-up waits for that result, or for
+// app_loop_wait.
 HWND app_window_wait(const app_process& app, const wchar_t* window_class, bool visible,
                      DWORD timeout_ms);
+// The same window as soon as it exists, perhaps before its controls do and before its thread
+// answers; for a test that looks at the start-up itself.
+HWND app_window_wait_created(const app_process& app, const wchar_t* window_class, bool visible,
+                             DWORD timeout_ms);
+// Returns true once the main window's message loop has handled a message posted now, waiting
+// up to timeout_ms: the start-up before the loop (the command line's link, the first page, the
+// window shown or left hidden) is then over. It leaves the program as it was.
+bool app_loop_wait(HWND window, DWORD timeout_ms);
 // Waits up to timeout_ms for the process to end. Returns true with its exit code.
 bool app_exit_wait(const app_process& app, DWORD timeout_ms, DWORD* code);
 // Ends the process if it still runs (TerminateProcess) and closes its handle.
@@ -37,18 +51,6 @@ int app_main_window_count(void);
 // to timeout_ms. Never gives up early on a thread that Wine counts as hung (5 s without
 // reading a message, which a loaded start-up can take).
 bool app_sync(HWND window, DWORD timeout_ms);
-// Polls done() every 20 ms until it holds or timeout_ms passed; returns its last value.
-template <typename F> bool wait_for(DWORD timeout_ms, F done)
-{
-    DWORD start = GetTickCount();
-    for (;;) {
-        if (done())
-            return true;
-        if (GetTickCount() - start > timeout_ms)
-            return done();
-        Sleep(20);
-    }
-}
 // A click on the window's child `id` as BM_CLICK does it; false when the program did not
 // finish it within timeout_ms (a box it opened keeps it busy).
 bool app_click(HWND window, int id, DWORD timeout_ms);
@@ -81,6 +83,13 @@ int app_scaled(int v, int dpi);
 // "<name>.png" in its artifact folder, and waits until it is taken. Outside a session it
 // does nothing.
 void app_screenshot(const std::wstring& name);
+
+// A pixel of the screen as it shows now.
+COLORREF app_screen_pixel(POINT at);
+// A pixel of the window's client area as the screen shows it, at a place given at 96 DPI.
+COLORREF app_client_pixel(HWND window, int x, int y);
+// The text of a message box the program shows ("" when it did not answer within timeout_ms).
+std::wstring app_box_text(HWND box, DWORD timeout_ms);
 
 // The window's client area as the screen shows it, top-down 32-bit pixels (0x00RRGGBB).
 std::vector<DWORD> client_capture(HWND window);

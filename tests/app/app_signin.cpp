@@ -97,16 +97,9 @@ protected:
     // with the sign-in page).
     COLORREF pill_dot(void)
     {
-        int dpi = app_screen_dpi();
         // The pill stands 148 from the right edge and 15 from the top; its dot of 10 sits
         // 9 in and 7 down.
-        POINT centre = {app_scaled(UI_CLIENT_WIDTH - 148 + 9 + 5, dpi),
-                        app_scaled(15 + 7 + 5, dpi)};
-        ClientToScreen(window, &centre);
-        HDC screen = GetDC(NULL);
-        COLORREF colour = GetPixel(screen, centre.x, centre.y);
-        ReleaseDC(NULL, screen);
-        return colour;
+        return app_client_pixel(window, UI_CLIENT_WIDTH - 148 + 9 + 5, 15 + 7 + 5);
     }
 
     bool online(void) { return pill_dot() == pill_dot_colour(REG_ONLINE); }

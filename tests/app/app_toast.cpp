@@ -151,13 +151,6 @@ protected:
         return line.substr(at, line.find('|', at) - at);
     }
 
-    std::string agent_dump(void)
-    {
-        static char dump[6000];
-        sip_ua_dump(ua, dump, sizeof dump);
-        return dump;
-    }
-
     // The driver's window in front, as the program the user works in.
     void work_in_front(void)
     {
@@ -174,7 +167,7 @@ protected:
         ASSERT_NO_FATAL_FAILURE(work_in_front());
         ASSERT_EQ(0, sip_ua_dial(ua, phone_uri));
         ASSERT_TRUE(wait_for(STEP_TIMEOUT_MS, [&] { return IsWindowVisible(toast) != 0; }))
-            << "the pop-up never showed\n" << agent_dump();
+            << "the pop-up never showed\n" << sip_ua_dump_text(ua);
         pump();
         EXPECT_EQ(work, GetForegroundWindow()) << "the pop-up took the activation";
         EXPECT_NE(toast, GetActiveWindow());
@@ -208,13 +201,6 @@ protected:
         return p;
     }
 
-    static COLORREF screen_pixel(POINT p)
-    {
-        HDC screen = GetDC(NULL);
-        COLORREF c = GetPixel(screen, p.x, p.y);
-        ReleaseDC(NULL, screen);
-        return c;
-    }
 
     static void mouse(POINT at, DWORD button) { app_mouse(at, {button}); }
 
@@ -225,7 +211,7 @@ protected:
         mouse(at, MOUSEEVENTF_LEFTDOWN);
         if (n == TOAST_TARGET_ANSWER)
             ASSERT_TRUE(wait_for(STEP_TIMEOUT_MS,
-                                 [&] { return screen_pixel(button_face_point(n)) == answer_held; }))
+                                 [&] { return app_screen_pixel(button_face_point(n)) == answer_held; }))
                 << "the press on Answer did not arrive";
         mouse(at, MOUSEEVENTF_LEFTUP);
     }
@@ -249,7 +235,7 @@ TEST_F(AppToast, AnsweredFromThePopUpThenHungUpLeavesAnInLineWithItsDuration)
     app_screenshot(L"toast-ringing");
     ASSERT_NO_FATAL_FAILURE(click(TOAST_TARGET_ANSWER));
     ASSERT_EQ(0, sip_ua_wait_event(ua, "CALL_ESTABLISHED", 1, STEP_TIMEOUT_MS, nullptr))
-        << "the caller never saw the call answered\n" << agent_dump();
+        << "the caller never saw the call answered\n" << sip_ua_dump_text(ua);
     HWND hang_up = GetDlgItem(window, ID_HANG_UP_BUTTON);
     EXPECT_TRUE(wait_for(STEP_TIMEOUT_MS, [&] { return IsWindowVisible(hang_up) != 0; }))
         << "no in-call controls";
@@ -261,7 +247,7 @@ TEST_F(AppToast, AnsweredFromThePopUpThenHungUpLeavesAnInLineWithItsDuration)
     DWORD answered = GetTickCount();
     EXPECT_TRUE(wait_for(STEP_TIMEOUT_MS, [&] { return GetTickCount() - answered > 2100; }));
     ASSERT_TRUE(app_click(window, ID_HANG_UP_BUTTON, STEP_TIMEOUT_MS));
-    EXPECT_EQ(0, sip_ua_wait_event(ua, "CALL_CLOSED", 1, STEP_TIMEOUT_MS, nullptr)) << agent_dump();
+    EXPECT_EQ(0, sip_ua_wait_event(ua, "CALL_CLOSED", 1, STEP_TIMEOUT_MS, nullptr)) << sip_ua_dump_text(ua);
     ASSERT_TRUE(wait_for(STEP_TIMEOUT_MS, [&] { return history_lines().size() == 1; }));
     std::string line = history_lines()[0];
     EXPECT_EQ("0", field(line, 0)) << line;
@@ -274,8 +260,8 @@ TEST_F(AppToast, DeclinedGivesTheCaller603AndAnInLineOfNoDurationWithTheUserLeft
 {
     ASSERT_NO_FATAL_FAILURE(agent_calls());
     ASSERT_NO_FATAL_FAILURE(click(TOAST_TARGET_DECLINE));
-    ASSERT_EQ(0, sip_ua_wait_event(ua, "CALL_CLOSED", 1, STEP_TIMEOUT_MS, nullptr)) << agent_dump();
-    EXPECT_EQ(1, agent_invite_answers("SIP/2.0 603")) << agent_dump();
+    ASSERT_EQ(0, sip_ua_wait_event(ua, "CALL_CLOSED", 1, STEP_TIMEOUT_MS, nullptr)) << sip_ua_dump_text(ua);
+    EXPECT_EQ(1, agent_invite_answers("SIP/2.0 603")) << sip_ua_dump_text(ua);
     EXPECT_EQ(0, agent_events("CALL_ESTABLISHED"));
     EXPECT_TRUE(wait_for(STEP_TIMEOUT_MS, [&] { return !IsWindowVisible(toast); }));
     ASSERT_TRUE(wait_for(STEP_TIMEOUT_MS, [&] { return history_lines().size() == 1; }));
@@ -305,16 +291,16 @@ TEST_F(AppToast, ClickOffTheButtonsOrPressReleasedElsewhereLeavesItRingingUntilM
     POINT answer = button_middle(TOAST_TARGET_ANSWER);
     mouse(answer, MOUSEEVENTF_LEFTDOWN);
     ASSERT_TRUE(wait_for(STEP_TIMEOUT_MS, [&] {
-        return screen_pixel(button_face_point(TOAST_TARGET_ANSWER)) == answer_held;
+        return app_screen_pixel(button_face_point(TOAST_TARGET_ANSWER)) == answer_held;
     })) << "the press on Answer did not arrive";
     // Dragged over Decline, Answer keeps its pressed look until the release.
     POINT decline = button_middle(TOAST_TARGET_DECLINE);
     mouse(decline, 0);
     ASSERT_TRUE(app_sync(toast, STEP_TIMEOUT_MS));
-    EXPECT_EQ(answer_held, screen_pixel(button_face_point(TOAST_TARGET_ANSWER)));
+    EXPECT_EQ(answer_held, app_screen_pixel(button_face_point(TOAST_TARGET_ANSWER)));
     mouse(decline, MOUSEEVENTF_LEFTUP);
     ASSERT_TRUE(wait_for(STEP_TIMEOUT_MS, [&] {
-        return screen_pixel(button_face_point(TOAST_TARGET_ANSWER)) == answer_face;
+        return app_screen_pixel(button_face_point(TOAST_TARGET_ANSWER)) == answer_face;
     })) << "the release did not arrive";
 
     // The release has been handled, and the pop-up still rings.
@@ -324,13 +310,13 @@ TEST_F(AppToast, ClickOffTheButtonsOrPressReleasedElsewhereLeavesItRingingUntilM
     // look goes with it, and the release on Answer finds nothing pressed.
     mouse(answer, MOUSEEVENTF_LEFTDOWN);
     ASSERT_TRUE(wait_for(STEP_TIMEOUT_MS, [&] {
-        return screen_pixel(button_face_point(TOAST_TARGET_ANSWER)) == answer_held;
+        return app_screen_pixel(button_face_point(TOAST_TARGET_ANSWER)) == answer_held;
     })) << "the second press on Answer did not arrive";
     DWORD_PTR result = 0;
     ASSERT_TRUE(SendMessageTimeoutW(toast, WM_CAPTURECHANGED, 0, 0, SMTO_NORMAL, STEP_TIMEOUT_MS,
                                     &result));
     EXPECT_TRUE(wait_for(STEP_TIMEOUT_MS, [&] {
-        return screen_pixel(button_face_point(TOAST_TARGET_ANSWER)) == answer_face;
+        return app_screen_pixel(button_face_point(TOAST_TARGET_ANSWER)) == answer_face;
     })) << "the pressed look stayed after the capture went";
     mouse(answer, MOUSEEVENTF_LEFTUP);
     ASSERT_TRUE(app_sync(toast, STEP_TIMEOUT_MS));
@@ -338,9 +324,9 @@ TEST_F(AppToast, ClickOffTheButtonsOrPressReleasedElsewhereLeavesItRingingUntilM
     // Nobody answers: the caller gives up, and its INVITE ends with 487. Had a release
     // answered or declined the call, that answer would have come first.
     ASSERT_EQ(0, sip_ua_hangup(ua));
-    ASSERT_EQ(0, sip_ua_wait_event(ua, "CALL_CLOSED", 1, STEP_TIMEOUT_MS, nullptr)) << agent_dump();
+    ASSERT_EQ(0, sip_ua_wait_event(ua, "CALL_CLOSED", 1, STEP_TIMEOUT_MS, nullptr)) << sip_ua_dump_text(ua);
     EXPECT_TRUE(wait_for(STEP_TIMEOUT_MS, [&] { return agent_invite_answers("SIP/2.0 487") == 1; }))
-        << agent_dump();
+        << sip_ua_dump_text(ua);
     EXPECT_EQ(0, agent_events("CALL_ESTABLISHED"));
     EXPECT_EQ(0, agent_invite_answers("SIP/2.0 603"));
     EXPECT_EQ(0, agent_invite_answers("SIP/2.0 200"));
@@ -363,22 +349,22 @@ TEST_F(AppToast, AnAnswerHeldWhenTheCallerGivesUpIsNotCarriedToTheNextCall)
     POINT answer = button_middle(TOAST_TARGET_ANSWER);
     mouse(answer, MOUSEEVENTF_LEFTDOWN);
     ASSERT_TRUE(wait_for(STEP_TIMEOUT_MS, [&] {
-        return screen_pixel(button_face_point(TOAST_TARGET_ANSWER)) == answer_held;
+        return app_screen_pixel(button_face_point(TOAST_TARGET_ANSWER)) == answer_held;
     })) << "the press on Answer did not arrive";
     ASSERT_EQ(0, sip_ua_hangup(ua));
-    ASSERT_EQ(0, sip_ua_wait_event(ua, "CALL_CLOSED", 1, STEP_TIMEOUT_MS, nullptr)) << agent_dump();
+    ASSERT_EQ(0, sip_ua_wait_event(ua, "CALL_CLOSED", 1, STEP_TIMEOUT_MS, nullptr)) << sip_ua_dump_text(ua);
     ASSERT_TRUE(wait_for(STEP_TIMEOUT_MS, [&] { return !IsWindowVisible(toast); }));
 
     // The button is still down as the next call rings: its Answer shows up, and the release
     // over it answers nothing, since it was not pressed on this call.
     ASSERT_NO_FATAL_FAILURE(agent_calls());
     EXPECT_TRUE(wait_for(STEP_TIMEOUT_MS, [&] {
-        return screen_pixel(button_face_point(TOAST_TARGET_ANSWER)) == answer_face;
+        return app_screen_pixel(button_face_point(TOAST_TARGET_ANSWER)) == answer_face;
     })) << "the new call shows Answer held";
     mouse(answer, MOUSEEVENTF_LEFTUP);
     ASSERT_TRUE(app_sync(toast, STEP_TIMEOUT_MS));
     ASSERT_NO_FATAL_FAILURE(click(TOAST_TARGET_DECLINE));
-    ASSERT_EQ(0, sip_ua_wait_event(ua, "CALL_CLOSED", 2, STEP_TIMEOUT_MS, nullptr)) << agent_dump();
+    ASSERT_EQ(0, sip_ua_wait_event(ua, "CALL_CLOSED", 2, STEP_TIMEOUT_MS, nullptr)) << sip_ua_dump_text(ua);
     EXPECT_EQ(0, agent_events("CALL_ESTABLISHED")) << "the release answered the new call";
     EXPECT_EQ(1, agent_invite_answers("SIP/2.0 603"));
     ASSERT_NO_FATAL_FAILURE(quit());

@@ -149,13 +149,6 @@ protected:
     // A screenshot once the main window's picture has settled.
     void shot(const char* name) { app_shot_when_painted(window, name, {}, SHOT_TIMEOUT_MS); }
 
-    std::string dump(int ua)
-    {
-        static char text[6000];
-        sip_ua_dump(ua, text, sizeof text);
-        return text;
-    }
-
     // The call screen has given way to the page `id` belongs to.
     void call_screen_gone(int id)
     {
@@ -229,7 +222,7 @@ TEST_F(AppWhole, ANewUserSignsInCallsPairsACrmPageGoesToTheTrayAndFindsItAllAgai
         SCOPED_TRACE("step 3: a call answered from the pop-up, then hung up");
         ASSERT_EQ(0, sip_ua_dial(caller, phone_uri.c_str()));
         ASSERT_TRUE(wait_for(STEP_TIMEOUT_MS, [&] { return IsWindowVisible(toast) != 0; }))
-            << "the pop-up never showed\n" << dump(caller);
+            << "the pop-up never showed\n" << sip_ua_dump_text(caller);
         shot("03-ringing");
         RECT answer;
         toast_button_rect_at(TOAST_TARGET_ANSWER, app_screen_dpi(), &answer);
@@ -237,11 +230,11 @@ TEST_F(AppWhole, ANewUserSignsInCallsPairsACrmPageGoesToTheTrayAndFindsItAllAgai
         ClientToScreen(toast, &at);
         app_mouse(at, {MOUSEEVENTF_LEFTDOWN, MOUSEEVENTF_LEFTUP});
         ASSERT_EQ(0, sip_ua_wait_event(caller, "CALL_ESTABLISHED", 1, STEP_TIMEOUT_MS, nullptr))
-            << "the caller never saw the call answered\n" << dump(caller);
+            << "the caller never saw the call answered\n" << sip_ua_dump_text(caller);
         ASSERT_TRUE(wait_for(STEP_TIMEOUT_MS, [&] { return shows(ID_HANG_UP_BUTTON); }));
         shot("04-answered");
         click(ID_HANG_UP_BUTTON);
-        ASSERT_EQ(0, sip_ua_wait_event(caller, "CALL_CLOSED", 1, STEP_TIMEOUT_MS, nullptr)) << dump(caller);
+        ASSERT_EQ(0, sip_ua_wait_event(caller, "CALL_CLOSED", 1, STEP_TIMEOUT_MS, nullptr)) << sip_ua_dump_text(caller);
         ASSERT_NO_FATAL_FAILURE(call_screen_gone(ID_DIAL_BOX));
     }
     {
@@ -256,11 +249,11 @@ TEST_F(AppWhole, ANewUserSignsInCallsPairsACrmPageGoesToTheTrayAndFindsItAllAgai
         app_mouse(at, {MOUSEEVENTF_LEFTDOWN, MOUSEEVENTF_LEFTUP, MOUSEEVENTF_LEFTDOWN, MOUSEEVENTF_LEFTUP});
         sip_ua_event incoming = {};
         ASSERT_EQ(0, sip_ua_wait_event(caller, "CALL_INCOMING", 1, STEP_TIMEOUT_MS, &incoming))
-            << "the call back never reached 2002\n" << dump(caller);
+            << "the call back never reached 2002\n" << sip_ua_dump_text(caller);
         EXPECT_NE(nullptr, strstr(incoming.peer, "sip:alice@")) << incoming.peer;
         shot("05-call-back");
         ASSERT_EQ(0, sip_ua_hangup(caller));
-        ASSERT_EQ(0, sip_ua_wait_event(caller, "CALL_CLOSED", 2, STEP_TIMEOUT_MS, nullptr)) << dump(caller);
+        ASSERT_EQ(0, sip_ua_wait_event(caller, "CALL_CLOSED", 2, STEP_TIMEOUT_MS, nullptr)) << sip_ua_dump_text(caller);
         ASSERT_NO_FATAL_FAILURE(call_screen_gone(ID_HISTORY_LIST));
     }
     {
@@ -280,12 +273,12 @@ TEST_F(AppWhole, ANewUserSignsInCallsPairsACrmPageGoesToTheTrayAndFindsItAllAgai
         app_mouse(key, {MOUSEEVENTF_LEFTDOWN});
         const int rang = sip_ua_wait_event(callee, "CALL_INCOMING", 1, STEP_TIMEOUT_MS, nullptr);
         app_mouse(key, {MOUSEEVENTF_LEFTUP});
-        ASSERT_EQ(0, rang) << "a long press on 2 did not call Carol\n" << dump(callee);
+        ASSERT_EQ(0, rang) << "a long press on 2 did not call Carol\n" << sip_ua_dump_text(callee);
         ASSERT_EQ(0, sip_ua_answer(callee));
         ASSERT_TRUE(wait_for(STEP_TIMEOUT_MS, [&] { return shows(ID_HANG_UP_BUTTON); }));
         shot("07-speed-dial");
         click(ID_HANG_UP_BUTTON);
-        ASSERT_EQ(0, sip_ua_wait_event(callee, "CALL_CLOSED", 1, STEP_TIMEOUT_MS, nullptr)) << dump(callee);
+        ASSERT_EQ(0, sip_ua_wait_event(callee, "CALL_CLOSED", 1, STEP_TIMEOUT_MS, nullptr)) << sip_ua_dump_text(callee);
         ASSERT_NO_FATAL_FAILURE(call_screen_gone(ID_DIAL_BOX));
         EXPECT_EQ(L"", text_of(ID_DIAL_BOX)) << "the release that ends the long press appends no 2";
     }
@@ -310,11 +303,11 @@ TEST_F(AppWhole, ANewUserSignsInCallsPairsACrmPageGoesToTheTrayAndFindsItAllAgai
         ASSERT_EQ("open", page.socket_open(token));
         ASSERT_EQ("{\"ok\":true}", page.command(token, "{\"cmd\":\"dial\",\"number\":\"2002\",\"crm_ref\":\"whole-1\"}"));
         ASSERT_EQ(0, sip_ua_wait_event(caller, "CALL_INCOMING", 2, STEP_TIMEOUT_MS, nullptr))
-            << "the page's call never reached 2002\n" << dump(caller);
+            << "the page's call never reached 2002\n" << sip_ua_dump_text(caller);
         // Answered once the page has heard it ring, as a person answers.
         std::string events = page.event_wait("ringing");
         ASSERT_EQ(std::string::npos, events.find("ERROR"))
-            << events << "\n" << dump(caller);
+            << events << "\n" << sip_ua_dump_text(caller);
         ASSERT_EQ(0, sip_ua_answer(caller));
         events = page.event_wait("answered");
         ASSERT_EQ(std::string::npos, events.find("ERROR")) << events;
@@ -325,7 +318,7 @@ TEST_F(AppWhole, ANewUserSignsInCallsPairsACrmPageGoesToTheTrayAndFindsItAllAgai
         for (const char* e : {"\"event\":\"started\",\"crm_ref\":\"whole-1\"", "\"event\":\"ringing\",\"crm_ref\":\"whole-1\"",
                               "\"event\":\"answered\",\"crm_ref\":\"whole-1\"", "\"event\":\"ended\",\"crm_ref\":\"whole-1\""})
             EXPECT_NE(std::string::npos, events.find(e)) << e << "\n" << events;
-        ASSERT_EQ(0, sip_ua_wait_event(caller, "CALL_CLOSED", 3, STEP_TIMEOUT_MS, nullptr)) << dump(caller);
+        ASSERT_EQ(0, sip_ua_wait_event(caller, "CALL_CLOSED", 3, STEP_TIMEOUT_MS, nullptr)) << sip_ua_dump_text(caller);
         ASSERT_NO_FATAL_FAILURE(call_screen_gone(ID_DIAL_BOX));
     }
     {
@@ -346,9 +339,9 @@ TEST_F(AppWhole, ANewUserSignsInCallsPairsACrmPageGoesToTheTrayAndFindsItAllAgai
         click(ID_DND_BUTTON);
         ASSERT_EQ(L"1", setting(L"Settings", L"DND"));
         ASSERT_EQ(0, sip_ua_dial(callee, phone_uri.c_str()));
-        ASSERT_EQ(0, sip_ua_wait_event(callee, "CALL_CLOSED", 2, STEP_TIMEOUT_MS, nullptr)) << dump(callee);
+        ASSERT_EQ(0, sip_ua_wait_event(callee, "CALL_CLOSED", 2, STEP_TIMEOUT_MS, nullptr)) << sip_ua_dump_text(callee);
         EXPECT_TRUE(wait_for(STEP_TIMEOUT_MS, [&] { return sip_ua_invite_answers(callee, "SIP/2.0 486") == 1; }))
-            << dump(callee);
+            << sip_ua_dump_text(callee);
         EXPECT_FALSE(IsWindowVisible(toast)) << "a rejected call never rings";
         shot("11-dnd");
     }
@@ -405,7 +398,9 @@ TEST_F(AppWhole, ANewUserSignsInCallsPairsACrmPageGoesToTheTrayAndFindsItAllAgai
         EXPECT_EQ(history_rows, rows(ID_HISTORY_LIST));
         EXPECT_TRUE(wait_for(STEP_TIMEOUT_MS, [&] { return page.status(token).rfind("200 ", 0) == 0; }))
             << page.status(token);
-        EXPECT_FALSE(port_free(CRM_PORT_DEFAULT)) << "a bind succeeds even while the bridge serves";
+        // What step 11's "port free" would see if the bridge had stayed: a port in use. It shows
+        // that check can fail, not how the bridge holds its port.
+        EXPECT_FALSE(port_free(CRM_PORT_DEFAULT)) << "port_free saw a serving bridge's port as free";
         shot("14-second-run");
         ASSERT_NO_FATAL_FAILURE(exit_from_tray());
     }

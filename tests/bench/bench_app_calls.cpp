@@ -27,16 +27,7 @@ static bool send_to(HWND control, UINT message, WPARAM wparam, LPARAM lparam)
 // A 200 from kamailio to one of alice's REGISTERs.
 static bool alice_registered(void)
 {
-    static char message[8192];
-    int count = sip_server_message_count(0, "SIP/2.0 200");
-    for (int n = 1; n <= count; n++) {
-        char cseq[64] = "", to[256] = "";
-        if (sip_server_message(0, "SIP/2.0 200", n, message, sizeof message) > 0
-            && sip_msg_header(message, "CSeq", cseq, sizeof cseq) > 0 && strstr(cseq, "REGISTER")
-            && sip_msg_header(message, "To", to, sizeof to) > 0 && strstr(to, "alice"))
-            return true;
-    }
-    return false;
+    return sip_server_registrations("alice") > 0;
 }
 
 static SIZE_T private_bytes(HANDLE process)

@@ -42,7 +42,7 @@ int main(int argc, char** argv)
         }
         HWND window = NULL;
         while (!window && WaitForSingleObject(app.process, 0) == WAIT_TIMEOUT) {
-            window = app_window_wait(app, L"NuvPhoneWnd", true, 0);
+            window = app_window_wait_created(app, L"NuvPhoneWnd", true, 0);
             if (!window)
                 Sleep(1);
         }
@@ -51,9 +51,10 @@ int main(int argc, char** argv)
             return 1;
         }
         double shown = ms_since(start);
-        DWORD_PTR result = 0;
-        SendMessageTimeoutW(window, WM_NULL, 0, 0, SMTO_ABORTIFHUNG, 10000, &result);
-        Sleep(1000);
+        if (!app_loop_wait(window, 30000)) {
+            fprintf(stderr, "start %d: the message loop did not begin\n", i + 1);
+            return 1;
+        }
         PROCESS_MEMORY_COUNTERS_EX memory = {};
         GetProcessMemoryInfo(app.process, (PROCESS_MEMORY_COUNTERS*)&memory, sizeof memory);
 

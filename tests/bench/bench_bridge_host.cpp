@@ -104,7 +104,7 @@ static int bench_push(int clients, int rounds)
         }
         socks.push_back(s);
     }
-    Sleep(300);  // every client listed by the server thread
+    // Each client is listed with its 101, which bench_ws_open has read: all get the pushes.
     std::vector<double> first, last;
     char buf[8192];
     for (int r = 0; r < rounds; r++) {

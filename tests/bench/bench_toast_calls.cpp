@@ -149,13 +149,6 @@ POINT answer_point(const phone& p, bool middle)
     return at;
 }
 
-COLORREF screen_pixel(POINT at)
-{
-    HDC screen = GetDC(NULL);
-    COLORREF c = GetPixel(screen, at.x, at.y);
-    ReleaseDC(NULL, screen);
-    return c;
-}
 
 bool idle(const phone& p) { return IsWindowVisible(GetDlgItem(p.window, ID_DIAL_BOX)) != 0; }
 
@@ -229,7 +222,7 @@ call_in_times call_in(const phone& p, int ua, const char* phone_uri, int nth)
         SwitchToThread();
     double shown = now_us();
     POINT face = answer_point(p, false);
-    while (screen_pixel(face) != answer_face && GetTickCount() - start < WAIT_MS)
+    while (app_screen_pixel(face) != answer_face && GetTickCount() - start < WAIT_MS)
         SwitchToThread();
     double painted = now_us();
     double invite = dump_find(dialled, [](const dump_record& r) {
@@ -238,7 +231,7 @@ call_in_times call_in(const phone& p, int ua, const char* phone_uri, int nth)
                && (header_has(r.message, "Proxy-Authorization", "Digest")
                    || header_has(r.message, "Authorization", "Digest"));
     });
-    if (invite > 0 && IsWindowVisible(p.toast)) {
+    if (invite > 0 && IsWindowVisible(p.toast) && app_screen_pixel(face) == answer_face) {
         t.to_shown = (shown - invite) / 1000.0;
         t.to_painted = (painted - invite) / 1000.0;
     }

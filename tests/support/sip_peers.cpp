@@ -846,6 +846,13 @@ int sip_ua_sent(int ua, const char *what, int nth, char *buf, int size)
     return ua_trace(ua, 0, what, nth, buf, size);
 }
 
+const char *sip_ua_dump_text(int ua)
+{
+    static thread_local char text[16384];
+    sip_ua_dump(ua, text, sizeof text);
+    return text;
+}
+
 void sip_ua_dump(int handle, char *buf, int size)
 {
     if (!buf || size <= 0)

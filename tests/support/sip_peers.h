@@ -160,6 +160,8 @@ int sip_ua_invite_answers(int ua, const char *status);
 
 // The end of the agent's log (SIP trace and messages) and its events, for failure messages.
 void sip_ua_dump(int ua, char *buf, int size);
+// The same in a buffer of this thread's own (16 KiB), valid until its next call.
+const char *sip_ua_dump_text(int ua);
 
 // ---- What went through kamailio
 
