@@ -1007,14 +1007,14 @@ TEST(Calls, ShutdownLeavesNoStackThread)
     int mark = recorder_mark();
     int id = engine_call_make("bob");
     ASSERT_GE(id, 0) << engine_last_error();
-    ASSERT_GE(wait_event(mark, EV_CALL_STATE, id, 5), 0) << events() << ua_dump(bob);
+    ASSERT_GE(wait_event(mark, EV_CALL_STATE, id, 5), 0) << events() << sip_ua_dump_text(bob);
     int byes = sip_ua_received_count(bob, "BYE");
     int closed = sip_ua_event_count(bob, "CALL_CLOSED");
 
     EXPECT_GT(stack_threads_count(), 0);
     EXPECT_EQ(0, engine_shutdown());
-    EXPECT_LE(byes + 1, wait_ua(bob, "BYE", byes + 1, 1, 60000)) << ua_dump(bob);
-    EXPECT_EQ(0, sip_ua_wait_event(bob, "CALL_CLOSED", closed + 1, 60000, nullptr)) << ua_dump(bob);
+    EXPECT_LE(byes + 1, wait_ua(bob, "BYE", byes + 1, 1, 60000)) << sip_ua_dump_text(bob);
+    EXPECT_EQ(0, sip_ua_wait_event(bob, "CALL_CLOSED", closed + 1, 60000, nullptr)) << sip_ua_dump_text(bob);
     EXPECT_EQ(0, stack_threads_count());
     EXPECT_EQ(0, engine_call_count());
     EXPECT_EQ(0, engine_transport_port(TRANSPORT_UDP));

@@ -591,7 +591,7 @@ TEST_F(AppCalls, AdvancedPageHiddenByARingingCallHoldsNoPassword)
     int closed = sip_ua_event_count(bob, "CALL_CLOSED");
     key(window, VK_ESCAPE);
     ASSERT_EQ(0, sip_ua_wait_event(bob, "CALL_CLOSED", closed + 1, SIP_TIMEOUT_MS, NULL))
-        << dump(bob);
+        << sip_ua_dump_text(bob);
     ASSERT_TRUE(wait_for(SIP_TIMEOUT_MS, [&] { return shown(ID_SAVE_CONNECT_BUTTON); }))
         << "the Advanced page did not come back after the call";
     EXPECT_EQ(L"alice-pw", text_of(ID_ADV_PASSWORD)) << "filled again as the page shows";
