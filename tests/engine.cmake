@@ -2,8 +2,9 @@
 set(NUV_TEST_SUPPORT "${CMAKE_CURRENT_SOURCE_DIR}/support/test_paths.cpp")
 set(NUV_STACK_THREADS "${CMAKE_CURRENT_SOURCE_DIR}/support/stack_threads.cpp")
 
+# It counts the prefix's ROOT store, which the registration tests (engine_sip.cmake) change.
 nuv_add_test(test_engine_start SOURCES test_engine_start.cpp ${NUV_TEST_SUPPORT} ${NUV_STACK_THREADS}
-             LIBS nuv_engine)
+             LIBS nuv_engine LOCKS wine_root_store)
 # The same program with the sound-failure hook set to a number and to a non-number.
 foreach(hook 3 x)
   add_test(NAME test_engine_start_sndfail_${hook} COMMAND ${NUV_WINE_RUN} $<TARGET_FILE:test_engine_start>
