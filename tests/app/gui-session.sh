@@ -47,12 +47,20 @@ if [ -z "$crm_port" ]; then
 fi
 work=$(mktemp -d)
 mkdir -p "$artifacts" "$(dirname "$prefix")"
+# Wine finds a prefix's server by the prefix's inode, and a server outlives a removed prefix
+# when its session was killed: a new prefix given the old inode would join that server and
+# the programs still in it. So the old prefix's server, and any the new inode leads to, end.
+[ -d "$prefix" ] && { WINEPREFIX=$prefix wineserver -k; WINEPREFIX=$prefix wineserver -w; } >/dev/null 2>&1 || true
 rm -rf "$prefix"
+mkdir -p "$prefix/drive_c"
+WINEPREFIX=$prefix wineserver -k >/dev/null 2>&1 || true
+WINEPREFIX=$prefix wineserver -w >/dev/null 2>&1 || true
 # Screenshots of an earlier run would stand in for those this run fails to take.
 rm -f "$artifacts"/*.shot "$artifacts"/*.png
 xvfb= shooter=
 session_end() {
   WINEPREFIX=$prefix wineserver -k >/dev/null 2>&1 || true
+  WINEPREFIX=$prefix wineserver -w >/dev/null 2>&1 || true
   [ -n "$xvfb" ] && kill "$xvfb" 2>/dev/null
   [ -n "$shooter" ] && wait "$shooter" 2>/dev/null
   rm -rf "$prefix" "$work"
@@ -62,7 +70,6 @@ trap session_end EXIT
 # The system files of the ready prefix are only read, so they are linked; what Wine writes
 # (the registry and the user folders) is copied. Other tests run beside this one and come
 # and go in the users' temporary folders, which are left out.
-mkdir -p "$prefix/drive_c"
 for e in "$base"/* "$base"/.[!.]* "$base"/drive_c/*; do
   [ -e "$e" ] || continue
   case $e in "$base"/drive_c|"$base"/drive_c/users) continue ;; esac
