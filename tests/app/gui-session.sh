@@ -72,7 +72,8 @@ trap session_end EXIT
 # and go in the users' temporary folders, which are left out.
 for e in "$base"/* "$base"/.[!.]* "$base"/drive_c/*; do
   [ -e "$e" ] || continue
-  case $e in "$base"/drive_c|"$base"/drive_c/users) continue ;; esac
+  # The link to the ready prefix's running server (made by the server) is never shared.
+  case $e in "$base"/drive_c|"$base"/drive_c/users|"$base"/wineserver) continue ;; esac
   cp -al "$e" "$prefix/${e#"$base"/}"
 done
 for f in "$prefix"/*.reg "$prefix"/.update-timestamp; do
