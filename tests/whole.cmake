@@ -14,7 +14,7 @@ add_test(NAME test_app_whole
           "${CMAKE_CURRENT_SOURCE_DIR}/audio/with-pulse.sh"
           "${CMAKE_CURRENT_SOURCE_DIR}/app/gui-session.sh" 96 "${CMAKE_BINARY_DIR}/artifacts/whole/96dpi"
           ${NUV_WINE_RUN} $<TARGET_FILE:test_app_whole>)
-set_tests_properties(test_app_whole PROPERTIES FIXTURES_REQUIRED wine TIMEOUT 600
+set_tests_properties(test_app_whole PROPERTIES FIXTURES_REQUIRED wine TIMEOUT 300
   RESOURCE_LOCK "port3000;port47017" FIXTURES_SETUP whole_screens
   ENVIRONMENT "WINEPREFIX=${NUV_WINEPREFIX};NUV_SOURCE_DIR=${CMAKE_SOURCE_DIR};NUV_BINARY_DIR=${CMAKE_BINARY_DIR}")
 
