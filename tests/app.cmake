@@ -21,7 +21,10 @@ target_include_directories(test_app_window PRIVATE "${CMAKE_SOURCE_DIR}" "${CMAK
 target_link_libraries(test_app_window PRIVATE nuv_gtest shell32)
 add_dependencies(test_app_window nuvphone)
 # Every case at 96 DPI; at 120 and 144 DPI the cases whose look or size depends on the DPI.
-set(NUV_APP_WINDOW_CASES_96 "*")
+# The Advanced page's case stores a CRM port outside 1-65535, so that its program serves on
+# the default port 47017: an entry of its own holds that port.
+set(NUV_APP_WINDOW_DEFAULT_PORT_CASES "AppViews.AdvancedPageLoadsTheAccountAndEmptiesThePasswordWhenLeft")
+set(NUV_APP_WINDOW_CASES_96 "*-${NUV_APP_WINDOW_DEFAULT_PORT_CASES}")
 set(NUV_APP_WINDOW_CASES_120 "AppWindow.FirstStartShowsOneFixedSizeWindow:AppViews.EveryControlStands*:AppScreens.*")
 set(NUV_APP_WINDOW_CASES_144 "AppWindow.FirstStartShowsOneFixedSizeWindow:AppWindow.DataFolderTooLong*:AppViews.EveryControlStands*:AppScreens.*")
 foreach(dpi 96 120 144)
@@ -32,23 +35,38 @@ foreach(dpi 96 120 144)
     FIXTURES_SETUP app_screens
     ENVIRONMENT "WINEPREFIX=${NUV_WINEPREFIX};NUV_SOURCE_DIR=${CMAKE_SOURCE_DIR};NUV_BINARY_DIR=${CMAKE_BINARY_DIR}")
 endforeach()
+add_test(NAME test_app_window_default_port
+  COMMAND "${CMAKE_CURRENT_SOURCE_DIR}/app/gui-session.sh" 96 "${CMAKE_BINARY_DIR}/artifacts/app-default-port/96dpi"
+          ${NUV_WINE_RUN} $<TARGET_FILE:test_app_window> --gtest_filter=${NUV_APP_WINDOW_DEFAULT_PORT_CASES})
+set_tests_properties(test_app_window_default_port PROPERTIES FIXTURES_REQUIRED wine TIMEOUT 120
+  RESOURCE_LOCK port47017
+  ENVIRONMENT "WINEPREFIX=${NUV_WINEPREFIX};NUV_SOURCE_DIR=${CMAKE_SOURCE_DIR};NUV_BINARY_DIR=${CMAKE_BINARY_DIR}")
 
 # One contact sheet of the pages at the three DPIs, then the call screens (call_screens.cmake)
 # at 96 and 144 DPI a row each: each screenshot cut to the window, which the driver puts at
 # the screen's top left corner on the empty black screen (the call screens' shots are first
 # cut to the screen's left part, away from the incoming-call pop-up at the bottom right).
+# Every shot listed must be there: a missing one fails the sheet.
+set(NUV_APP_SHEET_PAGES dial history contacts settings advanced help sign-in)
+set(NUV_APP_SHEET_CALLS "")
+if(NOT NUV_TEST_AREAS OR "call_screens" IN_LIST NUV_TEST_AREAS)
+  set(NUV_APP_SHEET_CALLS 1-incoming 2-in-call 3-muted 4-held 5-keypad)
+endif()
+string(REPLACE ";" " " NUV_APP_SHEET_PAGES "${NUV_APP_SHEET_PAGES}")
+string(REPLACE ";" " " NUV_APP_SHEET_CALLS "${NUV_APP_SHEET_CALLS}")
 string(CONCAT NUV_APP_SHEET
   "cd '${CMAKE_BINARY_DIR}/artifacts/app' && rm -rf sheet && mkdir sheet && "
-  "for d in 96 120 144; do for f in \${d}dpi/page-*.png; do "
-  "convert \"$f\" -trim +repage \"sheet/\${d}dpi-\${f##*/}\" || exit 1; done; done && "
-  "calls= && for d in 96 144; do n=0; for f in ../calls/\${d}dpi/call-*.png; do "
-  "[ -e \"$f\" ] || continue; "
-  "convert \"$f\" -crop 800x1000+0+0 +repage -trim +repage \"sheet/\${d}dpi-\${f##*/}\" || exit 1; "
-  "calls=\"$calls sheet/\${d}dpi-\${f##*/}\"; n=$((n + 1)); done; "
+  "pages= && for d in 96 120 144; do for p in ${NUV_APP_SHEET_PAGES}; do f=\${d}dpi/page-$p.png; "
+  "[ -e \"$f\" ] || { echo \"missing shot $f\"; exit 1; }; "
+  "convert \"$f\" -trim +repage \"sheet/\${d}dpi-page-$p.png\" || exit 1; "
+  "pages=\"$pages sheet/\${d}dpi-page-$p.png\"; done; done && "
+  "calls= && for d in 96 144; do n=0; for c in ${NUV_APP_SHEET_CALLS}; do f=../calls/\${d}dpi/call-$c.png; "
+  "[ -e \"$f\" ] || { echo \"missing shot $f\"; exit 1; }; "
+  "convert \"$f\" -crop 800x1000+0+0 +repage -trim +repage \"sheet/\${d}dpi-call-$c.png\" || exit 1; "
+  "calls=\"$calls sheet/\${d}dpi-call-$c.png\"; n=$((n + 1)); done; "
   "while [ $((n % 7)) -ne 0 ]; do calls=\"$calls null:\"; n=$((n + 1)); done; done && "
   "montage -label '%t' -font DejaVu-Sans -pointsize 11 -geometry +6+6 -tile 7x "
-  "-background '#888' sheet/96dpi-page-*.png sheet/120dpi-page-*.png sheet/144dpi-page-*.png "
-  "$calls contact-sheet.png")
+  "-background '#888' $pages $calls contact-sheet.png")
 add_test(NAME test_app_contact_sheet COMMAND sh -c "${NUV_APP_SHEET}")
 set_tests_properties(test_app_contact_sheet PROPERTIES FIXTURES_REQUIRED app_screens TIMEOUT 120)
 

@@ -14,7 +14,8 @@ set_tests_properties(test_crm_window PROPERTIES FIXTURES_SETUP paint_screens)
 
 # The real program under Wine and Xvfb, signed in at the tests' kamailio, with a CRM page in
 # headless chromium (tests/bridge/agent.js) and a baresip agent; the pop-up is clicked with
-# real mouse input. The CRM page is served on port 3000, as the bridge's browser test does.
+# real mouse input. The CRM page is served on port 3000, as the bridge's browser test does;
+# Save & connect moves the bridge onto the default port 47017 for a moment.
 add_executable(test_app_crm app/app_crm.cpp app/app_process.cpp support/test_paths.cpp
   bridge/agent_client.cpp)
 target_include_directories(test_app_crm PRIVATE "${CMAKE_SOURCE_DIR}" "${CMAKE_CURRENT_SOURCE_DIR}")
@@ -25,5 +26,5 @@ add_test(NAME test_app_crm
           "${CMAKE_CURRENT_SOURCE_DIR}/app/gui-session.sh" 96 "${CMAKE_BINARY_DIR}/artifacts/crm/96dpi"
           ${NUV_WINE_RUN} $<TARGET_FILE:test_app_crm>)
 set_tests_properties(test_app_crm PROPERTIES FIXTURES_REQUIRED wine TIMEOUT 300
-  RESOURCE_LOCK port3000
+  RESOURCE_LOCK "port3000;port47017"
   ENVIRONMENT "WINEPREFIX=${NUV_WINEPREFIX};NUV_SOURCE_DIR=${CMAKE_SOURCE_DIR};NUV_BINARY_DIR=${CMAKE_BINARY_DIR}")

@@ -1,7 +1,8 @@
 # The whole phone as a new user meets it, in one scenario: the real program under Wine and
 # Xvfb at 96 DPI with the null sink's sound devices, the tests' kamailio with two baresip
 # agents, and a CRM page in headless chromium on port 3000. It serves its bridge on the
-# default port 47017 and checks that Exit frees it, so it runs with no other test beside it.
+# default port 47017 and checks that Exit frees it, so no other test that uses that port runs
+# beside it (every other program a test starts serves on a port of its own).
 # Its screenshots go to artifacts/whole/96dpi of the build tree, and onto a contact sheet.
 add_executable(test_app_whole app/app_whole.cpp app/app_process.cpp app/app_shots.cpp
   support/test_paths.cpp bridge/agent_client.cpp)
@@ -14,7 +15,7 @@ add_test(NAME test_app_whole
           "${CMAKE_CURRENT_SOURCE_DIR}/app/gui-session.sh" 96 "${CMAKE_BINARY_DIR}/artifacts/whole/96dpi"
           ${NUV_WINE_RUN} $<TARGET_FILE:test_app_whole>)
 set_tests_properties(test_app_whole PROPERTIES FIXTURES_REQUIRED wine TIMEOUT 300
-  RUN_SERIAL TRUE RESOURCE_LOCK "port3000;port47017" FIXTURES_SETUP whole_screens
+  RESOURCE_LOCK "port3000;port47017" FIXTURES_SETUP whole_screens
   ENVIRONMENT "WINEPREFIX=${NUV_WINEPREFIX};NUV_SOURCE_DIR=${CMAKE_SOURCE_DIR};NUV_BINARY_DIR=${CMAKE_BINARY_DIR}")
 
 # The scenario's steps in order on one sheet, each screenshot cut to what stands on the

@@ -13,6 +13,11 @@ targets=("$@")
 if [ ${#targets[@]} -eq 0 ]; then
   mapfile -t targets < <(cd "$build" && find . -maxdepth 1 -type f -name 'fuzz_*' -perm -u+x -printf '%f\n' | sort)
 fi
+# A stage that ran nothing has shown nothing.
+if [ ${#targets[@]} -eq 0 ]; then
+  echo "fuzz: no target to run in $build" >&2
+  exit 1
+fi
 # One target per core at a time; each writes its verdict into its own folder.
 run_one() {
   local t=$1 work=$build/run-$1
@@ -43,4 +48,4 @@ for t in "${targets[@]}"; do
   fi
 done
 echo "fuzz: $passed passed, $failed failed"
-[ $failed -eq 0 ]
+[ $failed -eq 0 ] && [ $passed -gt 0 ]

@@ -17,7 +17,7 @@ status=0
 (cd "$build" && WINEPREFIX=$build/wineprefix bash "$here/tools/wine-loopback.sh" \
   ctest --output-on-failure --no-tests=error -j"$jobs" "$@") || status=$?
 
-if [ -x tools/fuzz.sh ] && [ $status -eq 0 ]; then
+if [ $status -eq 0 ]; then
   bash tools/fuzz.sh || status=$?
 fi
 exit $status

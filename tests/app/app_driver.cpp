@@ -51,6 +51,7 @@ protected:
     HWND start_first(std::wstring* folder, app_process* app, const std::wstring& extra = L"")
     {
         *folder = folder_new(L"first");
+        app_crm_port_own(*folder);
         *app = start(L"--null-audio --data \"" + *folder + L"\" " + extra);
         return app_window_wait(*app, L"NuvPhoneWnd", extra.empty(), START_TIMEOUT_MS);
     }
@@ -205,7 +206,9 @@ TEST_F(AppWindow, TrayStartLeavesTheWindowHidden)
     ASSERT_NE(nullptr, window);
     loop_wait(window);
     EXPECT_FALSE(IsWindowVisible(window));
-    EXPECT_NE(INVALID_FILE_ATTRIBUTES, GetFileAttributesW((folder + L"\\nuvphone.ini").c_str()));
+    EXPECT_EQ(3u, GetPrivateProfileIntW(L"Settings", L"ConfigVersion", 0,
+                                        (folder + L"\\nuvphone.ini").c_str()))
+        << "the start-up wrote its settings file";
 }
 
 TEST_F(AppWindow, CloseHidesOrShutsDown)
@@ -352,6 +355,8 @@ TEST_F(AppWindow, DataFolderTooLongIsRefusedWithAWarning)
     std::wstring fallback = std::wstring(appdata) + L"\\Nuv Phone";
     app_data_folder_remove(fallback);
     folders.push_back(fallback);
+    CreateDirectoryW(fallback.c_str(), NULL);
+    app_crm_port_own(fallback);
 
     app_process app = start(L"--null-audio --data \"" + too_long + L"\"");
     visible_search search = {app.pid, L"#32770", NULL, 0};
@@ -374,7 +379,8 @@ TEST_F(AppWindow, DataFolderTooLongIsRefusedWithAWarning)
     ASSERT_NE(nullptr, window);
     EXPECT_EQ(INVALID_FILE_ATTRIBUTES, GetFileAttributesW(too_long.c_str()))
         << "the refused folder is never created";
-    EXPECT_NE(INVALID_FILE_ATTRIBUTES, GetFileAttributesW((fallback + L"\\nuvphone.ini").c_str()))
+    EXPECT_EQ(3u, GetPrivateProfileIntW(L"Settings", L"ConfigVersion", 0,
+                                        (fallback + L"\\nuvphone.ini").c_str()))
         << "the default folder is used";
 }
 

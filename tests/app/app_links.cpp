@@ -112,6 +112,7 @@ protected:
     app_process start(const std::wstring& folder, const std::wstring& extra)
     {
         app_process app;
+        app_crm_port_own(folder);
         EXPECT_TRUE(app_start(L"--null-audio --data \"" + folder + L"\" " + extra, &app));
         started.push_back(app);
         return app;

@@ -332,3 +332,15 @@ HWND app_wine_tray_icon_wait(DWORD timeout_ms)
     });
     return icon;
 }
+
+void app_crm_port_own(const std::wstring& folder)
+{
+    wchar_t port[16] = L"";
+    if (!GetEnvironmentVariableW(L"NUV_CRM_PORT", port, 16) || !port[0])
+        return;
+    const std::wstring ini = folder + L"\\nuvphone.ini";
+    wchar_t stored[16] = L"";
+    if (GetPrivateProfileStringW(L"CRM", L"Port", L"", stored, 16, ini.c_str()) > 0)
+        return;
+    WritePrivateProfileStringW(L"CRM", L"Port", port, ini.c_str());
+}

@@ -95,3 +95,9 @@ std::wstring app_box_text(HWND box, DWORD timeout_ms);
 std::vector<DWORD> client_capture(HWND window);
 // A pixel of a client_capture of `window` as a COLORREF.
 COLORREF pixel_at(const std::vector<DWORD>& pixels, HWND window, int x, int y);
+
+// Gives the program about to start on `folder` the GUI session's own CRM port (NUV_CRM_PORT,
+// tests/app/gui-session.sh) as [CRM] Port of its settings file, unless the file names a port
+// already; so that programs of sessions side by side never meet on the bridge's default port.
+// Outside a session it writes nothing.
+void app_crm_port_own(const std::wstring& folder);

@@ -2,24 +2,65 @@
 # Runs a Windows program on a private 24-bit X display, in a Wine prefix of its own whose
 # screen is set to the given DPI, and takes screenshots (import -window root) on request.
 #   tests/app/gui-session.sh <dpi> <artifact folder> <command...>
-# The command (the emulator and the .exe) sees NUV_TEST_DPI and NUV_APP_ARTIFACTS; it asks for
-# a screenshot by creating "<name>.shot" there, and the PNG appears beside it once the request
-# file is gone. Each session needs an artifact folder of its own. WINEPREFIX names the build's
-# ready prefix, which is left untouched; the session's prefix and display end with it.
+# The command (the emulator and the .exe) sees NUV_TEST_DPI, NUV_APP_ARTIFACTS and
+# NUV_CRM_PORT, a port for the CRM bridge of the programs it starts that no other session
+# hands out while this one runs. It asks for a screenshot by creating "<name>.shot" in the
+# artifact folder, and the PNG appears beside it once the request file is gone. The session
+# is named after its artifact folder: a second session of the same name refuses to start
+# while the first runs. WINEPREFIX names the build's ready prefix, which is left untouched;
+# the session's prefix and display end with it. The session fails when its programs would
+# not see the DPI asked for (tests/app/session_dpi.cpp reads it).
 set -euo pipefail
 dpi=$1 artifacts=$2
 shift 2
 : "${WINEPREFIX:?names the ready prefix of the build}" "${NUV_BINARY_DIR:?names the build folder}"
 base=$WINEPREFIX
-# One prefix per session: sessions of different test programs run side by side.
-prefix=$NUV_BINARY_DIR/app-tests/prefix-$(basename "$(dirname "$artifacts")")-$dpi
+artifacts=$(realpath -m "$artifacts")
+# The name is the artifact folder's whole path below the build's artifacts, so that sessions
+# of different test programs, and of one program at different DPIs, run side by side.
+name=${artifacts#"$(realpath -m "$NUV_BINARY_DIR")/artifacts/"}
+name=${name//\//-}
+sessions=$NUV_BINARY_DIR/app-tests
+prefix=$sessions/prefix-$name
+mkdir -p "$sessions"
+# The lock is held by this script alone: every program it starts gets the descriptor closed
+# ({lock}>&-), so that nothing left running after the session keeps the name taken.
+exec {lock}>"$sessions/$name.lock"
+if ! flock -n "$lock"; then
+  echo "gui-session: the session $name already runs (artifact folder $artifacts)" >&2
+  exit 1
+fi
+# The CRM port: the first of a range below the one the SIP peers pick from (tests/sip/lib.sh)
+# that no other session holds and nothing listens on.
+crm_port=
+for p in $(seq 19000 19499); do
+  exec {port_lock}>"$sessions/crm-port-$p.lock"
+  if flock -n "$port_lock" && [ -z "$(ss -Hltn "( sport = :$p )" 2>/dev/null)" ]; then
+    crm_port=$p
+    break
+  fi
+  exec {port_lock}>&-
+done
+if [ -z "$crm_port" ]; then
+  echo "gui-session: no free CRM port in 19000-19499" >&2
+  exit 1
+fi
 work=$(mktemp -d)
 mkdir -p "$artifacts" "$(dirname "$prefix")"
+# Wine finds a prefix's server by the prefix's inode, and a server outlives a removed prefix
+# when its session was killed: a new prefix given the old inode would join that server and
+# the programs still in it. So the old prefix's server, and any the new inode leads to, end.
+[ -d "$prefix" ] && { WINEPREFIX=$prefix wineserver -k; WINEPREFIX=$prefix wineserver -w; } >/dev/null 2>&1 || true
 rm -rf "$prefix"
-rm -f "$artifacts"/*.shot
+mkdir -p "$prefix/drive_c"
+WINEPREFIX=$prefix wineserver -k >/dev/null 2>&1 || true
+WINEPREFIX=$prefix wineserver -w >/dev/null 2>&1 || true
+# Screenshots of an earlier run would stand in for those this run fails to take.
+rm -f "$artifacts"/*.shot "$artifacts"/*.png
 xvfb= shooter=
 session_end() {
   WINEPREFIX=$prefix wineserver -k >/dev/null 2>&1 || true
+  WINEPREFIX=$prefix wineserver -w >/dev/null 2>&1 || true
   [ -n "$xvfb" ] && kill "$xvfb" 2>/dev/null
   [ -n "$shooter" ] && wait "$shooter" 2>/dev/null
   rm -rf "$prefix" "$work"
@@ -29,10 +70,10 @@ trap session_end EXIT
 # The system files of the ready prefix are only read, so they are linked; what Wine writes
 # (the registry and the user folders) is copied. Other tests run beside this one and come
 # and go in the users' temporary folders, which are left out.
-mkdir -p "$prefix/drive_c"
 for e in "$base"/* "$base"/.[!.]* "$base"/drive_c/*; do
   [ -e "$e" ] || continue
-  case $e in "$base"/drive_c|"$base"/drive_c/users) continue ;; esac
+  # The link to the ready prefix's running server (made by the server) is never shared.
+  case $e in "$base"/drive_c|"$base"/drive_c/users|"$base"/wineserver) continue ;; esac
   cp -al "$e" "$prefix/${e#"$base"/}"
 done
 for f in "$prefix"/*.reg "$prefix"/.update-timestamp; do
@@ -43,7 +84,8 @@ done
 
 # The display comes first: Wine's desktop process, started with the first Wine program,
 # stays on the display it found.
-Xvfb -displayfd 5 -screen 0 1280x1024x24 -nolisten tcp 5>"$work/display" >/dev/null 2>&1 &
+Xvfb -displayfd 5 -screen 0 1280x1024x24 -nolisten tcp 5>"$work/display" >/dev/null 2>&1 \
+  {lock}>&- {port_lock}>&- &
 xvfb=$!
 for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.05; done
 export DISPLAY=:$(cat "$work/display")
@@ -63,7 +105,12 @@ REGEDIT4
 [HKEY_CURRENT_USER\\Software\\Wine\\Fonts\\Replacements]
 "Segoe UI"="Liberation Sans"
 REG
-wine regedit /S "$(winepath -w "$work/dpi.reg" 2>/dev/null)" >/dev/null 2>&1
+wine regedit /S "$(winepath -w "$work/dpi.reg" 2>/dev/null {lock}>&- {port_lock}>&-)" >/dev/null 2>&1 {lock}>&- {port_lock}>&-
+seen=$(wine "$NUV_BINARY_DIR/tests/session_dpi.exe" 2>/dev/null {lock}>&- {port_lock}>&- | tr -d '\r') || true
+if [ "$seen" != "$dpi $dpi" ]; then
+  echo "gui-session: asked for $dpi DPI, a program sees \"$seen\" (LOGPIXELSX LOGPIXELSY)" >&2
+  exit 1
+fi
 
 (
   while kill -0 "$xvfb" 2>/dev/null; do
@@ -74,7 +121,7 @@ wine regedit /S "$(winepath -w "$work/dpi.reg" 2>/dev/null)" >/dev/null 2>&1
     done
     sleep 0.1
   done
-) &
+) {lock}>&- {port_lock}>&- &
 shooter=$!
 
-NUV_TEST_DPI=$dpi NUV_APP_ARTIFACTS=$artifacts "$@"
+NUV_TEST_DPI=$dpi NUV_APP_ARTIFACTS=$artifacts NUV_CRM_PORT=$crm_port "$@" {lock}>&- {port_lock}>&-
