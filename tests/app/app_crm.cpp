@@ -34,26 +34,6 @@ const char listed_origin[] = "http://127.0.0.1:3000";
 
 const BOOL dpi_aware = SetProcessDPIAware();
 
-struct window_count {
-    DWORD pid;
-    int count;
-    HWND last;
-};
-
-BOOL CALLBACK pair_window_count_step(HWND window, LPARAM param)
-{
-    window_count* c = (window_count*)param;
-    DWORD pid = 0;
-    GetWindowThreadProcessId(window, &pid);
-    wchar_t name[64] = L"";
-    GetClassNameW(window, name, 64);
-    if (pid == c->pid && wcscmp(name, pair_window_class) == 0) {
-        c->count++;
-        c->last = window;
-    }
-    return TRUE;
-}
-
 void key_press(WORD key)
 {
     INPUT in[2] = {};
@@ -139,12 +119,7 @@ protected:
         return page;
     }
 
-    window_count pair_windows() const
-    {
-        window_count c = {app.pid, 0, NULL};
-        EnumWindows(pair_window_count_step, (LPARAM)&c);
-        return c;
-    }
+    std::vector<HWND> pair_windows() const { return app_windows_of(app.pid, pair_window_class, false); }
 
     HWND popup_wait() { return app_window_wait(app, pair_window_class, true, STEP_TIMEOUT_MS); }
 
@@ -292,14 +267,13 @@ TEST_F(AppCrm, OnePopUpPairsOnlyTheNewerPageAndEveryOtherWayOutDeclines)
     ASSERT_NE(older_code, newer_code);
     EXPECT_TRUE(wait_for(STEP_TIMEOUT_MS, [&] { return client_capture(popup) != older_picture; }))
         << "the pop-up did not change to the newer code";
-    EXPECT_EQ(1, pair_windows().count) << "one pop-up at most";
-    EXPECT_EQ(popup, pair_windows().last);
+    EXPECT_EQ(std::vector<HWND>{popup}, pair_windows()) << "one pop-up at most, the one shown";
 
     popup_click(popup, PAIR_BUTTON_CONNECT);
     const std::string answer = newer.pair_answer(newer_code);
     ASSERT_EQ(0u, answer.find("{\"status\":\"paired\",\"token\":\"")) << answer;
     const std::string token = answer.substr(28, 32);
-    EXPECT_TRUE(wait_for(STEP_TIMEOUT_MS, [&] { return pair_windows().count == 0; }));
+    EXPECT_TRUE(wait_for(STEP_TIMEOUT_MS, [&] { return pair_windows().empty(); }));
     EXPECT_EQ("{\"status\":\"pending\"}", older.pair_once(older_code))
         << "the older page never gets a token";
 
@@ -359,7 +333,7 @@ TEST_F(AppCrm, OnePopUpPairsOnlyTheNewerPageAndEveryOtherWayOutDeclines)
         if (held_under)
             DestroyWindow(held_under);
         held_under = NULL;
-        EXPECT_TRUE(wait_for(STEP_TIMEOUT_MS, [&] { return pair_windows().count == 0; })) << w.why;
+        EXPECT_TRUE(wait_for(STEP_TIMEOUT_MS, [&] { return pair_windows().empty(); })) << w.why;
     }
 
     // A page on another origin gets nothing. Its requests would come before the "status"
@@ -374,26 +348,12 @@ TEST_F(AppCrm, OnePopUpPairsOnlyTheNewerPageAndEveryOtherWayOutDeclines)
     EXPECT_EQ("{\"ok\":true}", newer.command(token, "{\"cmd\":\"status\"}"));
     const std::string events = newer.event_wait("registration");
     EXPECT_NE(std::string::npos, events.find("\"status\":\"offline\"")) << events;
-    EXPECT_EQ(0, pair_windows().count);
+    EXPECT_TRUE(pair_windows().empty());
 
     // Exit from the tray while the pop-up is open ends the program cleanly.
     newer.pair_start();
     ASSERT_NE(nullptr, popup_wait());
     ASSERT_NO_FATAL_FAILURE(exit_from_tray());
-}
-
-BOOL CALLBACK box_count_step(HWND window, LPARAM param)
-{
-    window_count* c = (window_count*)param;
-    DWORD pid = 0;
-    GetWindowThreadProcessId(window, &pid);
-    wchar_t name[16] = L"";
-    GetClassNameW(window, name, 16);
-    if (pid == c->pid && wcscmp(name, L"#32770") == 0 && IsWindowVisible(window)) {
-        c->count++;
-        c->last = window;
-    }
-    return TRUE;
 }
 
 TEST_F(AppCrm, DialsTheEngineRefusesEndAsFailedWithoutBoxesWhileTheWindowsDialKeepsItsBox)
@@ -409,19 +369,15 @@ TEST_F(AppCrm, DialsTheEngineRefusesEndAsFailedWithoutBoxesWhileTheWindowsDialKe
     const std::string token = pair(page);
     ASSERT_EQ(32u, token.size());
     ASSERT_EQ("open", page.socket_open(token));
-    const auto boxes = [&] {
-        window_count c = {app.pid, 0, NULL};
-        EnumWindows(box_count_step, (LPARAM)&c);
-        return c;
-    };
+    const auto boxes = [&] { return app_windows_of(app.pid, L"#32770", true); };
 
     // A dial from the window: its refusal is told in a box.
     DWORD_PTR result = 0;
     SendMessageTimeoutW(GetDlgItem(window, ID_DIAL_BOX), WM_SETTEXT, 0, (LPARAM)L"2002",
                         SMTO_NORMAL, STEP_TIMEOUT_MS, &result);
     PostMessageW(GetDlgItem(window, ID_CALL_BUTTON), BM_CLICK, 0, 0);
-    ASSERT_TRUE(wait_for(STEP_TIMEOUT_MS, [&] { return boxes().count == 1; })) << "no box";
-    const HWND box = boxes().last;
+    ASSERT_TRUE(wait_for(STEP_TIMEOUT_MS, [&] { return boxes().size() == 1; })) << "no box";
+    const HWND box = boxes().front();
 
     // Regression: two dials from the page while that box is open, as a page that retries
     // sends them. Each ends "failed" under its own reference, and neither opens a box.
@@ -436,13 +392,12 @@ TEST_F(AppCrm, DialsTheEngineRefusesEndAsFailedWithoutBoxesWhileTheWindowsDialKe
         EXPECT_NE(std::string::npos, events.find(ended)) << ended << "\n" << events;
     }
     EXPECT_EQ(std::string::npos, events.find("\"started\"")) << events;
-    EXPECT_EQ(1, boxes().count) << "a dial from the page opened a box";
-    EXPECT_EQ(box, boxes().last);
+    EXPECT_EQ(std::vector<HWND>{box}, boxes()) << "a dial from the page opened a box";
 
     PostMessageW(box, WM_COMMAND, IDOK, 0);
     ASSERT_TRUE(wait_for(STEP_TIMEOUT_MS, [&] { return !IsWindow(box); }));
     ASSERT_TRUE(app_sync(window, STEP_TIMEOUT_MS));
-    EXPECT_EQ(0, boxes().count);
+    EXPECT_TRUE(boxes().empty());
     EXPECT_TRUE(IsWindowEnabled(window));
     ASSERT_NO_FATAL_FAILURE(exit_from_tray());
 }

@@ -234,29 +234,6 @@ TEST_F(AppWindow, CloseHidesOrShutsDown)
     EXPECT_FALSE(IsWindow(window));
 }
 
-// Visible top-level windows of a process: of one class, or of any when window_class is null.
-struct visible_search {
-    DWORD pid;
-    const wchar_t* window_class;
-    HWND found;
-    int count;
-};
-
-BOOL CALLBACK visible_search_step(HWND window, LPARAM context)
-{
-    visible_search* s = (visible_search*)context;
-    DWORD pid = 0;
-    GetWindowThreadProcessId(window, &pid);
-    wchar_t name[16];
-    if (pid == s->pid && IsWindowVisible(window)
-        && (!s->window_class
-            || (GetClassNameW(window, name, 16) && wcscmp(name, s->window_class) == 0))) {
-        s->found = window;
-        s->count++;
-    }
-    return TRUE;
-}
-
 // The number of handles open on a kernel object.
 ULONG handle_count(HANDLE object)
 {
@@ -289,30 +266,30 @@ TEST_F(AppWindow, SecondStartWhileTheMutexStaysHeldWaitsItsDeadlineThenSaysSo)
     std::wstring other = folder_new(L"waiting");
     const DWORD started_at = GetTickCount();
     app_process second = start(L"--data \"" + other + L"\" --url tel:+15550100");
-    visible_search box = {second.pid, L"#32770", NULL, 0};
-    visible_search main = {second.pid, main_window_class, NULL, 0};
+    HWND box = NULL;
+    size_t mains_seen = 0;
     wait_for(SECOND_START_WAIT_MS + START_TIMEOUT_MS, [&] {
-        EnumWindows(visible_search_step, (LPARAM)&main);
-        EnumWindows(visible_search_step, (LPARAM)&box);
-        return box.found || WaitForSingleObject(second.process, 0) == WAIT_OBJECT_0;
+        mains_seen += app_windows_of(second.pid, main_window_class, true).size();
+        box = app_window_find(second.pid, L"#32770", true);
+        return box || WaitForSingleObject(second.process, 0) == WAIT_OBJECT_0;
     });
     const DWORD took = GetTickCount() - started_at;
     ReleaseMutex(mutex);
     CloseHandle(mutex);
-    ASSERT_NE(nullptr, box.found) << "no box, after " << took << " ms";
+    ASSERT_NE(nullptr, box) << "no box, after " << took << " ms";
     // The tick counts of two processes: a few milliseconds of slack for their granularity.
     EXPECT_GE(took + 50, (DWORD)SECOND_START_WAIT_MS) << "it waits for the mutex until its deadline";
     wchar_t title[64] = L"";
-    GetWindowTextW(box.found, title, 64);
+    GetWindowTextW(box, title, 64);
     EXPECT_STREQ(L"Nuv Phone", title);
-    std::wstring text = app_box_text(box.found, START_TIMEOUT_MS);
+    std::wstring text = app_box_text(box, START_TIMEOUT_MS);
     EXPECT_NE(std::wstring::npos, text.find(L"try again in a moment"))
         << "box text: " << std::string(text.begin(), text.end());
-    PostMessageW(box.found, WM_COMMAND, IDOK, 0);
+    PostMessageW(box, WM_COMMAND, IDOK, 0);
     DWORD code = 1;
     ASSERT_TRUE(app_exit_wait(second, START_TIMEOUT_MS, &code)) << "the box did not end it";
     EXPECT_EQ(0u, code);
-    EXPECT_EQ(0, main.count) << "no main window";
+    EXPECT_EQ(0u, mains_seen) << "no main window";
     EXPECT_EQ(0, app_main_window_count());
     EXPECT_EQ(INVALID_FILE_ATTRIBUTES, GetFileAttributesW((other + L"\\nuvphone.ini").c_str()));
 }
@@ -328,12 +305,11 @@ TEST_F(AppWindow, SecondStartWaitingForTheMutexStartsAsTheFirstOnceItIsGivenUp)
     app_process second = start(L"--null-audio --data \"" + other + L"\"");
     // Its own handle on the mutex: it found the mutex taken and waits.
     const bool waiting = wait_for(START_TIMEOUT_MS, [&] { return handle_count(mutex) >= 2; });
-    visible_search main = {second.pid, main_window_class, NULL, 0};
-    EnumWindows(visible_search_step, (LPARAM)&main);
+    const size_t mains = app_windows_of(second.pid, main_window_class, true).size();
     ReleaseMutex(mutex);
     CloseHandle(mutex);
     ASSERT_TRUE(waiting) << "the second start never opened the mutex";
-    EXPECT_EQ(0, main.count) << "a window while the mutex was held";
+    EXPECT_EQ(0u, mains) << "a window while the mutex was held";
     HWND window = app_window_wait(second, main_window_class, true, START_TIMEOUT_MS);
     ASSERT_NE(nullptr, window) << "it did not start once the mutex was given up";
     loop_wait(window);
@@ -359,21 +335,20 @@ TEST_F(AppWindow, DataFolderTooLongIsRefusedWithAWarning)
     app_crm_port_own(fallback);
 
     app_process app = start(L"--null-audio --data \"" + too_long + L"\"");
-    visible_search search = {app.pid, L"#32770", NULL, 0};
-    for (int i = 0; i < 1500 && !search.found; i++) {
-        EnumWindows(visible_search_step, (LPARAM)&search);
-        Sleep(20);
-    }
-    ASSERT_NE(nullptr, search.found) << "no message box";
+    HWND box = NULL;
+    ASSERT_TRUE(wait_for(START_TIMEOUT_MS, [&] {
+        box = app_window_find(app.pid, L"#32770", true);
+        return box != NULL;
+    })) << "no message box";
     wchar_t title[64] = L"";
-    GetWindowTextW(search.found, title, 64);
+    GetWindowTextW(box, title, 64);
     EXPECT_STREQ(L"Nuv Phone", title);
-    std::wstring text = app_box_text(search.found, START_TIMEOUT_MS);
+    std::wstring text = app_box_text(box, START_TIMEOUT_MS);
     EXPECT_NE(std::wstring::npos,
               text.find(L"The data folder given with --data is too long; the default folder is used."))
         << "box text: " << std::string(text.begin(), text.end());
     app_screenshot(L"data-folder-warning");
-    PostMessageW(search.found, WM_COMMAND, IDOK, 0);
+    PostMessageW(box, WM_COMMAND, IDOK, 0);
 
     HWND window = app_window_wait(app, L"NuvPhoneWnd", true, START_TIMEOUT_MS);
     ASSERT_NE(nullptr, window);

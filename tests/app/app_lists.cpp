@@ -210,30 +210,13 @@ TEST_F(AppLists, ContactAddedFoundEditedGivenAKeyAndDeleted)
     EXPECT_EQ(bom + "Bob|0123456789|0\r\n", file_read(L"contacts.txt"));
 }
 
-// A visible "#32770" box of the process other than `other`, or null.
-struct box_search {
-    DWORD pid;
-    HWND other;
-    HWND found;
-};
-BOOL CALLBACK box_search_step(HWND window, LPARAM param)
+// A visible message box of the process other than `other`, or null.
+HWND box_other_than(DWORD pid, HWND other)
 {
-    box_search* s = (box_search*)param;
-    DWORD pid = 0;
-    GetWindowThreadProcessId(window, &pid);
-    wchar_t name[16] = L"";
-    GetClassNameW(window, name, 16);
-    if (pid != s->pid || window == s->other || wcscmp(name, L"#32770") != 0 || !IsWindowVisible(window))
-        return TRUE;
-    s->found = window;
-    return FALSE;
-}
-
-std::wstring box_question(HWND box)
-{
-    wchar_t text[256] = L"";
-    SendMessageW(GetDlgItem(box, 0xFFFF), WM_GETTEXT, 256, (LPARAM)text);
-    return text;
+    for (HWND box : app_windows_of(pid, L"#32770", true))
+        if (box != other)
+            return box;
+    return NULL;
 }
 
 TEST_F(AppLists, DeleteAfterItsBoxRemovesTheContactItAskedAboutThoughTheListChangedMeanwhile)
@@ -248,31 +231,27 @@ TEST_F(AppLists, DeleteAfterItsBoxRemovesTheContactItAskedAboutThoughTheListChan
     // Delete asks about Bob, the second contact.
     remote.select(control(ID_CONTACTS_LIST), row_named(remote, ID_CONTACTS_LIST, L"Bob"));
     PostMessageW(control(ID_CONTACT_DELETE_BUTTON), BM_CLICK, 0, 0);
-    box_search first = {app.pid, NULL, NULL};
-    ASSERT_TRUE(wait_for(WAIT_MS, [&] {
-        EnumWindows(box_search_step, (LPARAM)&first);
-        return first.found != NULL;
-    })) << "no question";
-    EXPECT_EQ(L"Delete Bob?", box_question(first.found));
+    HWND first = NULL;
+    ASSERT_TRUE(wait_for(WAIT_MS, [&] { return (first = box_other_than(app.pid, NULL)) != NULL; }))
+        << "no question";
+    EXPECT_EQ(L"Delete Bob?", app_box_text(first, WAIT_MS));
 
     // Under that box Ann is deleted, as a Delete the window took while the box was open.
     remote.select(control(ID_CONTACTS_LIST), row_named(remote, ID_CONTACTS_LIST, L"Ann"));
     PostMessageW(window, WM_COMMAND, MAKEWPARAM(ID_CONTACT_DELETE_BUTTON, BN_CLICKED),
                  (LPARAM)control(ID_CONTACT_DELETE_BUTTON));
-    box_search second = {app.pid, first.found, NULL};
-    ASSERT_TRUE(wait_for(WAIT_MS, [&] {
-        EnumWindows(box_search_step, (LPARAM)&second);
-        return second.found != NULL;
-    })) << "no second question";
-    EXPECT_EQ(L"Delete Ann?", box_question(second.found));
-    PostMessageW(second.found, WM_COMMAND, IDYES, 0);
-    ASSERT_TRUE(wait_for(WAIT_MS, [&] { return !IsWindow(second.found); }));
+    HWND second = NULL;
+    ASSERT_TRUE(wait_for(WAIT_MS, [&] { return (second = box_other_than(app.pid, first)) != NULL; }))
+        << "no second question";
+    EXPECT_EQ(L"Delete Ann?", app_box_text(second, WAIT_MS));
+    PostMessageW(second, WM_COMMAND, IDYES, 0);
+    ASSERT_TRUE(wait_for(WAIT_MS, [&] { return !IsWindow(second); }));
     ASSERT_TRUE(wait_for(WAIT_MS, [&] { return file_read(L"contacts.txt") == bom + "Bob|200|0\r\nCy|300|0\r\n"; }))
         << file_read(L"contacts.txt");
 
     // Yes to the first box deletes Bob, whose place Cy has taken meanwhile.
-    PostMessageW(first.found, WM_COMMAND, IDYES, 0);
-    ASSERT_TRUE(wait_for(WAIT_MS, [&] { return !IsWindow(first.found); }));
+    PostMessageW(first, WM_COMMAND, IDYES, 0);
+    ASSERT_TRUE(wait_for(WAIT_MS, [&] { return !IsWindow(first); }));
     sync();
     EXPECT_EQ(bom + "Cy|300|0\r\n", file_read(L"contacts.txt"));
     ASSERT_EQ(1, rows(ID_CONTACTS_LIST));

@@ -53,36 +53,14 @@ bool app_start(const std::wstring& arguments, app_process* out)
     return true;
 }
 
-struct window_search {
-    DWORD pid;
-    const wchar_t* window_class;
-    bool visible;
-    HWND found;
-};
-
-static BOOL CALLBACK window_search_step(HWND window, LPARAM context)
-{
-    window_search* s = (window_search*)context;
-    DWORD pid = 0;
-    GetWindowThreadProcessId(window, &pid);
-    wchar_t name[64];
-    if (pid != s->pid || !GetClassNameW(window, name, 64) || wcscmp(name, s->window_class) != 0)
-        return TRUE;
-    if (s->visible && !IsWindowVisible(window))
-        return TRUE;
-    s->found = window;
-    return FALSE;
-}
-
 HWND app_window_wait_created(const app_process& app, const wchar_t* window_class, bool visible,
                              DWORD timeout_ms)
 {
     DWORD start = GetTickCount();
     for (;;) {
-        window_search s = {app.pid, window_class, visible, NULL};
-        EnumWindows(window_search_step, (LPARAM)&s);
-        if (s.found || GetTickCount() - start > timeout_ms)
-            return s.found;
+        HWND found = app_window_find(app.pid, window_class, visible);
+        if (found || GetTickCount() - start > timeout_ms)
+            return found;
         if (WaitForSingleObject(app.process, 0) == WAIT_OBJECT_0)
             return NULL;
         Sleep(20);
@@ -162,6 +140,40 @@ int app_main_window_count(void)
     int count = 0;
     EnumWindows(main_window_count_step, (LPARAM)&count);
     return count;
+}
+
+struct windows_of_search {
+    DWORD pid;
+    const wchar_t* window_class;
+    bool visible_only;
+    std::vector<HWND>* found;
+};
+
+static BOOL CALLBACK windows_of_step(HWND window, LPARAM context)
+{
+    const windows_of_search* s = (const windows_of_search*)context;
+    DWORD pid = 0;
+    GetWindowThreadProcessId(window, &pid);
+    wchar_t name[64];
+    if (pid == s->pid && (!s->visible_only || IsWindowVisible(window))
+        && (!s->window_class
+            || (GetClassNameW(window, name, 64) && wcscmp(name, s->window_class) == 0)))
+        s->found->push_back(window);
+    return TRUE;
+}
+
+std::vector<HWND> app_windows_of(DWORD pid, const wchar_t* window_class, bool visible_only)
+{
+    std::vector<HWND> found;
+    windows_of_search s = {pid, window_class, visible_only, &found};
+    EnumWindows(windows_of_step, (LPARAM)&s);
+    return found;
+}
+
+HWND app_window_find(DWORD pid, const wchar_t* window_class, bool visible_only)
+{
+    std::vector<HWND> found = app_windows_of(pid, window_class, visible_only);
+    return found.empty() ? NULL : found.front();
 }
 
 int app_screen_dpi(void)

@@ -46,6 +46,11 @@ bool app_exit_wait(const app_process& app, DWORD timeout_ms, DWORD* code);
 void app_kill(app_process* app);
 // The number of NuvPhoneWnd windows of any process.
 int app_main_window_count(void);
+// The top-level windows of a process, of one class (any when window_class is null), only the
+// visible ones when visible_only; in the system's z-order, topmost first.
+std::vector<HWND> app_windows_of(DWORD pid, const wchar_t* window_class, bool visible_only);
+// The first of those windows, or null.
+HWND app_window_find(DWORD pid, const wchar_t* window_class, bool visible_only);
 
 // Returns true once the window's thread has handled everything sent to it before, waiting up
 // to timeout_ms. Never gives up early on a thread that Wine counts as hung (5 s without
