@@ -161,8 +161,7 @@ TEST_F(AppScreens, TogglesAndTheStatusLineRepaintWhenTheyChange)
     } steps[] = {
         {"dnd-on", ID_DND_BUTTON,
          {{"DND turned on is red", dnd_x, toggle_y, CLR_RED},
-          {"the Dial view's DND bar", bottom_x, bottom_y, CLR_RED},
-          {"the status line's message", status_x, status_y, CLR_YELLOW}}},
+          {"the Dial view's DND bar", bottom_x, bottom_y, CLR_RED}}},
         {"auto-answer-on", ID_AUTO_ANSWER_BUTTON,
          {{"auto answer turned on is dark", auto_answer_x, toggle_y, CLR_TEXT},
           {"DND stays on", dnd_x, toggle_y, CLR_RED}}},
@@ -182,6 +181,23 @@ TEST_F(AppScreens, TogglesAndTheStatusLineRepaintWhenTheyChange)
         if (step.command_id) {
             ASSERT_TRUE(SendMessageTimeoutW(window, WM_COMMAND, step.command_id, 0, SMTO_NORMAL,
                                             PAINT_TIMEOUT_MS, &result));
+        }
+        if (step.command_id == ID_DND_BUTTON && step.checks[0].colour == CLR_RED) {
+            // The message shows for its 4 s: looked for at once, apart from the settled shot,
+            // and, when a starved test missed it, shown again by turning DND off and on.
+            const auto message_shown = [&] {
+                return wait_for(PAINT_TIMEOUT_MS, [&] {
+                    return app_client_pixel(window, status_x, status_y) == CLR_YELLOW;
+                });
+            };
+            bool shown = message_shown();
+            for (int again = 0; again < 3 && !shown; again++) {
+                for (int toggle = 0; toggle < 2; toggle++)
+                    ASSERT_TRUE(SendMessageTimeoutW(window, WM_COMMAND, ID_DND_BUTTON, 0,
+                                                    SMTO_NORMAL, PAINT_TIMEOUT_MS, &result));
+                shown = message_shown();
+            }
+            EXPECT_TRUE(shown) << "the status line's message never showed";
         }
         shot_when_painted(window, std::string("toggles-") + step.name, step.checks);
     }
