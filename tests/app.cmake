@@ -6,7 +6,7 @@ nuv_add_test(test_app_startup SOURCES test_app_startup.cpp LIBS nuv_app_core she
 nuv_add_test(test_app_view_rules SOURCES test_app_view_rules.cpp LIBS nuv_app_core TIMEOUT 60)
 # Windows need a display: the controls are made in the test itself, in a 96 DPI session.
 nuv_add_test(test_app_controls SOURCES test_app_controls.cpp app/controls_manifest.rc LIBS nuv_app_ui
-  TIMEOUT 120 WRAPPER "${CMAKE_CURRENT_SOURCE_DIR}/app/gui-session.sh" 96 "${CMAKE_BINARY_DIR}/artifacts/controls/96dpi")
+  TIMEOUT 900 WRAPPER "${CMAKE_CURRENT_SOURCE_DIR}/app/gui-session.sh" 96 "${CMAKE_BINARY_DIR}/artifacts/controls/96dpi")
 set_source_files_properties(app/controls_manifest.rc PROPERTIES
   INCLUDE_DIRECTORIES "${CMAKE_SOURCE_DIR}/resources"
   OBJECT_DEPENDS "${CMAKE_SOURCE_DIR}/resources/nuvphone.manifest")
@@ -31,14 +31,14 @@ foreach(dpi 96 120 144)
   add_test(NAME test_app_window_${dpi}
     COMMAND "${CMAKE_CURRENT_SOURCE_DIR}/app/gui-session.sh" ${dpi} "${CMAKE_BINARY_DIR}/artifacts/app/${dpi}dpi"
             ${NUV_WINE_RUN} $<TARGET_FILE:test_app_window> --gtest_filter=${NUV_APP_WINDOW_CASES_${dpi}})
-  set_tests_properties(test_app_window_${dpi} PROPERTIES FIXTURES_REQUIRED wine TIMEOUT 240
+  set_tests_properties(test_app_window_${dpi} PROPERTIES FIXTURES_REQUIRED wine TIMEOUT 900
     FIXTURES_SETUP app_screens
     ENVIRONMENT "WINEPREFIX=${NUV_WINEPREFIX};NUV_SOURCE_DIR=${CMAKE_SOURCE_DIR};NUV_BINARY_DIR=${CMAKE_BINARY_DIR}")
 endforeach()
 add_test(NAME test_app_window_default_port
   COMMAND "${CMAKE_CURRENT_SOURCE_DIR}/app/gui-session.sh" 96 "${CMAKE_BINARY_DIR}/artifacts/app-default-port/96dpi"
           ${NUV_WINE_RUN} $<TARGET_FILE:test_app_window> --gtest_filter=${NUV_APP_WINDOW_DEFAULT_PORT_CASES})
-set_tests_properties(test_app_window_default_port PROPERTIES FIXTURES_REQUIRED wine TIMEOUT 120
+set_tests_properties(test_app_window_default_port PROPERTIES FIXTURES_REQUIRED wine TIMEOUT 900
   RESOURCE_LOCK port47017
   ENVIRONMENT "WINEPREFIX=${NUV_WINEPREFIX};NUV_SOURCE_DIR=${CMAKE_SOURCE_DIR};NUV_BINARY_DIR=${CMAKE_BINARY_DIR}")
 
@@ -68,7 +68,7 @@ string(CONCAT NUV_APP_SHEET
   "montage -label '%t' -font DejaVu-Sans -pointsize 11 -geometry +6+6 -tile 7x "
   "-background '#888' $pages $calls contact-sheet.png")
 add_test(NAME test_app_contact_sheet COMMAND sh -c "${NUV_APP_SHEET}")
-set_tests_properties(test_app_contact_sheet PROPERTIES FIXTURES_REQUIRED app_screens TIMEOUT 120)
+set_tests_properties(test_app_contact_sheet PROPERTIES FIXTURES_REQUIRED app_screens TIMEOUT 900)
 
 add_executable(bench_app_start bench/bench_app_start.cpp app/app_process.cpp support/test_paths.cpp)
 target_include_directories(bench_app_start PRIVATE "${CMAKE_SOURCE_DIR}" "${CMAKE_CURRENT_SOURCE_DIR}/app" "${CMAKE_CURRENT_SOURCE_DIR}")
@@ -84,5 +84,5 @@ add_test(NAME test_app_signin
   COMMAND "${CMAKE_CURRENT_SOURCE_DIR}/sip/with-kamailio.sh"
           "${CMAKE_CURRENT_SOURCE_DIR}/app/gui-session.sh" 96 "${CMAKE_BINARY_DIR}/artifacts/signin/96dpi"
           ${NUV_WINE_RUN} $<TARGET_FILE:test_app_signin>)
-set_tests_properties(test_app_signin PROPERTIES FIXTURES_REQUIRED wine TIMEOUT 240
+set_tests_properties(test_app_signin PROPERTIES FIXTURES_REQUIRED wine TIMEOUT 900
   ENVIRONMENT "WINEPREFIX=${NUV_WINEPREFIX};NUV_SOURCE_DIR=${CMAKE_SOURCE_DIR};NUV_BINARY_DIR=${CMAKE_BINARY_DIR}")

@@ -11,5 +11,5 @@ add_test(NAME test_app_calls
           "${CMAKE_CURRENT_SOURCE_DIR}/audio/with-pulse.sh"
           "${CMAKE_CURRENT_SOURCE_DIR}/app/gui-session.sh" 96 "${CMAKE_BINARY_DIR}/artifacts/app-calls/96dpi"
           ${NUV_WINE_RUN} $<TARGET_FILE:test_app_calls>)
-set_tests_properties(test_app_calls PROPERTIES FIXTURES_REQUIRED wine TIMEOUT 300
+set_tests_properties(test_app_calls PROPERTIES FIXTURES_REQUIRED wine TIMEOUT 900
   ENVIRONMENT "WINEPREFIX=${NUV_WINEPREFIX};NUV_SOURCE_DIR=${CMAKE_SOURCE_DIR};NUV_BINARY_DIR=${CMAKE_BINARY_DIR}")

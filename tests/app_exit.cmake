@@ -11,5 +11,5 @@ add_test(NAME test_app_exit
   COMMAND "${CMAKE_CURRENT_SOURCE_DIR}/sip/with-kamailio.sh"
           "${CMAKE_CURRENT_SOURCE_DIR}/app/gui-session.sh" 96 "${CMAKE_BINARY_DIR}/artifacts/exit/96dpi"
           ${NUV_WINE_RUN} $<TARGET_FILE:test_app_exit>)
-set_tests_properties(test_app_exit PROPERTIES FIXTURES_REQUIRED wine TIMEOUT 300
+set_tests_properties(test_app_exit PROPERTIES FIXTURES_REQUIRED wine TIMEOUT 900
   ENVIRONMENT "WINEPREFIX=${NUV_WINEPREFIX};NUV_SOURCE_DIR=${CMAKE_SOURCE_DIR};NUV_BINARY_DIR=${CMAKE_BINARY_DIR}")

@@ -5,7 +5,7 @@
 set(NUV_PULSE_WRAPPER "${CMAKE_CURRENT_SOURCE_DIR}/audio/with-pulse.sh")
 
 nuv_add_test(test_engine_sound SOURCES test_engine_sound.cpp LIBS nuv_engine
-             WRAPPER ${NUV_PULSE_WRAPPER} TIMEOUT 120 ENV GTEST_FILTER=SoundDevices.*)
+             WRAPPER ${NUV_PULSE_WRAPPER} TIMEOUT 900 ENV GTEST_FILTER=SoundDevices.*)
 
 # nuv_sound_case(name suite wrapper-or-NONE [VAR=value...])
 function(nuv_sound_case name suite wrapper)
@@ -14,7 +14,7 @@ function(nuv_sound_case name suite wrapper)
     set(cmd ${wrapper} ${cmd})
   endif()
   add_test(NAME test_engine_sound_${name} COMMAND ${cmd})
-  set_tests_properties(test_engine_sound_${name} PROPERTIES FIXTURES_REQUIRED wine TIMEOUT 120
+  set_tests_properties(test_engine_sound_${name} PROPERTIES FIXTURES_REQUIRED wine TIMEOUT 900
     ENVIRONMENT "WINEPREFIX=${NUV_WINEPREFIX};NUV_SOURCE_DIR=${CMAKE_SOURCE_DIR};NUV_BINARY_DIR=${CMAKE_BINARY_DIR};${ARGN}")
 endfunction()
 

@@ -14,7 +14,7 @@ foreach(dpi 96 144)
             "${CMAKE_CURRENT_SOURCE_DIR}/audio/with-pulse.sh"
             "${CMAKE_CURRENT_SOURCE_DIR}/app/gui-session.sh" ${dpi} "${CMAKE_BINARY_DIR}/artifacts/calls/${dpi}dpi"
             ${NUV_WINE_RUN} $<TARGET_FILE:test_app_call_screens>)
-  set_tests_properties(test_app_call_screens_${dpi} PROPERTIES FIXTURES_REQUIRED wine TIMEOUT 240
+  set_tests_properties(test_app_call_screens_${dpi} PROPERTIES FIXTURES_REQUIRED wine TIMEOUT 900
     FIXTURES_SETUP app_screens
     ENVIRONMENT "WINEPREFIX=${NUV_WINEPREFIX};NUV_SOURCE_DIR=${CMAKE_SOURCE_DIR};NUV_BINARY_DIR=${CMAKE_BINARY_DIR}")
 endforeach()

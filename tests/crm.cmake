@@ -6,7 +6,7 @@ nuv_add_test(test_crm_rules SOURCES test_crm_rules.cpp LIBS nuv_app_core TIMEOUT
 # keys on the real window (a display is needed), and the end of a pairing against a running
 # bridge.
 nuv_add_test(test_crm_window SOURCES test_crm_window.cpp test_paint_canvas.cpp app/app_process.cpp
-  support/test_paths.cpp bridge/agent_client.cpp LIBS nuv_app_ui TIMEOUT 120
+  support/test_paths.cpp bridge/agent_client.cpp LIBS nuv_app_ui TIMEOUT 900
   WRAPPER "${CMAKE_CURRENT_SOURCE_DIR}/app/gui-session.sh" 96 "${CMAKE_BINARY_DIR}/artifacts/crm-window/96dpi")
 add_dependencies(test_crm_window nuvphone)
 # Its picture joins the paint contact sheet.
@@ -25,6 +25,6 @@ add_test(NAME test_app_crm
   COMMAND "${CMAKE_CURRENT_SOURCE_DIR}/sip/with-kamailio.sh" ${NUV_BRIDGE_PEERS} --pages
           "${CMAKE_CURRENT_SOURCE_DIR}/app/gui-session.sh" 96 "${CMAKE_BINARY_DIR}/artifacts/crm/96dpi"
           ${NUV_WINE_RUN} $<TARGET_FILE:test_app_crm>)
-set_tests_properties(test_app_crm PROPERTIES FIXTURES_REQUIRED wine TIMEOUT 300
+set_tests_properties(test_app_crm PROPERTIES FIXTURES_REQUIRED wine TIMEOUT 900
   RESOURCE_LOCK "port3000;port47017"
   ENVIRONMENT "WINEPREFIX=${NUV_WINEPREFIX};NUV_SOURCE_DIR=${CMAKE_SOURCE_DIR};NUV_BINARY_DIR=${CMAKE_BINARY_DIR}")

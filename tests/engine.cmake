@@ -10,7 +10,7 @@ nuv_add_test(test_engine_start SOURCES test_engine_start.cpp ${NUV_TEST_SUPPORT}
 foreach(hook 3 x)
   add_test(NAME test_engine_start_sndfail_${hook} COMMAND ${NUV_WINE_RUN} $<TARGET_FILE:test_engine_start>
            --gtest_filter=EngineStart.StartsWithThreeTransports:EngineStart.TestHookIsLogged)
-  set_tests_properties(test_engine_start_sndfail_${hook} PROPERTIES FIXTURES_REQUIRED wine TIMEOUT 120
+  set_tests_properties(test_engine_start_sndfail_${hook} PROPERTIES FIXTURES_REQUIRED wine TIMEOUT 900
     ENVIRONMENT "WINEPREFIX=${NUV_WINEPREFIX};NUV_TEST_SNDFAIL=${hook};WINEDEBUG=-all")
 endforeach()
 

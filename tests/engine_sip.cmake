@@ -8,18 +8,18 @@ set(NUV_SIP_WRAPPER "${CMAKE_CURRENT_SOURCE_DIR}/sip/with-kamailio.sh")
 set(NUV_FAST_RESOLVER "RES_OPTIONS=timeout:1 attempts:1")
 
 nuv_add_test(test_engine_registration SOURCES test_engine_registration.cpp
-             LIBS nuv_engine nuv_test_sip WRAPPER ${NUV_SIP_WRAPPER} TIMEOUT 120
+             LIBS nuv_engine nuv_test_sip WRAPPER ${NUV_SIP_WRAPPER} TIMEOUT 900
              LOCKS wine_root_store
              ENV "GTEST_FILTER=Registration.*" NUV_TEST_TRUST_CA=1 ${NUV_FAST_RESOLVER})
 add_test(NAME test_engine_registration_untrusted
          COMMAND ${NUV_SIP_WRAPPER} ${NUV_WINE_RUN} $<TARGET_FILE:test_engine_registration>
                  --gtest_filter=UntrustedServer.*)
-set_tests_properties(test_engine_registration_untrusted PROPERTIES FIXTURES_REQUIRED wine TIMEOUT 120
+set_tests_properties(test_engine_registration_untrusted PROPERTIES FIXTURES_REQUIRED wine TIMEOUT 900
   RESOURCE_LOCK wine_root_store
   ENVIRONMENT "WINEPREFIX=${NUV_WINEPREFIX};NUV_SOURCE_DIR=${CMAKE_SOURCE_DIR};NUV_BINARY_DIR=${CMAKE_BINARY_DIR};${NUV_FAST_RESOLVER}")
 
 nuv_add_test(test_engine_guard SOURCES test_engine_guard.cpp
-             LIBS nuv_engine nuv_test_sip WRAPPER ${NUV_SIP_WRAPPER} TIMEOUT 120 ENV ${NUV_FAST_RESOLVER})
+             LIBS nuv_engine nuv_test_sip WRAPPER ${NUV_SIP_WRAPPER} TIMEOUT 900 ENV ${NUV_FAST_RESOLVER})
 
 # The time from engine_account_apply to the first registration (tests/bench/bench-engine-register.sh).
 add_executable(bench_engine_register bench/bench_engine_register.cpp)

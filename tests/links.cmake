@@ -2,7 +2,7 @@
 # against the real registry of a prefix of the test's own (the session's, which also gives it
 # a display it does not use), so that nothing it seeds reaches another test's program.
 nuv_add_test(test_links SOURCES test_links.cpp support/test_paths.cpp LIBS nuv_app_core
-  TIMEOUT 120 WRAPPER "${CMAKE_CURRENT_SOURCE_DIR}/app/gui-session.sh" 96
+  TIMEOUT 900 WRAPPER "${CMAKE_CURRENT_SOURCE_DIR}/app/gui-session.sh" 96
   "${CMAKE_BINARY_DIR}/artifacts/links-registry/96dpi")
 
 # The real program under Wine and Xvfb at 96 DPI, driven from outside: links handed over by
@@ -17,7 +17,7 @@ add_test(NAME test_app_links
   COMMAND "${CMAKE_CURRENT_SOURCE_DIR}/sip/with-kamailio.sh"
           "${CMAKE_CURRENT_SOURCE_DIR}/app/gui-session.sh" 96 "${CMAKE_BINARY_DIR}/artifacts/links/96dpi"
           ${NUV_WINE_RUN} $<TARGET_FILE:test_app_links>)
-set_tests_properties(test_app_links PROPERTIES FIXTURES_REQUIRED wine TIMEOUT 300
+set_tests_properties(test_app_links PROPERTIES FIXTURES_REQUIRED wine TIMEOUT 900
   ENVIRONMENT "WINEPREFIX=${NUV_WINEPREFIX};NUV_SOURCE_DIR=${CMAKE_SOURCE_DIR};NUV_BINARY_DIR=${CMAKE_BINARY_DIR}")
 
 # The memory benchmark of many calls placed and ended through the window

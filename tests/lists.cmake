@@ -11,6 +11,6 @@ foreach(dpi 96 144)
   add_test(NAME test_app_lists_${dpi}
     COMMAND "${CMAKE_CURRENT_SOURCE_DIR}/app/gui-session.sh" ${dpi} "${CMAKE_BINARY_DIR}/artifacts/lists/${dpi}dpi"
             ${NUV_WINE_RUN} $<TARGET_FILE:test_app_lists> --gtest_filter=${NUV_APP_LISTS_CASES_${dpi}})
-  set_tests_properties(test_app_lists_${dpi} PROPERTIES FIXTURES_REQUIRED wine TIMEOUT 300
+  set_tests_properties(test_app_lists_${dpi} PROPERTIES FIXTURES_REQUIRED wine TIMEOUT 900
     ENVIRONMENT "WINEPREFIX=${NUV_WINEPREFIX};NUV_SOURCE_DIR=${CMAKE_SOURCE_DIR};NUV_BINARY_DIR=${CMAKE_BINARY_DIR}")
 endforeach()

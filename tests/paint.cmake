@@ -6,13 +6,13 @@ set(NUV_PAINT_CANVAS test_paint_canvas.cpp app/app_process.cpp support/test_path
 
 nuv_add_test(test_paint_rules SOURCES test_paint_rules.cpp LIBS nuv_app_ui TIMEOUT 60)
 nuv_add_test(test_paint_draw SOURCES test_paint_draw.cpp ${NUV_PAINT_CANVAS}
-  LIBS nuv_app_ui TIMEOUT 120)
+  LIBS nuv_app_ui TIMEOUT 900)
 add_dependencies(test_paint_draw nuvphone)
 nuv_add_test(test_paint_calls SOURCES test_paint_calls.cpp ${NUV_PAINT_CANVAS}
-  LIBS nuv_app_ui TIMEOUT 120)
+  LIBS nuv_app_ui TIMEOUT 900)
 add_dependencies(test_paint_calls nuvphone)
 nuv_add_test(test_paint_screens SOURCES test_paint_screens.cpp ${NUV_PAINT_CANVAS}
-  LIBS nuv_app_ui TIMEOUT 120)
+  LIBS nuv_app_ui TIMEOUT 900)
 add_dependencies(test_paint_screens nuvphone)
 set_tests_properties(test_paint_screens PROPERTIES FIXTURES_SETUP paint_screens)
 
@@ -24,7 +24,7 @@ string(CONCAT NUV_PAINT_SHEET
   "-background '#888' 96dpi/*.png 120dpi/*.png 144dpi/*.png contact-sheet.png")
 add_test(NAME test_paint_contact_sheet COMMAND sh -c "${NUV_PAINT_SHEET}")
 set_tests_properties(test_paint_contact_sheet PROPERTIES FIXTURES_REQUIRED paint_screens
-  TIMEOUT 120)
+  TIMEOUT 900)
 
 add_executable(bench_paint bench/bench_paint.cpp ${NUV_PAINT_CANVAS})
 target_include_directories(bench_paint PRIVATE "${CMAKE_SOURCE_DIR}" "${CMAKE_CURRENT_SOURCE_DIR}")

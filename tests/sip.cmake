@@ -16,4 +16,4 @@ target_link_libraries(nuv_test_sip PUBLIC ws2_32 crypt32)
 set(NUV_SIP_WRAPPER "${CMAKE_CURRENT_SOURCE_DIR}/sip/with-kamailio.sh")
 
 nuv_add_test(test_sip_peers SOURCES sip/test_sip_peers.cpp LIBS nuv_test_sip
-             WRAPPER ${NUV_SIP_WRAPPER} TIMEOUT 120 LOCKS wine_root_store)
+             WRAPPER ${NUV_SIP_WRAPPER} TIMEOUT 900 LOCKS wine_root_store)

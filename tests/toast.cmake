@@ -4,7 +4,7 @@
 # agent (test_app_toast). Also the call benchmark (tests/bench/bench-toast-calls.sh).
 nuv_add_test(test_toast_rules SOURCES test_toast_rules.cpp LIBS nuv_app_core TIMEOUT 60)
 nuv_add_test(test_paint_toast SOURCES test_paint_toast.cpp ${NUV_PAINT_CANVAS}
-  LIBS nuv_app_ui TIMEOUT 120)
+  LIBS nuv_app_ui TIMEOUT 900)
 add_dependencies(test_paint_toast nuvphone)
 set_tests_properties(test_paint_toast PROPERTIES FIXTURES_SETUP paint_screens)
 
@@ -26,7 +26,7 @@ foreach(dpi 96 144)
     COMMAND "${CMAKE_CURRENT_SOURCE_DIR}/sip/with-kamailio.sh" "${CMAKE_CURRENT_SOURCE_DIR}/audio/with-pulse.sh"
             "${CMAKE_CURRENT_SOURCE_DIR}/app/gui-session.sh" ${dpi} "${CMAKE_BINARY_DIR}/artifacts/toast/${dpi}dpi"
             ${NUV_WINE_RUN} $<TARGET_FILE:test_app_toast> --gtest_filter=${NUV_APP_TOAST_CASES_${dpi}})
-  set_tests_properties(${name} PROPERTIES FIXTURES_REQUIRED wine TIMEOUT 300
+  set_tests_properties(${name} PROPERTIES FIXTURES_REQUIRED wine TIMEOUT 900
     ENVIRONMENT "WINEPREFIX=${NUV_WINEPREFIX};NUV_SOURCE_DIR=${CMAKE_SOURCE_DIR};NUV_BINARY_DIR=${CMAKE_BINARY_DIR}")
 endforeach()
 

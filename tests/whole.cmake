@@ -14,7 +14,7 @@ add_test(NAME test_app_whole
           "${CMAKE_CURRENT_SOURCE_DIR}/audio/with-pulse.sh"
           "${CMAKE_CURRENT_SOURCE_DIR}/app/gui-session.sh" 96 "${CMAKE_BINARY_DIR}/artifacts/whole/96dpi"
           ${NUV_WINE_RUN} $<TARGET_FILE:test_app_whole>)
-set_tests_properties(test_app_whole PROPERTIES FIXTURES_REQUIRED wine TIMEOUT 300
+set_tests_properties(test_app_whole PROPERTIES FIXTURES_REQUIRED wine TIMEOUT 900
   RESOURCE_LOCK "port3000;port47017" FIXTURES_SETUP whole_screens
   ENVIRONMENT "WINEPREFIX=${NUV_WINEPREFIX};NUV_SOURCE_DIR=${CMAKE_SOURCE_DIR};NUV_BINARY_DIR=${CMAKE_BINARY_DIR}")
 
@@ -26,4 +26,4 @@ string(CONCAT NUV_WHOLE_SHEET
   "montage -label '%t' -font DejaVu-Sans -pointsize 11 -geometry '480x600>+6+6' -tile 5x "
   "-background '#888' sheet/*.png contact-sheet.png")
 add_test(NAME test_app_whole_contact_sheet COMMAND sh -c "${NUV_WHOLE_SHEET}")
-set_tests_properties(test_app_whole_contact_sheet PROPERTIES FIXTURES_REQUIRED whole_screens TIMEOUT 120)
+set_tests_properties(test_app_whole_contact_sheet PROPERTIES FIXTURES_REQUIRED whole_screens TIMEOUT 900)

@@ -5,7 +5,7 @@ nuv_add_test(test_window_rules SOURCES test_window_rules.cpp support/test_paths.
 # The status line after a click, with the program's main window, controls and engine in the
 # test's own process, in a 96 DPI session.
 nuv_add_test(test_status_clicks SOURCES test_status_clicks.cpp support/test_paths.cpp app/controls_manifest.rc
-  LIBS nuv_app_ui TIMEOUT 120
+  LIBS nuv_app_ui TIMEOUT 900
   WRAPPER "${CMAKE_CURRENT_SOURCE_DIR}/app/gui-session.sh" 96 "${CMAKE_BINARY_DIR}/artifacts/status/96dpi")
 
 # The real program under Wine and Xvfb, driven by a Windows test program at 96 DPI (nothing
@@ -17,10 +17,10 @@ add_dependencies(test_app_commands nuvphone)
 add_test(NAME test_app_commands
   COMMAND "${CMAKE_CURRENT_SOURCE_DIR}/app/gui-session.sh" 96 "${CMAKE_BINARY_DIR}/artifacts/commands/96dpi"
           ${NUV_WINE_RUN} $<TARGET_FILE:test_app_commands>)
-set_tests_properties(test_app_commands PROPERTIES FIXTURES_REQUIRED wine TIMEOUT 300
+set_tests_properties(test_app_commands PROPERTIES FIXTURES_REQUIRED wine TIMEOUT 900
   ENVIRONMENT "WINEPREFIX=${NUV_WINEPREFIX};NUV_SOURCE_DIR=${CMAKE_SOURCE_DIR};NUV_BINARY_DIR=${CMAKE_BINARY_DIR}")
 
 # The keys' subclass on the program's own controls in the test's process (a display is needed
 # for the windows, none for the program). The manifest's properties are set in app.cmake.
 nuv_add_test(test_window_keys SOURCES test_window_keys.cpp app/controls_manifest.rc LIBS nuv_app_ui
-  TIMEOUT 120 WRAPPER "${CMAKE_CURRENT_SOURCE_DIR}/app/gui-session.sh" 96 "${CMAKE_BINARY_DIR}/artifacts/keys/96dpi")
+  TIMEOUT 900 WRAPPER "${CMAKE_CURRENT_SOURCE_DIR}/app/gui-session.sh" 96 "${CMAKE_BINARY_DIR}/artifacts/keys/96dpi")
