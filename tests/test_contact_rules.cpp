@@ -290,8 +290,9 @@ TEST_F(ContactRules, FormSaveKeepsNothingCutShortAndFindsTheEditedContactAgain)
         wcscpy(form.number, n.number.c_str());
         contact_form_outcome outcome;
         EXPECT_EQ(n.result, contact_form_save(&form, &outcome)) << n.why;
-        if (n.result == CONTACT_FORM_LONG_NUMBER)
+        if (n.result == CONTACT_FORM_LONG_NUMBER) {
             EXPECT_STREQ(L"That number is too long (at most 63 characters).", outcome.status);
+        }
         hold({{L"Anna", L"0821234567", 0}, {L"Ben", L"0215550100", 0}});
     }
 

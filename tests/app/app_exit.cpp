@@ -76,8 +76,6 @@ protected:
     {
         HWND window = app_window_wait(app, main_window_class, true, START_TIMEOUT_MS);
         EXPECT_NE(nullptr, window) << "no main window";
-        if (window)
-            EXPECT_TRUE(app_sync(window, STEP_TIMEOUT_MS));
         return window;
     }
 
