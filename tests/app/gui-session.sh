@@ -8,8 +8,9 @@
 # artifact folder, and the PNG appears beside it once the request file is gone. The session
 # is named after its artifact folder: a second session of the same name refuses to start
 # while the first runs. WINEPREFIX names the build's ready prefix, which is left untouched;
-# the session's prefix and display end with it. The session fails when its programs would
-# not see the DPI asked for (tests/app/session_dpi.cpp reads it).
+# the session's prefix and display end with it. The session starts its command once a window
+# can be made on its desktop, and fails when its programs would not see the DPI asked for
+# (tests/app/session_dpi.cpp checks both).
 set -euo pipefail
 dpi=$1 artifacts=$2
 shift 2
@@ -106,7 +107,15 @@ REGEDIT4
 "Segoe UI"="Liberation Sans"
 REG
 wine regedit /S "$(winepath -w "$work/dpi.reg" 2>/dev/null {lock}>&- {port_lock}>&-)" >/dev/null 2>&1 {lock}>&- {port_lock}>&-
-seen=$(wine "$NUV_BINARY_DIR/tests/session_dpi.exe" 2>/dev/null {lock}>&- {port_lock}>&- | tr -d '\r') || true
+# A desktop that never came up (its helper process lost under load) makes every window of the
+# session fail: the server, and the desktop with it, is started again before the test runs.
+for attempt in 1 2 3; do
+  seen=$(wine "$NUV_BINARY_DIR/tests/session_dpi.exe" 2>/dev/null {lock}>&- {port_lock}>&- | tr -d '\r') || true
+  [ -n "$seen" ] && break
+  echo "gui-session: no window could be made on the desktop (try $attempt); restarting Wine's server" >&2
+  wineserver -k >/dev/null 2>&1 || true
+  wineserver -w >/dev/null 2>&1 || true
+done
 if [ "$seen" != "$dpi $dpi" ]; then
   echo "gui-session: asked for $dpi DPI, a program sees \"$seen\" (LOGPIXELSX LOGPIXELSY)" >&2
   exit 1

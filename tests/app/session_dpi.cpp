@@ -1,6 +1,7 @@
-// The screen's DPI as a program of the GUI session sees it (tests/app/gui-session.sh checks it
-// once per session): "<LOGPIXELSX> <LOGPIXELSY>" on standard output, for a DPI-aware process
-// as the program is one.
+// What a program of the GUI session sees (tests/app/gui-session.sh checks it once per
+// session): "<LOGPIXELSX> <LOGPIXELSY>" on standard output, for a DPI-aware process as the
+// program is one, once a top-level window can be made on the session's desktop; exit code 2
+// when no window can be made.
 #include <windows.h>
 
 #include <stdio.h>
@@ -8,6 +9,17 @@
 int main(void)
 {
     SetProcessDPIAware();
+    // Under Wine the desktop comes with a helper process, which a loaded machine can start
+    // later than a window's creation waits for it.
+    HWND window = NULL;
+    for (ULONGLONG end = GetTickCount64() + 60000; !window && GetTickCount64() < end; Sleep(100)) {
+        if (IsWindow(GetDesktopWindow()))
+            window = CreateWindowExW(0, L"STATIC", L"", WS_POPUP, 0, 0, 10, 10, NULL, NULL,
+                                     GetModuleHandleW(NULL), NULL);
+    }
+    if (!window)
+        return 2;
+    DestroyWindow(window);
     HDC screen = GetDC(NULL);
     if (!screen)
         return 1;
