@@ -156,16 +156,23 @@ std::string sdp_direction(const char *msg)
 }
 
 // Starts a sipp scenario as the far end on 127.0.0.1 (args: sipp arguments such as keys)
-// and calls it. Returns the call id once the call's media is up, or -1; mark gets the event
-// position before the call.
-int call_far_end(const char *scenario, const char *args, sip_sipp *uas, int *mark)
+// and calls it: straight at its address, or, behind_server, as "dave" through kamailio,
+// where it is registered first. Returns the call id once the call's media is up, or -1;
+// mark gets the event position before the call.
+int call_far_end(const char *scenario, const char *args, sip_sipp *uas, int *mark, bool behind_server = false)
 {
     char all[256];
     snprintf(all, sizeof all, "-i 127.0.0.1 -m 1 %s", args);
     if (sip_sipp_start(scenario, all, uas) != 0)
         return -1;
     char uri[128];
-    snprintf(uri, sizeof uri, "sip:uas@127.0.0.1:%d", uas->port);
+    snprintf(uri, sizeof uri, "127.0.0.1:%d", uas->port);
+    if (behind_server && sip_server_bind("dave", "dave-auth", "dave-pw", uri, 300) != 0)
+        return -1;
+    if (behind_server)
+        snprintf(uri, sizeof uri, "dave");
+    else
+        snprintf(uri, sizeof uri, "sip:uas@127.0.0.1:%d", uas->port);
     *mark = recorder_mark();
     int id = engine_call_make(uri);
     if (id < 0 || wait_event(*mark, EV_MEDIA_STATE, id, 1) < 0)
@@ -186,6 +193,26 @@ int call_bob(int *mark)
         return -1;
     return id;
 }
+
+// Requests the stack sent inside a dialog (with a To tag) that carry digest credentials,
+// counted as they leave, so that none can be missed by a look at the far end's log.
+LONG credentials_sent_in_dialog;
+
+pj_status_t credentials_on_tx_request(pjsip_tx_data *tdata)
+{
+    const pjsip_msg *msg = tdata->msg;
+    const pjsip_to_hdr *to = (const pjsip_to_hdr *)pjsip_msg_find_hdr(msg, PJSIP_H_TO, nullptr);
+    if (to && to->tag.slen > 0 &&
+        (pjsip_msg_find_hdr(msg, PJSIP_H_AUTHORIZATION, nullptr) ||
+         pjsip_msg_find_hdr(msg, PJSIP_H_PROXY_AUTHORIZATION, nullptr)))
+        InterlockedIncrement(&credentials_sent_in_dialog);
+    return PJ_SUCCESS;
+}
+
+pjsip_module credentials_watch = {
+    nullptr, nullptr, {(char *)"mod-test-credentials", 20}, -1, PJSIP_MOD_PRIORITY_APPLICATION,
+    nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, credentials_on_tx_request, nullptr, nullptr,
+};
 
 // The call the Calls suite keeps up from one case to the next; -1 when none.
 int live_call = -1;
@@ -737,11 +764,13 @@ TEST(Calls, RefusedAndCancelledCallsEndWithTheirCodes)
     EXPECT_EQ(-1, wait_event(mark, EV_CALL_STATE, id, 5, nullptr, 0)) << events();
 }
 
-// Digest credentials go only to the SIP server. Kamailio's challenge to our INVITE was
-// answered (the calls above went through it); a far end that challenges the re-INVITE and
-// the BYE with a realm of its own, from the server's own address, gets no credentials, and
-// neither does a caller outside the server (let in with server_only off) that challenges
-// our BYE with the server's realm. The failed re-INVITE leaves the call up; the BYE ends it.
+// Digest credentials go only to the SIP server, and never for a request inside a call.
+// Kamailio's challenge to our INVITE was answered (the calls above went through it). Far
+// ends that challenge what we send inside the call get no credentials: from the server's own
+// address with a realm of their own or with the server's (which they see in our requests),
+// registered behind the server and challenging through it, or calling us from another host
+// (let in with server_only off). A failed re-INVITE leaves the call up; the phone ends the
+// call at the BYE, whatever its answer.
 TEST(Calls, ChallengesFromOthersGetNoCredentials)
 {
     static char msg[16384];
@@ -752,60 +781,111 @@ TEST(Calls, ChallengesFromOthersGetNoCredentials)
                    strstr(msg, "Proxy-Authorization: Digest username=\"alice\", realm=\"127.0.0.1\"");
     EXPECT_TRUE(answered) << "no INVITE with alice's credentials among " << invites;
     ASSERT_TRUE(wait_for(2000, [] { return engine_call_count() == 0; }));
+    if (credentials_watch.id < 0) {
+        ASSERT_EQ(PJ_SUCCESS, pjsip_endpt_register_module(pjsua_get_pjsip_endpt(), &credentials_watch));
+    }
 
+    enum { CALLEE, CALLEE_BEHIND_SERVER, CALLER };
+    struct Row {
+        const char *why;
+        int far_end;
+        const char *scenario;
+        const char *realm;
+        int challenges; // the far end's challenges: to the re-INVITE of a hold, then to the BYE
+        const char *challenge;
+    };
+    const Row rows[] = {
+        {"a callee on the server's address, with a realm of its own", CALLEE, "uas-challenge", "far-end.example", 2,
+         "SIP/2.0 401 Unauthorized"},
+        {"a callee on the server's address, with the server's realm", CALLEE, "uas-challenge-bye", "127.0.0.1", 1,
+         "SIP/2.0 407 Proxy Authentication Required"},
+        {"a callee registered behind the server, through it, with the server's realm", CALLEE_BEHIND_SERVER,
+         "uas-challenge-bye", "127.0.0.1", 1, "SIP/2.0 407 Proxy Authentication Required"},
+        {"a caller from another host, with the server's realm", CALLER, "uac-challenge-bye", "127.0.0.1", 1,
+         "SIP/2.0 401 Unauthorized"},
+    };
     static char messages[65536];
-    sip_sipp uas = {};
-    int mark;
-    int id = call_far_end("uas-challenge", "-key realm far-end.example", &uas, &mark);
+    for (const Row &r : rows) {
+        SCOPED_TRACE(r.why);
+        LONG sent = credentials_sent_in_dialog;
+        sip_sipp peer = {};
+        int mark, id;
+        char args[256];
+        if (r.far_end == CALLER) {
+            account_config open = alice_account(TRANSPORT_UDP, SRTP_OFF);
+            open.server_only = 0;
+            mark = recorder_mark();
+            ASSERT_EQ(0, engine_account_apply(&open));
+            ASSERT_GE(wait_event(mark, EV_REGISTRATION, 0, 1), 0) << events();
+            snprintf(args, sizeof args, "-i 127.0.0.2 -m 1 -s alice -key from_user caller9 -key realm %s 127.0.0.1:%d",
+                     r.realm, engine_transport_port(TRANSPORT_UDP));
+            mark = recorder_mark();
+            ASSERT_EQ(0, sip_sipp_start(r.scenario, args, &peer));
+            engine_event ev;
+            ASSERT_GE(wait_event(mark, EV_INCOMING_CALL, -1, -1, &ev), 0) << events();
+            EXPECT_EQ(0, ev.value);
+            id = ev.call_id;
+            EXPECT_EQ(0, engine_call_answer(id, 0));
+            ASSERT_GE(wait_event(mark, EV_CALL_STATE, id, 5), 0) << events();
+        } else {
+            snprintf(args, sizeof args, "-key realm %s", r.realm);
+            id = call_far_end(r.scenario, args, &peer, &mark, r.far_end == CALLEE_BEHIND_SERVER);
+            ASSERT_GE(id, 0) << engine_last_error() << events();
+        }
+        if (r.challenges == 2) {
+            EXPECT_EQ(0, engine_call_hold(id, 1));
+            // The re-INVITE's challenge is acknowledged; the call stays up, not held.
+            EXPECT_TRUE(wait_for(SIP_STEP_MS, [&] {
+                sip_sipp_messages(&peer, messages, sizeof messages);
+                const char *first = strstr(messages, "\nACK sip:");
+                return first && strstr(first + 1, "\nACK sip:");
+            })) << messages;
+            EXPECT_TRUE(pjsua_call_is_active(id));
+            EXPECT_EQ(-1, wait_event(mark, EV_CALL_STATE, id, 6, nullptr, 0)) << events();
+        }
+        EXPECT_EQ(0, engine_call_hangup(id));
+        ASSERT_GE(wait_event(mark, EV_CALL_STATE, id, 6), 0) << "the call did not end on the phone" << events();
+        // The stack reports the end at once and lets the call go once the BYE is answered:
+        // a BYE sent again with credentials, which the far end leaves unanswered, would hold
+        // it until that transaction times out, and would have been counted by then.
+        EXPECT_TRUE(wait_for(SIP_STEP_MS, [] { return engine_call_count() == 0; }));
+        EXPECT_EQ(sent, credentials_sent_in_dialog) << "credentials went out inside the call";
+        EXPECT_TRUE(wait_for(SIP_STEP_MS, [&] {
+            sip_sipp_messages(&peer, messages, sizeof messages);
+            int n = 0;
+            for (const char *p = strstr(messages, r.challenge); p; p = strstr(p + 1, r.challenge))
+                n++;
+            return n >= r.challenges;
+        })) << messages;
+        sip_sipp_stop(&peer);
+        sip_sipp_messages(&peer, messages, sizeof messages);
+        EXPECT_EQ(nullptr, strstr(messages, "Authorization:")) << messages;
+        if (r.far_end == CALLER) {
+            ASSERT_EQ(0, register_alice(TRANSPORT_UDP, SRTP_OFF)) << events();
+        }
+    }
+}
+
+// A start whose server names did not resolve (or a registrar that answers from an address
+// its name does not give) leaves no learnt address or realm. The REGISTER's challenge
+// teaches the realm whatever its source, so kamailio's challenge to the next call is
+// answered.
+TEST(Calls, CallsAreAuthorisedAfterAStartWithoutTheServersAddress)
+{
+    ASSERT_GE(bob, 0);
+    ASSERT_TRUE(wait_for(SIP_STEP_MS, [] { return engine_call_count() == 0; }));
+    engine_server_addr_reset();
+    engine_server_realms_reset();
+    int mark = recorder_mark();
+    ASSERT_EQ(PJ_SUCCESS, pjsua_acc_set_registration(engine_account_id(), PJ_TRUE));
+    ASSERT_GE(wait_event(mark, EV_REGISTRATION, 0, 1), 0) << events();
+    EXPECT_EQ(1, engine_server_realm_known("127.0.0.1"));
+    int closed = sip_ua_event_count(bob, "CALL_CLOSED");
+    int id = call_bob(&mark);
     ASSERT_GE(id, 0) << engine_last_error() << events();
-    EXPECT_EQ(0, engine_call_hold(id, 1));
-    // The re-INVITE's 401 is acknowledged; the call stays up, not held.
-    EXPECT_TRUE(wait_for(5000, [&] {
-        sip_sipp_messages(&uas, messages, sizeof messages);
-        const char *first = strstr(messages, "\nACK sip:");
-        return first && strstr(first + 1, "\nACK sip:");
-    })) << messages;
-    EXPECT_TRUE(pjsua_call_is_active(id));
-    EXPECT_EQ(-1, wait_event(mark, EV_CALL_STATE, id, 6, nullptr, 0)) << events();
     EXPECT_EQ(0, engine_call_hangup(id));
     ASSERT_GE(wait_event(mark, EV_CALL_STATE, id, 6), 0) << events();
-    EXPECT_TRUE(wait_for(5000, [&] {
-        sip_sipp_messages(&uas, messages, sizeof messages);
-        return strstr(messages, "SIP/2.0 401 Unauthorized") &&
-               strstr(strstr(messages, "SIP/2.0 401 Unauthorized") + 1, "SIP/2.0 401 Unauthorized");
-    })) << messages;
-    sip_sipp_stop(&uas);
-    sip_sipp_messages(&uas, messages, sizeof messages);
-    EXPECT_EQ(nullptr, strstr(messages, "Authorization:")) << messages;
-
-    // A caller from 127.0.0.2, with the server's realm.
-    account_config open = alice_account(TRANSPORT_UDP, SRTP_OFF);
-    open.server_only = 0;
-    mark = recorder_mark();
-    ASSERT_EQ(0, engine_account_apply(&open));
-    ASSERT_GE(wait_event(mark, EV_REGISTRATION, 0, 1), 0) << events();
-    char args[256];
-    snprintf(args, sizeof args, "-i 127.0.0.2 -m 1 -s alice -key from_user caller9 -key realm 127.0.0.1 127.0.0.1:%d",
-             engine_transport_port(TRANSPORT_UDP));
-    sip_sipp uac = {};
-    mark = recorder_mark();
-    ASSERT_EQ(0, sip_sipp_start("uac-challenge-bye", args, &uac));
-    engine_event ev;
-    ASSERT_GE(wait_event(mark, EV_INCOMING_CALL, -1, -1, &ev), 0) << events();
-    EXPECT_EQ(0, ev.value);
-    EXPECT_EQ(0, engine_call_answer(ev.call_id, 0));
-    ASSERT_GE(wait_event(mark, EV_CALL_STATE, ev.call_id, 5), 0) << events();
-    EXPECT_EQ(0, engine_call_hangup(ev.call_id));
-    ASSERT_GE(wait_event(mark, EV_CALL_STATE, ev.call_id, 6), 0) << events();
-    EXPECT_TRUE(wait_for(5000, [&] {
-        sip_sipp_messages(&uac, messages, sizeof messages);
-        return strstr(messages, "SIP/2.0 401 Unauthorized") != nullptr;
-    })) << messages;
-    sip_sipp_stop(&uac);
-    sip_sipp_messages(&uac, messages, sizeof messages);
-    EXPECT_EQ(nullptr, strstr(messages, "Authorization:")) << messages;
-
-    ASSERT_EQ(0, register_alice(TRANSPORT_UDP, SRTP_OFF)) << events();
+    EXPECT_EQ(0, sip_ua_wait_event(bob, "CALL_CLOSED", closed + 1, SIP_STEP_MS, nullptr)) << sip_ua_dump_text(bob);
 }
 
 // We transfer bob to carol: bob gets the REFER and reports in NOTIFYs; the first report is

@@ -595,6 +595,28 @@ TEST(Guard, EachApplyLearnsItsServersRealmAfresh)
     }
 }
 
+// A challenge to our REGISTER teaches its realm whatever its source: after a start whose
+// server names did not resolve, or from a registrar that answers from an address its name
+// does not give, nothing is learnt yet when the REGISTER is challenged.
+TEST(Guard, AChallengeToOurRegisterTeachesItsRealmFromAnyAddress)
+{
+    sip_sipp reg = {};
+    ASSERT_NO_FATAL_FAILURE(use_challenging_registrar("renewed-realm", &reg));
+    ASSERT_EQ(1, engine_server_realm_known("renewed-realm"));
+    engine_server_addr_reset();
+    engine_server_realms_reset();
+    ASSERT_EQ(0, known("127.0.0.3"));
+    ASSERT_EQ(0, engine_server_realm_known("renewed-realm"));
+    int mark = recorder_mark();
+    int one = 1;
+    ASSERT_EQ(PJ_SUCCESS, pjsua_acc_set_registration(engine_account_id(), PJ_TRUE));
+    ASSERT_GE(recorder_wait_after(mark, EV_REGISTRATION, SIP_STEP_MS, nullptr, recorder_match_value, &one), 0)
+        << events_dump();
+    sip_sipp_stop(&reg);
+    EXPECT_EQ(1, engine_server_realm_known("renewed-realm"));
+    EXPECT_EQ(1, known("127.0.0.3")) << "the answer teaches the address";
+}
+
 // 401s that answer no REGISTER of ours, from a host that is not the server, teach nothing,
 // however many come: a later server's realm is still learnt.
 TEST(Guard, StrayChallengesTeachNoRealm)
