@@ -56,8 +56,9 @@ int match_call_value(const engine_event *ev, const void *ctx)
     return (w->call < 0 || ev->call_id == w->call) && (w->value < 0 || ev->value == w->value);
 }
 
-// The first event of kind for call with value (-1: any) at or after mark, within ms.
-int wait_event(int mark, int kind, int call, int value, engine_event *out = nullptr, int ms = 8000)
+// The first event of kind for call with value (-1: any) at or after mark, within ms (the
+// limit only ends a wait for what never comes).
+int wait_event(int mark, int kind, int call, int value, engine_event *out = nullptr, int ms = SIP_STEP_MS)
 {
     call_value w = {call, value};
     return recorder_wait_after(mark, kind, ms, out, match_call_value, &w);
@@ -92,14 +93,16 @@ int ua_sent_count(int ua, const char *what)
     return n;
 }
 
-// Waits up to ms for the agent to have received (or sent) n messages starting with what.
-int wait_ua(int ua, const char *what, int n, int received = 1, int ms = 5000)
+// Waits up to ms for the agent to have received (or sent) n messages starting with what;
+// returns how many it has.
+int wait_ua(int ua, const char *what, int n, int received = 1, DWORD ms = SIP_STEP_MS)
 {
-    for (DWORD t0 = GetTickCount();; Sleep(50)) {
-        int have = received ? sip_ua_received_count(ua, what) : ua_sent_count(ua, what);
-        if (have >= n || (int)(GetTickCount() - t0) > ms)
-            return have;
-    }
+    int have = 0;
+    wait_for(ms, [&] {
+        have = received ? sip_ua_received_count(ua, what) : ua_sent_count(ua, what);
+        return have >= n;
+    });
+    return have;
 }
 
 // ---- The engine's account and peers
@@ -184,12 +187,12 @@ int call_far_end(const char *scenario, const char *args, sip_sipp *uas, int *mar
 // gets the event position before the call.
 int call_bob(int *mark)
 {
-    if (!wait_for(3000, [] { return engine_call_count() == 0; }))
+    if (!wait_for(SIP_STEP_MS, [] { return engine_call_count() == 0; }))
         return -1;
     *mark = recorder_mark();
     int incoming = sip_ua_event_count(bob, "CALL_INCOMING") + 1;
     int id = engine_call_make("bob");
-    if (id < 0 || sip_ua_wait_event(bob, "CALL_INCOMING", incoming, 5000, nullptr) != 0)
+    if (id < 0 || sip_ua_wait_event(bob, "CALL_INCOMING", incoming, SIP_STEP_MS, nullptr) != 0)
         return -1;
     return id;
 }
@@ -291,7 +294,7 @@ TEST(Calls, OfferListsCodecsInProfileOrder)
         ASSERT_GE(id, 0) << engine_last_error();
         ASSERT_LT(id, 4);
         nth++;
-        ASSERT_EQ(0, sip_ua_wait_event(bob, "CALL_INCOMING", nth, 5000, nullptr)) << sip_ua_dump_text(bob);
+        ASSERT_EQ(0, sip_ua_wait_event(bob, "CALL_INCOMING", nth, SIP_STEP_MS, nullptr)) << sip_ua_dump_text(bob);
         char payloads[64] = "";
         ASSERT_GT(sip_sdp_payloads(ua_message(bob, "INVITE", nth), payloads, sizeof payloads), 0);
         EXPECT_STREQ(r.payloads, payloads);
@@ -311,10 +314,10 @@ TEST(Calls, OfferListsCodecsInProfileOrder)
         ASSERT_GE(wait_event(mark, EV_CALL_STATE, id, 6, &ev), 0) << events();
         EXPECT_EQ(487, ev.code);
         EXPECT_EQ("1 3 6", values_since(mark, EV_CALL_STATE, id));
-        EXPECT_EQ(0, sip_ua_wait_event(bob, "CALL_CLOSED", nth, 5000, nullptr));
+        EXPECT_EQ(0, sip_ua_wait_event(bob, "CALL_CLOSED", nth, SIP_STEP_MS, nullptr));
     }
     EXPECT_LE(nth, sip_ua_received_count(bob, "CANCEL"));
-    EXPECT_TRUE(wait_for(2000, [] { return engine_call_count() == 0; }));
+    EXPECT_TRUE(wait_for(SIP_STEP_MS, [] { return engine_call_count() == 0; }));
 }
 
 // The stack's table holds four calls: a fifth is refused with the stack's reason, and
@@ -339,13 +342,13 @@ TEST(Calls, FourCallsAtMostAndHangUpAll)
     snprintf(want, sizeof want, "Could not call sip:bob@127.0.0.1:%d: %s (status %d)", env.udp_port, reason,
              PJ_ETOOMANY);
     EXPECT_STREQ(want, engine_last_error());
-    ASSERT_EQ(0, sip_ua_wait_event(bob, "CALL_INCOMING", rang + 4, 5000, nullptr)) << sip_ua_dump_text(bob);
+    ASSERT_EQ(0, sip_ua_wait_event(bob, "CALL_INCOMING", rang + 4, SIP_STEP_MS, nullptr)) << sip_ua_dump_text(bob);
 
     engine_call_hangup_all();
     for (int id : ids)
         EXPECT_GE(wait_event(mark, EV_CALL_STATE, id, 6), 0) << events();
-    EXPECT_TRUE(wait_for(2000, [] { return engine_call_count() == 0; }));
-    EXPECT_EQ(0, sip_ua_wait_event(bob, "CALL_CLOSED", rang + 4, 5000, nullptr)) << sip_ua_dump_text(bob);
+    EXPECT_TRUE(wait_for(SIP_STEP_MS, [] { return engine_call_count() == 0; }));
+    EXPECT_EQ(0, sip_ua_wait_event(bob, "CALL_CLOSED", rang + 4, SIP_STEP_MS, nullptr)) << sip_ua_dump_text(bob);
 }
 
 // A call start takes the sound device from the microphone test and the test tone, and the
@@ -364,7 +367,7 @@ TEST(Calls, CallToBobIsConfirmedWithMedia)
     EXPECT_EQ(ports_with_tests - 2, pjsua_conf_get_active_ports());
 
     int incoming = sip_ua_event_count(bob, "CALL_INCOMING") + 1;
-    ASSERT_EQ(0, sip_ua_wait_event(bob, "CALL_INCOMING", incoming, 5000, nullptr)) << sip_ua_dump_text(bob);
+    ASSERT_EQ(0, sip_ua_wait_event(bob, "CALL_INCOMING", incoming, SIP_STEP_MS, nullptr)) << sip_ua_dump_text(bob);
     // The server forwards with two workers: an answer sent at once could overtake the 180.
     ASSERT_GE(wait_event(mark, EV_CALL_STATE, id, 3), 0) << events();
     ASSERT_EQ(0, sip_ua_answer(bob));
@@ -387,7 +390,7 @@ TEST(Calls, CallToBobIsConfirmedWithMedia)
     // Audio flows both ways (bob sends a sine tone).
     int rx = 0, tx = 0;
     char codec[5];
-    EXPECT_TRUE(wait_for(5000, [&] {
+    EXPECT_TRUE(wait_for(SIP_STEP_MS, [&] {
         return engine_call_stats(id, &rx, &tx, codec, sizeof codec) == 0 && rx > 10 && tx > 10;
     })) << rx << " " << tx;
     EXPECT_STREQ("PCMA", codec);
@@ -514,7 +517,7 @@ TEST(Calls, DtmfBothWays)
     sip_ua_dtmf_digits(bob, digits, sizeof digits);
     std::string already = digits;
     EXPECT_EQ(0, engine_call_send_dtmf(live_call, "123#"));
-    ASSERT_EQ(0, sip_ua_wait_event(bob, "CALL_DTMF_START", before + 4, 8000, nullptr)) << sip_ua_dump_text(bob);
+    ASSERT_EQ(0, sip_ua_wait_event(bob, "CALL_DTMF_START", before + 4, SIP_STEP_MS, nullptr)) << sip_ua_dump_text(bob);
     sip_ua_dtmf_digits(bob, digits, sizeof digits);
     EXPECT_EQ(already + "123#", digits);
     EXPECT_EQ(0, sip_ua_received_count(bob, "INFO"));
@@ -550,7 +553,7 @@ TEST(Calls, HangUpEndsTheCall)
     ASSERT_GE(wait_event(mark, EV_CALL_STATE, id, 6, &ev), 0) << events();
     EXPECT_EQ(1, ev.outgoing);
     EXPECT_LE(byes + 1, wait_ua(bob, "BYE", byes + 1));
-    EXPECT_TRUE(wait_for(2000, [] { return engine_call_count() == 0; }));
+    EXPECT_TRUE(wait_for(SIP_STEP_MS, [] { return engine_call_count() == 0; }));
     EXPECT_EQ(-1, engine_call_send_dtmf(id, "1"));
     EXPECT_EQ(-1, engine_call_hangup(id));
     // The microphone test may run again.
@@ -581,7 +584,7 @@ TEST(Calls, AnswerWithEarlyMediaMuteAndUnmute)
     std::string key = engine_contact_key();
     ASSERT_FALSE(key.empty());
     // kamailio writes its dump about every 100 ms: the last INVITE it sent alice is this one.
-    ASSERT_TRUE(wait_for(8000, [&] {
+    ASSERT_TRUE(wait_for(SIP_STEP_MS, [&] {
         return sip_server_message(0, "INVITE sip:alice@", 0, invite, sizeof invite) > 0 && strstr(invite, key.c_str());
     })) << "kamailio sent no INVITE to the registered Contact: " << invite;
     std::string request_line(invite, strcspn(invite, "\r\n"));
@@ -635,7 +638,7 @@ TEST(Calls, RejectWithBusy)
     ASSERT_GE(bob, 0);
     char alice[128];
     snprintf(alice, sizeof alice, "sip:alice@127.0.0.1:%d", env.udp_port);
-    ASSERT_TRUE(wait_for(2000, [] { return engine_call_count() == 0; }));
+    ASSERT_TRUE(wait_for(SIP_STEP_MS, [] { return engine_call_count() == 0; }));
     int mark = recorder_mark();
     ASSERT_EQ(0, sip_ua_dial(bob, alice));
     engine_event ev;
@@ -660,7 +663,7 @@ TEST(Calls, RejectWithBusy)
 // with value 0, so it rings and is never auto-answered.
 TEST(Calls, AStraightInviteWithoutTheContactKeyIsNotTheServers)
 {
-    ASSERT_TRUE(wait_for(2000, [] { return engine_call_count() == 0; }));
+    ASSERT_TRUE(wait_for(SIP_STEP_MS, [] { return engine_call_count() == 0; }));
     int mark = recorder_mark();
     sip_probe_result r;
     ASSERT_EQ(0, sip_probe(SIP_PROBE_INVITE, "127.0.0.1", "127.0.0.1", engine_transport_port(TRANSPORT_UDP), 0, 60000,
@@ -694,7 +697,7 @@ TEST(Calls, DtmfFallsBackToSipInfo)
     EXPECT_EQ(0, engine_call_send_dtmf(id, "d"));
     EXPECT_EQ(0, engine_call_send_dtmf(id, "4#"));
     static char messages[65536];
-    EXPECT_TRUE(wait_for(5000, [&] {
+    EXPECT_TRUE(wait_for(SIP_STEP_MS, [&] {
         sip_sipp_messages(&uas, messages, sizeof messages);
         return strstr(messages, "Signal=#") != nullptr;
     })) << messages;
@@ -713,7 +716,7 @@ TEST(Calls, DtmfFallsBackToSipInfo)
 // last-error text gives the stack's reason.
 TEST(Calls, HoldWhileAReInviteIsOpenSaysWhy)
 {
-    ASSERT_TRUE(wait_for(2000, [] { return engine_call_count() == 0; }));
+    ASSERT_TRUE(wait_for(SIP_STEP_MS, [] { return engine_call_count() == 0; }));
     sip_sipp uas = {};
     int mark;
     int id = call_far_end("uas-silent-reinvite", "", &uas, &mark);
@@ -751,7 +754,7 @@ TEST(Calls, RefusedAndCancelledCallsEndWithTheirCodes)
 
     char alice[128];
     snprintf(alice, sizeof alice, "sip:alice@127.0.0.1:%d", env.udp_port);
-    ASSERT_TRUE(wait_for(2000, [] { return engine_call_count() == 0; }));
+    ASSERT_TRUE(wait_for(SIP_STEP_MS, [] { return engine_call_count() == 0; }));
     mark = recorder_mark();
     ASSERT_EQ(0, sip_ua_dial(bob, alice));
     ASSERT_GE(wait_event(mark, EV_INCOMING_CALL, -1, -1, &ev), 0) << events();
@@ -780,7 +783,7 @@ TEST(Calls, ChallengesFromOthersGetNoCredentials)
         answered = sip_server_message(1, "INVITE sip:bob", i, msg, sizeof msg) > 0 &&
                    strstr(msg, "Proxy-Authorization: Digest username=\"alice\", realm=\"127.0.0.1\"");
     EXPECT_TRUE(answered) << "no INVITE with alice's credentials among " << invites;
-    ASSERT_TRUE(wait_for(2000, [] { return engine_call_count() == 0; }));
+    ASSERT_TRUE(wait_for(SIP_STEP_MS, [] { return engine_call_count() == 0; }));
     if (credentials_watch.id < 0) {
         ASSERT_EQ(PJ_SUCCESS, pjsip_endpt_register_module(pjsua_get_pjsip_endpt(), &credentials_watch));
     }
@@ -916,7 +919,7 @@ TEST(Calls, BlindTransferHangsUpAfterTheTargetAnswers)
     EXPECT_EQ(200, ev.code);
     ASSERT_GE(wait_event(xfer, EV_CALL_STATE, id, 6, &ev), 0) << events();
     EXPECT_EQ(410, ev.code);
-    EXPECT_EQ(0, sip_ua_wait_event(carol, "CALL_ESTABLISHED", carol_calls + 1, 5000, nullptr)) << sip_ua_dump_text(carol);
+    EXPECT_EQ(0, sip_ua_wait_event(carol, "CALL_ESTABLISHED", carol_calls + 1, SIP_STEP_MS, nullptr)) << sip_ua_dump_text(carol);
 
     // What bob saw: the REFER naming carol, then our BYE; he sent the NOTIFYs.
     char refer_to[256] = "";
@@ -942,13 +945,13 @@ int ring_and_cancel(bool mute)
     int mark = recorder_mark();
     int rang = sip_ua_event_count(bob, "CALL_INCOMING");
     int id = engine_call_make("bob");
-    if (id < 0 || sip_ua_wait_event(bob, "CALL_INCOMING", rang + 1, 5000, nullptr) != 0)
+    if (id < 0 || sip_ua_wait_event(bob, "CALL_INCOMING", rang + 1, SIP_STEP_MS, nullptr) != 0)
         return -1;
     if (mute && engine_call_mute(id, 1) != 0)
         return -1;
     if (engine_call_hangup(id) != 0 || wait_event(mark, EV_CALL_STATE, id, 6) < 0)
         return -1;
-    return wait_for(2000, [] { return engine_call_count() == 0; }) ? id : -1;
+    return wait_for(SIP_STEP_MS, [] { return engine_call_count() == 0; }) ? id : -1;
 }
 
 // A blind transfer the target refuses is reported with the target's code, and our call
@@ -978,7 +981,7 @@ TEST(Calls, RefusedBlindTransferLeavesTheCallUp)
 TEST(Calls, BeingTransferredCallsTheTarget)
 {
     ASSERT_GE(bob, 0);
-    ASSERT_TRUE(wait_for(3000, [] { return engine_call_count() == 0; }));
+    ASSERT_TRUE(wait_for(SIP_STEP_MS, [] { return engine_call_count() == 0; }));
     // The stack hands out ids in turn: a muted call, two more, then the call bob transfers;
     // the call the stack places next takes the muted call's id again.
     int muted = ring_and_cancel(true);
@@ -990,7 +993,7 @@ TEST(Calls, BeingTransferredCallsTheTarget)
     ASSERT_GE(id, 0) << engine_last_error();
     ASSERT_EQ((muted + 3) % 4, id) << "the stack no longer hands out ids in turn";
     int incoming = sip_ua_event_count(bob, "CALL_INCOMING") + 1;
-    ASSERT_EQ(0, sip_ua_wait_event(bob, "CALL_INCOMING", incoming, 5000, nullptr)) << sip_ua_dump_text(bob);
+    ASSERT_EQ(0, sip_ua_wait_event(bob, "CALL_INCOMING", incoming, SIP_STEP_MS, nullptr)) << sip_ua_dump_text(bob);
     ASSERT_EQ(0, sip_ua_answer(bob));
     ASSERT_GE(wait_event(mark, EV_CALL_STATE, id, 5), 0) << events();
 
@@ -1010,7 +1013,7 @@ TEST(Calls, BeingTransferredCallsTheTarget)
             return e->outgoing && strcmp(e->number, "carol") == 0 && e->value == 5;
         }
     };
-    ASSERT_GE(recorder_wait_after(xfer, EV_CALL_STATE, 8000, &ev, Carol::match, nullptr), 0) << events();
+    ASSERT_GE(recorder_wait_after(xfer, EV_CALL_STATE, SIP_STEP_MS, &ev, Carol::match, nullptr), 0) << events();
     int placed = ev.call_id;
     EXPECT_EQ(muted, placed);
     ASSERT_GE(wait_event(xfer, EV_MEDIA_STATE, placed, 1), 0) << events();
@@ -1023,7 +1026,7 @@ TEST(Calls, BeingTransferredCallsTheTarget)
     EXPECT_EQ(0, recorder_count(EV_REQUEST_REFUSED));
 
     engine_call_hangup_all();
-    EXPECT_TRUE(wait_for(5000, [] { return engine_call_count() == 0; }));
+    EXPECT_TRUE(wait_for(SIP_STEP_MS, [] { return engine_call_count() == 0; }));
 }
 
 // A REFER while our phone still rings is declined, and no call is placed.
@@ -1083,7 +1086,7 @@ TEST(Calls, ShutdownLeavesNoStackThread)
     // A call is up when the engine stops (bob answers by himself since the TLS case): the far
     // end gets its BYE.
     ASSERT_GE(bob, 0);
-    ASSERT_TRUE(wait_for(3000, [] { return engine_call_count() == 0; }));
+    ASSERT_TRUE(wait_for(SIP_STEP_MS, [] { return engine_call_count() == 0; }));
     int mark = recorder_mark();
     int id = engine_call_make("bob");
     ASSERT_GE(id, 0) << engine_last_error();
