@@ -1,7 +1,7 @@
 // The SIP-server guard: a module that sees each request before the transaction layer and
 // silently drops what must come from the SIP server and does not; a second one that keeps
-// digest challenges from anyone but the SIP server away from the stack; and the server's
-// addresses, host names and realms they check against.
+// digest challenges away from the stack unless the SIP server may have our credentials for
+// them; and the server's addresses, host names and realms they check against.
 #include <stdio.h>
 #include <string.h>
 
@@ -56,10 +56,9 @@ static struct {
     char failed[SERVER_FAILED_MAX][SERVER_NAME_SIZE];
     pj_uint32_t failed_at[SERVER_FAILED_MAX];
     int failed_count;
-    // Realms the SIP server named when it challenged one of our pending REGISTERs. Emptied
-    // at each apply: the stack neither resends the last answer nor caches the challenge, so
-    // every REGISTER, the first after an apply included, is challenged again and teaches the
-    // realms afresh.
+    // Realms named by the challenges to our pending REGISTERs. Emptied at each apply: the
+    // first REGISTER after an apply carries no credentials, so it is challenged again and
+    // teaches the realms afresh.
     char realms[SERVER_REALM_MAX][SERVER_REALM_SIZE];
     int realm_count;
 } srv;
@@ -405,26 +404,58 @@ int engine_server_realm_known(const char *realm)
     return realm && realm_known(realm);
 }
 
-// 1 when the response answers one of our own REGISTER transactions that is still pending:
-// the transaction key holds the branch of our Via, which a sender off the path cannot guess.
-static int answers_our_register(pjsip_rx_data *rdata)
+// What a 401 or 407 answers, found from our pending client transaction for its branch and
+// CSeq method (the branch is in our Via, which a sender off the path cannot guess).
+enum {
+    CHALLENGED_OTHER,     // no such transaction, or a request of ours outside a dialog
+    CHALLENGED_REGISTER,  // one of our REGISTERs
+    CHALLENGED_IN_DIALOG, // a request we sent inside a dialog: it carries a To tag
+};
+
+static int challenged_request(pjsip_rx_data *rdata)
 {
     if (!rdata->msg_info.via || !rdata->msg_info.cseq)
-        return 0;
-    if (pjsip_method_cmp(&rdata->msg_info.cseq->method, pjsip_get_register_method()) != 0)
-        return 0;
+        return CHALLENGED_OTHER;
+    const pjsip_method *method = &rdata->msg_info.cseq->method;
     pj_str_t key;
-    if (pjsip_tsx_create_key(rdata->tp_info.pool, &key, PJSIP_ROLE_UAC, pjsip_get_register_method(), rdata) !=
-        PJ_SUCCESS)
-        return 0;
-    return pjsip_tsx_layer_find_tsx(&key, PJ_FALSE) != nullptr;
+    if (pjsip_tsx_create_key(rdata->tp_info.pool, &key, PJSIP_ROLE_UAC, method, rdata) != PJ_SUCCESS)
+        return CHALLENGED_OTHER;
+    // The reference keeps the transaction alive while we look at it; its group lock keeps the
+    // request it sent from being released or replaced on another thread meanwhile.
+    pjsip_transaction *tsx = pjsip_tsx_layer_find_tsx2(&key, PJ_TRUE);
+    if (!tsx)
+        return CHALLENGED_OTHER;
+    int what = CHALLENGED_OTHER;
+    if (pjsip_method_cmp(method, pjsip_get_register_method()) == 0) {
+        what = CHALLENGED_REGISTER;
+    } else {
+        pj_grp_lock_acquire(tsx->grp_lock);
+        const pjsip_tx_data *sent = tsx->last_tx;
+        // Once an INVITE transaction has acknowledged a final answer, its last request is the
+        // ACK, which carries the answer's To tag: only the request itself tells.
+        if (sent && sent->msg && sent->msg->type == PJSIP_REQUEST_MSG &&
+            pjsip_method_cmp(&sent->msg->line.req.method, method) == 0) {
+            const pjsip_to_hdr *to = (const pjsip_to_hdr *)pjsip_msg_find_hdr(sent->msg, PJSIP_H_TO, nullptr);
+            if (to && to->tag.slen > 0)
+                what = CHALLENGED_IN_DIALOG;
+        }
+        pj_grp_lock_release(tsx->grp_lock);
+    }
+    pj_grp_lock_dec_ref(tsx->grp_lock);
+    return what;
 }
 
-// The rule for a 401 or 407: a challenge to one of our pending REGISTERs is answered, and
-// its realms are learnt when it comes from a learnt SIP-server address (an un-REGISTER that
-// an apply sends to the previous server is answered from an address no longer learnt); any
-// other challenge is answered only when it comes from a learnt address and names a learnt
-// realm. Headers that fail are removed.
+// The rule for a 401 or 407, whose failing challenge headers are removed:
+// - a challenge to one of our pending REGISTERs is answered and teaches its realms, whatever
+//   its source: the transaction match is the guard (a sender on the path could forge the
+//   source too), and a registrar may answer from an address its name did not give or
+//   before its name resolved. The un-REGISTER an apply sends to the previous server teaches
+//   that server's realm too: harmless, as its address is no longer learnt;
+// - a challenge to a request we sent inside a call is never answered, whoever sends it: a
+//   server that record-routes passes the far end's challenge on from its own address, and
+//   the server's realm is no secret to the far end;
+// - any other challenge (to our first INVITE, say) is answered only when it comes from a
+//   learnt SIP-server address and names a learnt realm.
 static pj_bool_t challenge_on_rx_response(pjsip_rx_data *rdata)
 {
     pjsip_msg *msg = rdata ? rdata->msg_info.msg : nullptr;
@@ -433,8 +464,9 @@ static pj_bool_t challenge_on_rx_response(pjsip_rx_data *rdata)
     int code = msg->line.status.code;
     if (code != PJSIP_SC_UNAUTHORIZED && code != PJSIP_SC_PROXY_AUTHENTICATION_REQUIRED)
         return PJ_FALSE;
-    int from_server = engine_server_addr_known(&rdata->pkt_info.src_addr);
-    int ours = answers_our_register(rdata);
+    int what = challenged_request(rdata);
+    int from_server = what == CHALLENGED_OTHER && engine_server_addr_known(&rdata->pkt_info.src_addr);
+    int logged = 0;
     static const pjsip_hdr_e types[] = {PJSIP_H_WWW_AUTHENTICATE, PJSIP_H_PROXY_AUTHENTICATE};
     for (pjsip_hdr_e type : types) {
         pjsip_hdr *h = (pjsip_hdr *)pjsip_msg_find_hdr(msg, type, nullptr);
@@ -442,9 +474,17 @@ static pj_bool_t challenge_on_rx_response(pjsip_rx_data *rdata)
             pjsip_hdr *next = (pjsip_hdr *)pjsip_msg_find_hdr(msg, type, h->next);
             char realm[SERVER_REALM_SIZE];
             realm_text(challenge_realm(h), realm);
-            if (ours) {
-                if (from_server)
-                    realm_learn(realm);
+            if (what == CHALLENGED_REGISTER) {
+                realm_learn(realm);
+            } else if (what == CHALLENGED_IN_DIALOG) {
+                if (!logged) {
+                    const pj_str_t *method = &rdata->msg_info.cseq->method.name;
+                    PJ_LOG(3, (ENGINE_LOG_SENDER,
+                               "Ignored a challenge for realm \"%s\" from %s:%d to %.*s (inside a call)", realm,
+                               rdata->pkt_info.src_name, rdata->pkt_info.src_port, (int)method->slen, method->ptr));
+                    logged = 1;
+                }
+                pj_list_erase(h);
             } else if (!from_server || !realm_known(realm)) {
                 PJ_LOG(3, (ENGINE_LOG_SENDER, "Ignored a challenge for realm \"%s\" from %s:%d (not the SIP server's)",
                            realm, rdata->pkt_info.src_name, rdata->pkt_info.src_port));

@@ -56,8 +56,9 @@ int match_call_value(const engine_event *ev, const void *ctx)
     return (w->call < 0 || ev->call_id == w->call) && (w->value < 0 || ev->value == w->value);
 }
 
-// The first event of kind for call with value (-1: any) at or after mark, within ms.
-int wait_event(int mark, int kind, int call, int value, engine_event *out = nullptr, int ms = 8000)
+// The first event of kind for call with value (-1: any) at or after mark, within ms (the
+// limit only ends a wait for what never comes).
+int wait_event(int mark, int kind, int call, int value, engine_event *out = nullptr, int ms = SIP_STEP_MS)
 {
     call_value w = {call, value};
     return recorder_wait_after(mark, kind, ms, out, match_call_value, &w);
@@ -92,14 +93,16 @@ int ua_sent_count(int ua, const char *what)
     return n;
 }
 
-// Waits up to ms for the agent to have received (or sent) n messages starting with what.
-int wait_ua(int ua, const char *what, int n, int received = 1, int ms = 5000)
+// Waits up to ms for the agent to have received (or sent) n messages starting with what;
+// returns how many it has.
+int wait_ua(int ua, const char *what, int n, int received = 1, DWORD ms = SIP_STEP_MS)
 {
-    for (DWORD t0 = GetTickCount();; Sleep(50)) {
-        int have = received ? sip_ua_received_count(ua, what) : ua_sent_count(ua, what);
-        if (have >= n || (int)(GetTickCount() - t0) > ms)
-            return have;
-    }
+    int have = 0;
+    wait_for(ms, [&] {
+        have = received ? sip_ua_received_count(ua, what) : ua_sent_count(ua, what);
+        return have >= n;
+    });
+    return have;
 }
 
 // ---- The engine's account and peers
@@ -156,16 +159,23 @@ std::string sdp_direction(const char *msg)
 }
 
 // Starts a sipp scenario as the far end on 127.0.0.1 (args: sipp arguments such as keys)
-// and calls it. Returns the call id once the call's media is up, or -1; mark gets the event
-// position before the call.
-int call_far_end(const char *scenario, const char *args, sip_sipp *uas, int *mark)
+// and calls it: straight at its address, or, behind_server, as "dave" through kamailio,
+// where it is registered first. Returns the call id once the call's media is up, or -1;
+// mark gets the event position before the call.
+int call_far_end(const char *scenario, const char *args, sip_sipp *uas, int *mark, bool behind_server = false)
 {
     char all[256];
     snprintf(all, sizeof all, "-i 127.0.0.1 -m 1 %s", args);
     if (sip_sipp_start(scenario, all, uas) != 0)
         return -1;
     char uri[128];
-    snprintf(uri, sizeof uri, "sip:uas@127.0.0.1:%d", uas->port);
+    snprintf(uri, sizeof uri, "127.0.0.1:%d", uas->port);
+    if (behind_server && sip_server_bind("dave", "dave-auth", "dave-pw", uri, 300) != 0)
+        return -1;
+    if (behind_server)
+        snprintf(uri, sizeof uri, "dave");
+    else
+        snprintf(uri, sizeof uri, "sip:uas@127.0.0.1:%d", uas->port);
     *mark = recorder_mark();
     int id = engine_call_make(uri);
     if (id < 0 || wait_event(*mark, EV_MEDIA_STATE, id, 1) < 0)
@@ -177,15 +187,35 @@ int call_far_end(const char *scenario, const char *args, sip_sipp *uas, int *mar
 // gets the event position before the call.
 int call_bob(int *mark)
 {
-    if (!wait_for(3000, [] { return engine_call_count() == 0; }))
+    if (!wait_for(SIP_STEP_MS, [] { return engine_call_count() == 0; }))
         return -1;
     *mark = recorder_mark();
     int incoming = sip_ua_event_count(bob, "CALL_INCOMING") + 1;
     int id = engine_call_make("bob");
-    if (id < 0 || sip_ua_wait_event(bob, "CALL_INCOMING", incoming, 5000, nullptr) != 0)
+    if (id < 0 || sip_ua_wait_event(bob, "CALL_INCOMING", incoming, SIP_STEP_MS, nullptr) != 0)
         return -1;
     return id;
 }
+
+// Requests the stack sent inside a dialog (with a To tag) that carry digest credentials,
+// counted as they leave, so that none can be missed by a look at the far end's log.
+LONG credentials_sent_in_dialog;
+
+pj_status_t credentials_on_tx_request(pjsip_tx_data *tdata)
+{
+    const pjsip_msg *msg = tdata->msg;
+    const pjsip_to_hdr *to = (const pjsip_to_hdr *)pjsip_msg_find_hdr(msg, PJSIP_H_TO, nullptr);
+    if (to && to->tag.slen > 0 &&
+        (pjsip_msg_find_hdr(msg, PJSIP_H_AUTHORIZATION, nullptr) ||
+         pjsip_msg_find_hdr(msg, PJSIP_H_PROXY_AUTHORIZATION, nullptr)))
+        InterlockedIncrement(&credentials_sent_in_dialog);
+    return PJ_SUCCESS;
+}
+
+pjsip_module credentials_watch = {
+    nullptr, nullptr, {(char *)"mod-test-credentials", 20}, -1, PJSIP_MOD_PRIORITY_APPLICATION,
+    nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, credentials_on_tx_request, nullptr, nullptr,
+};
 
 // The call the Calls suite keeps up from one case to the next; -1 when none.
 int live_call = -1;
@@ -264,7 +294,7 @@ TEST(Calls, OfferListsCodecsInProfileOrder)
         ASSERT_GE(id, 0) << engine_last_error();
         ASSERT_LT(id, 4);
         nth++;
-        ASSERT_EQ(0, sip_ua_wait_event(bob, "CALL_INCOMING", nth, 5000, nullptr)) << sip_ua_dump_text(bob);
+        ASSERT_EQ(0, sip_ua_wait_event(bob, "CALL_INCOMING", nth, SIP_STEP_MS, nullptr)) << sip_ua_dump_text(bob);
         char payloads[64] = "";
         ASSERT_GT(sip_sdp_payloads(ua_message(bob, "INVITE", nth), payloads, sizeof payloads), 0);
         EXPECT_STREQ(r.payloads, payloads);
@@ -284,10 +314,10 @@ TEST(Calls, OfferListsCodecsInProfileOrder)
         ASSERT_GE(wait_event(mark, EV_CALL_STATE, id, 6, &ev), 0) << events();
         EXPECT_EQ(487, ev.code);
         EXPECT_EQ("1 3 6", values_since(mark, EV_CALL_STATE, id));
-        EXPECT_EQ(0, sip_ua_wait_event(bob, "CALL_CLOSED", nth, 5000, nullptr));
+        EXPECT_EQ(0, sip_ua_wait_event(bob, "CALL_CLOSED", nth, SIP_STEP_MS, nullptr));
     }
     EXPECT_LE(nth, sip_ua_received_count(bob, "CANCEL"));
-    EXPECT_TRUE(wait_for(2000, [] { return engine_call_count() == 0; }));
+    EXPECT_TRUE(wait_for(SIP_STEP_MS, [] { return engine_call_count() == 0; }));
 }
 
 // The stack's table holds four calls: a fifth is refused with the stack's reason, and
@@ -312,13 +342,13 @@ TEST(Calls, FourCallsAtMostAndHangUpAll)
     snprintf(want, sizeof want, "Could not call sip:bob@127.0.0.1:%d: %s (status %d)", env.udp_port, reason,
              PJ_ETOOMANY);
     EXPECT_STREQ(want, engine_last_error());
-    ASSERT_EQ(0, sip_ua_wait_event(bob, "CALL_INCOMING", rang + 4, 5000, nullptr)) << sip_ua_dump_text(bob);
+    ASSERT_EQ(0, sip_ua_wait_event(bob, "CALL_INCOMING", rang + 4, SIP_STEP_MS, nullptr)) << sip_ua_dump_text(bob);
 
     engine_call_hangup_all();
     for (int id : ids)
         EXPECT_GE(wait_event(mark, EV_CALL_STATE, id, 6), 0) << events();
-    EXPECT_TRUE(wait_for(2000, [] { return engine_call_count() == 0; }));
-    EXPECT_EQ(0, sip_ua_wait_event(bob, "CALL_CLOSED", rang + 4, 5000, nullptr)) << sip_ua_dump_text(bob);
+    EXPECT_TRUE(wait_for(SIP_STEP_MS, [] { return engine_call_count() == 0; }));
+    EXPECT_EQ(0, sip_ua_wait_event(bob, "CALL_CLOSED", rang + 4, SIP_STEP_MS, nullptr)) << sip_ua_dump_text(bob);
 }
 
 // A call start takes the sound device from the microphone test and the test tone, and the
@@ -337,7 +367,7 @@ TEST(Calls, CallToBobIsConfirmedWithMedia)
     EXPECT_EQ(ports_with_tests - 2, pjsua_conf_get_active_ports());
 
     int incoming = sip_ua_event_count(bob, "CALL_INCOMING") + 1;
-    ASSERT_EQ(0, sip_ua_wait_event(bob, "CALL_INCOMING", incoming, 5000, nullptr)) << sip_ua_dump_text(bob);
+    ASSERT_EQ(0, sip_ua_wait_event(bob, "CALL_INCOMING", incoming, SIP_STEP_MS, nullptr)) << sip_ua_dump_text(bob);
     // The server forwards with two workers: an answer sent at once could overtake the 180.
     ASSERT_GE(wait_event(mark, EV_CALL_STATE, id, 3), 0) << events();
     ASSERT_EQ(0, sip_ua_answer(bob));
@@ -360,7 +390,7 @@ TEST(Calls, CallToBobIsConfirmedWithMedia)
     // Audio flows both ways (bob sends a sine tone).
     int rx = 0, tx = 0;
     char codec[5];
-    EXPECT_TRUE(wait_for(5000, [&] {
+    EXPECT_TRUE(wait_for(SIP_STEP_MS, [&] {
         return engine_call_stats(id, &rx, &tx, codec, sizeof codec) == 0 && rx > 10 && tx > 10;
     })) << rx << " " << tx;
     EXPECT_STREQ("PCMA", codec);
@@ -487,7 +517,7 @@ TEST(Calls, DtmfBothWays)
     sip_ua_dtmf_digits(bob, digits, sizeof digits);
     std::string already = digits;
     EXPECT_EQ(0, engine_call_send_dtmf(live_call, "123#"));
-    ASSERT_EQ(0, sip_ua_wait_event(bob, "CALL_DTMF_START", before + 4, 8000, nullptr)) << sip_ua_dump_text(bob);
+    ASSERT_EQ(0, sip_ua_wait_event(bob, "CALL_DTMF_START", before + 4, SIP_STEP_MS, nullptr)) << sip_ua_dump_text(bob);
     sip_ua_dtmf_digits(bob, digits, sizeof digits);
     EXPECT_EQ(already + "123#", digits);
     EXPECT_EQ(0, sip_ua_received_count(bob, "INFO"));
@@ -523,7 +553,7 @@ TEST(Calls, HangUpEndsTheCall)
     ASSERT_GE(wait_event(mark, EV_CALL_STATE, id, 6, &ev), 0) << events();
     EXPECT_EQ(1, ev.outgoing);
     EXPECT_LE(byes + 1, wait_ua(bob, "BYE", byes + 1));
-    EXPECT_TRUE(wait_for(2000, [] { return engine_call_count() == 0; }));
+    EXPECT_TRUE(wait_for(SIP_STEP_MS, [] { return engine_call_count() == 0; }));
     EXPECT_EQ(-1, engine_call_send_dtmf(id, "1"));
     EXPECT_EQ(-1, engine_call_hangup(id));
     // The microphone test may run again.
@@ -554,7 +584,7 @@ TEST(Calls, AnswerWithEarlyMediaMuteAndUnmute)
     std::string key = engine_contact_key();
     ASSERT_FALSE(key.empty());
     // kamailio writes its dump about every 100 ms: the last INVITE it sent alice is this one.
-    ASSERT_TRUE(wait_for(8000, [&] {
+    ASSERT_TRUE(wait_for(SIP_STEP_MS, [&] {
         return sip_server_message(0, "INVITE sip:alice@", 0, invite, sizeof invite) > 0 && strstr(invite, key.c_str());
     })) << "kamailio sent no INVITE to the registered Contact: " << invite;
     std::string request_line(invite, strcspn(invite, "\r\n"));
@@ -608,7 +638,7 @@ TEST(Calls, RejectWithBusy)
     ASSERT_GE(bob, 0);
     char alice[128];
     snprintf(alice, sizeof alice, "sip:alice@127.0.0.1:%d", env.udp_port);
-    ASSERT_TRUE(wait_for(2000, [] { return engine_call_count() == 0; }));
+    ASSERT_TRUE(wait_for(SIP_STEP_MS, [] { return engine_call_count() == 0; }));
     int mark = recorder_mark();
     ASSERT_EQ(0, sip_ua_dial(bob, alice));
     engine_event ev;
@@ -633,7 +663,7 @@ TEST(Calls, RejectWithBusy)
 // with value 0, so it rings and is never auto-answered.
 TEST(Calls, AStraightInviteWithoutTheContactKeyIsNotTheServers)
 {
-    ASSERT_TRUE(wait_for(2000, [] { return engine_call_count() == 0; }));
+    ASSERT_TRUE(wait_for(SIP_STEP_MS, [] { return engine_call_count() == 0; }));
     int mark = recorder_mark();
     sip_probe_result r;
     ASSERT_EQ(0, sip_probe(SIP_PROBE_INVITE, "127.0.0.1", "127.0.0.1", engine_transport_port(TRANSPORT_UDP), 0, 60000,
@@ -667,7 +697,7 @@ TEST(Calls, DtmfFallsBackToSipInfo)
     EXPECT_EQ(0, engine_call_send_dtmf(id, "d"));
     EXPECT_EQ(0, engine_call_send_dtmf(id, "4#"));
     static char messages[65536];
-    EXPECT_TRUE(wait_for(5000, [&] {
+    EXPECT_TRUE(wait_for(SIP_STEP_MS, [&] {
         sip_sipp_messages(&uas, messages, sizeof messages);
         return strstr(messages, "Signal=#") != nullptr;
     })) << messages;
@@ -686,7 +716,7 @@ TEST(Calls, DtmfFallsBackToSipInfo)
 // last-error text gives the stack's reason.
 TEST(Calls, HoldWhileAReInviteIsOpenSaysWhy)
 {
-    ASSERT_TRUE(wait_for(2000, [] { return engine_call_count() == 0; }));
+    ASSERT_TRUE(wait_for(SIP_STEP_MS, [] { return engine_call_count() == 0; }));
     sip_sipp uas = {};
     int mark;
     int id = call_far_end("uas-silent-reinvite", "", &uas, &mark);
@@ -724,7 +754,7 @@ TEST(Calls, RefusedAndCancelledCallsEndWithTheirCodes)
 
     char alice[128];
     snprintf(alice, sizeof alice, "sip:alice@127.0.0.1:%d", env.udp_port);
-    ASSERT_TRUE(wait_for(2000, [] { return engine_call_count() == 0; }));
+    ASSERT_TRUE(wait_for(SIP_STEP_MS, [] { return engine_call_count() == 0; }));
     mark = recorder_mark();
     ASSERT_EQ(0, sip_ua_dial(bob, alice));
     ASSERT_GE(wait_event(mark, EV_INCOMING_CALL, -1, -1, &ev), 0) << events();
@@ -737,11 +767,13 @@ TEST(Calls, RefusedAndCancelledCallsEndWithTheirCodes)
     EXPECT_EQ(-1, wait_event(mark, EV_CALL_STATE, id, 5, nullptr, 0)) << events();
 }
 
-// Digest credentials go only to the SIP server. Kamailio's challenge to our INVITE was
-// answered (the calls above went through it); a far end that challenges the re-INVITE and
-// the BYE with a realm of its own, from the server's own address, gets no credentials, and
-// neither does a caller outside the server (let in with server_only off) that challenges
-// our BYE with the server's realm. The failed re-INVITE leaves the call up; the BYE ends it.
+// Digest credentials go only to the SIP server, and never for a request inside a call.
+// Kamailio's challenge to our INVITE was answered (the calls above went through it). Far
+// ends that challenge what we send inside the call get no credentials: from the server's own
+// address with a realm of their own or with the server's (which they see in our requests),
+// registered behind the server and challenging through it, or calling us from another host
+// (let in with server_only off). A failed re-INVITE leaves the call up; the phone ends the
+// call at the BYE, whatever its answer.
 TEST(Calls, ChallengesFromOthersGetNoCredentials)
 {
     static char msg[16384];
@@ -751,61 +783,112 @@ TEST(Calls, ChallengesFromOthersGetNoCredentials)
         answered = sip_server_message(1, "INVITE sip:bob", i, msg, sizeof msg) > 0 &&
                    strstr(msg, "Proxy-Authorization: Digest username=\"alice\", realm=\"127.0.0.1\"");
     EXPECT_TRUE(answered) << "no INVITE with alice's credentials among " << invites;
-    ASSERT_TRUE(wait_for(2000, [] { return engine_call_count() == 0; }));
+    ASSERT_TRUE(wait_for(SIP_STEP_MS, [] { return engine_call_count() == 0; }));
+    if (credentials_watch.id < 0) {
+        ASSERT_EQ(PJ_SUCCESS, pjsip_endpt_register_module(pjsua_get_pjsip_endpt(), &credentials_watch));
+    }
 
+    enum { CALLEE, CALLEE_BEHIND_SERVER, CALLER };
+    struct Row {
+        const char *why;
+        int far_end;
+        const char *scenario;
+        const char *realm;
+        int challenges; // the far end's challenges: to the re-INVITE of a hold, then to the BYE
+        const char *challenge;
+    };
+    const Row rows[] = {
+        {"a callee on the server's address, with a realm of its own", CALLEE, "uas-challenge", "far-end.example", 2,
+         "SIP/2.0 401 Unauthorized"},
+        {"a callee on the server's address, with the server's realm", CALLEE, "uas-challenge-bye", "127.0.0.1", 1,
+         "SIP/2.0 407 Proxy Authentication Required"},
+        {"a callee registered behind the server, through it, with the server's realm", CALLEE_BEHIND_SERVER,
+         "uas-challenge-bye", "127.0.0.1", 1, "SIP/2.0 407 Proxy Authentication Required"},
+        {"a caller from another host, with the server's realm", CALLER, "uac-challenge-bye", "127.0.0.1", 1,
+         "SIP/2.0 401 Unauthorized"},
+    };
     static char messages[65536];
-    sip_sipp uas = {};
-    int mark;
-    int id = call_far_end("uas-challenge", "-key realm far-end.example", &uas, &mark);
+    for (const Row &r : rows) {
+        SCOPED_TRACE(r.why);
+        LONG sent = credentials_sent_in_dialog;
+        sip_sipp peer = {};
+        int mark, id;
+        char args[256];
+        if (r.far_end == CALLER) {
+            account_config open = alice_account(TRANSPORT_UDP, SRTP_OFF);
+            open.server_only = 0;
+            mark = recorder_mark();
+            ASSERT_EQ(0, engine_account_apply(&open));
+            ASSERT_GE(wait_event(mark, EV_REGISTRATION, 0, 1), 0) << events();
+            snprintf(args, sizeof args, "-i 127.0.0.2 -m 1 -s alice -key from_user caller9 -key realm %s 127.0.0.1:%d",
+                     r.realm, engine_transport_port(TRANSPORT_UDP));
+            mark = recorder_mark();
+            ASSERT_EQ(0, sip_sipp_start(r.scenario, args, &peer));
+            engine_event ev;
+            ASSERT_GE(wait_event(mark, EV_INCOMING_CALL, -1, -1, &ev), 0) << events();
+            EXPECT_EQ(0, ev.value);
+            id = ev.call_id;
+            EXPECT_EQ(0, engine_call_answer(id, 0));
+            ASSERT_GE(wait_event(mark, EV_CALL_STATE, id, 5), 0) << events();
+        } else {
+            snprintf(args, sizeof args, "-key realm %s", r.realm);
+            id = call_far_end(r.scenario, args, &peer, &mark, r.far_end == CALLEE_BEHIND_SERVER);
+            ASSERT_GE(id, 0) << engine_last_error() << events();
+        }
+        if (r.challenges == 2) {
+            EXPECT_EQ(0, engine_call_hold(id, 1));
+            // The re-INVITE's challenge is acknowledged; the call stays up, not held.
+            EXPECT_TRUE(wait_for(SIP_STEP_MS, [&] {
+                sip_sipp_messages(&peer, messages, sizeof messages);
+                const char *first = strstr(messages, "\nACK sip:");
+                return first && strstr(first + 1, "\nACK sip:");
+            })) << messages;
+            EXPECT_TRUE(pjsua_call_is_active(id));
+            EXPECT_EQ(-1, wait_event(mark, EV_CALL_STATE, id, 6, nullptr, 0)) << events();
+        }
+        EXPECT_EQ(0, engine_call_hangup(id));
+        ASSERT_GE(wait_event(mark, EV_CALL_STATE, id, 6), 0) << "the call did not end on the phone" << events();
+        // The stack reports the end at once and lets the call go once the BYE is answered:
+        // a BYE sent again with credentials, which the far end leaves unanswered, would hold
+        // it until that transaction times out, and would have been counted by then.
+        EXPECT_TRUE(wait_for(SIP_STEP_MS, [] { return engine_call_count() == 0; }));
+        EXPECT_EQ(sent, credentials_sent_in_dialog) << "credentials went out inside the call";
+        EXPECT_TRUE(wait_for(SIP_STEP_MS, [&] {
+            sip_sipp_messages(&peer, messages, sizeof messages);
+            int n = 0;
+            for (const char *p = strstr(messages, r.challenge); p; p = strstr(p + 1, r.challenge))
+                n++;
+            return n >= r.challenges;
+        })) << messages;
+        sip_sipp_stop(&peer);
+        sip_sipp_messages(&peer, messages, sizeof messages);
+        EXPECT_EQ(nullptr, strstr(messages, "Authorization:")) << messages;
+        if (r.far_end == CALLER) {
+            ASSERT_EQ(0, register_alice(TRANSPORT_UDP, SRTP_OFF)) << events();
+        }
+    }
+}
+
+// A start whose server names did not resolve (or a registrar that answers from an address
+// its name does not give) leaves no learnt address or realm. The REGISTER's challenge
+// teaches the realm whatever its source, so kamailio's challenge to the next call is
+// answered.
+TEST(Calls, CallsAreAuthorisedAfterAStartWithoutTheServersAddress)
+{
+    ASSERT_GE(bob, 0);
+    ASSERT_TRUE(wait_for(SIP_STEP_MS, [] { return engine_call_count() == 0; }));
+    engine_server_addr_reset();
+    engine_server_realms_reset();
+    int mark = recorder_mark();
+    ASSERT_EQ(PJ_SUCCESS, pjsua_acc_set_registration(engine_account_id(), PJ_TRUE));
+    ASSERT_GE(wait_event(mark, EV_REGISTRATION, 0, 1), 0) << events();
+    EXPECT_EQ(1, engine_server_realm_known("127.0.0.1"));
+    int closed = sip_ua_event_count(bob, "CALL_CLOSED");
+    int id = call_bob(&mark);
     ASSERT_GE(id, 0) << engine_last_error() << events();
-    EXPECT_EQ(0, engine_call_hold(id, 1));
-    // The re-INVITE's 401 is acknowledged; the call stays up, not held.
-    EXPECT_TRUE(wait_for(5000, [&] {
-        sip_sipp_messages(&uas, messages, sizeof messages);
-        const char *first = strstr(messages, "\nACK sip:");
-        return first && strstr(first + 1, "\nACK sip:");
-    })) << messages;
-    EXPECT_TRUE(pjsua_call_is_active(id));
-    EXPECT_EQ(-1, wait_event(mark, EV_CALL_STATE, id, 6, nullptr, 0)) << events();
     EXPECT_EQ(0, engine_call_hangup(id));
     ASSERT_GE(wait_event(mark, EV_CALL_STATE, id, 6), 0) << events();
-    EXPECT_TRUE(wait_for(5000, [&] {
-        sip_sipp_messages(&uas, messages, sizeof messages);
-        return strstr(messages, "SIP/2.0 401 Unauthorized") &&
-               strstr(strstr(messages, "SIP/2.0 401 Unauthorized") + 1, "SIP/2.0 401 Unauthorized");
-    })) << messages;
-    sip_sipp_stop(&uas);
-    sip_sipp_messages(&uas, messages, sizeof messages);
-    EXPECT_EQ(nullptr, strstr(messages, "Authorization:")) << messages;
-
-    // A caller from 127.0.0.2, with the server's realm.
-    account_config open = alice_account(TRANSPORT_UDP, SRTP_OFF);
-    open.server_only = 0;
-    mark = recorder_mark();
-    ASSERT_EQ(0, engine_account_apply(&open));
-    ASSERT_GE(wait_event(mark, EV_REGISTRATION, 0, 1), 0) << events();
-    char args[256];
-    snprintf(args, sizeof args, "-i 127.0.0.2 -m 1 -s alice -key from_user caller9 -key realm 127.0.0.1 127.0.0.1:%d",
-             engine_transport_port(TRANSPORT_UDP));
-    sip_sipp uac = {};
-    mark = recorder_mark();
-    ASSERT_EQ(0, sip_sipp_start("uac-challenge-bye", args, &uac));
-    engine_event ev;
-    ASSERT_GE(wait_event(mark, EV_INCOMING_CALL, -1, -1, &ev), 0) << events();
-    EXPECT_EQ(0, ev.value);
-    EXPECT_EQ(0, engine_call_answer(ev.call_id, 0));
-    ASSERT_GE(wait_event(mark, EV_CALL_STATE, ev.call_id, 5), 0) << events();
-    EXPECT_EQ(0, engine_call_hangup(ev.call_id));
-    ASSERT_GE(wait_event(mark, EV_CALL_STATE, ev.call_id, 6), 0) << events();
-    EXPECT_TRUE(wait_for(5000, [&] {
-        sip_sipp_messages(&uac, messages, sizeof messages);
-        return strstr(messages, "SIP/2.0 401 Unauthorized") != nullptr;
-    })) << messages;
-    sip_sipp_stop(&uac);
-    sip_sipp_messages(&uac, messages, sizeof messages);
-    EXPECT_EQ(nullptr, strstr(messages, "Authorization:")) << messages;
-
-    ASSERT_EQ(0, register_alice(TRANSPORT_UDP, SRTP_OFF)) << events();
+    EXPECT_EQ(0, sip_ua_wait_event(bob, "CALL_CLOSED", closed + 1, SIP_STEP_MS, nullptr)) << sip_ua_dump_text(bob);
 }
 
 // We transfer bob to carol: bob gets the REFER and reports in NOTIFYs; the first report is
@@ -836,7 +919,7 @@ TEST(Calls, BlindTransferHangsUpAfterTheTargetAnswers)
     EXPECT_EQ(200, ev.code);
     ASSERT_GE(wait_event(xfer, EV_CALL_STATE, id, 6, &ev), 0) << events();
     EXPECT_EQ(410, ev.code);
-    EXPECT_EQ(0, sip_ua_wait_event(carol, "CALL_ESTABLISHED", carol_calls + 1, 5000, nullptr)) << sip_ua_dump_text(carol);
+    EXPECT_EQ(0, sip_ua_wait_event(carol, "CALL_ESTABLISHED", carol_calls + 1, SIP_STEP_MS, nullptr)) << sip_ua_dump_text(carol);
 
     // What bob saw: the REFER naming carol, then our BYE; he sent the NOTIFYs.
     char refer_to[256] = "";
@@ -862,13 +945,13 @@ int ring_and_cancel(bool mute)
     int mark = recorder_mark();
     int rang = sip_ua_event_count(bob, "CALL_INCOMING");
     int id = engine_call_make("bob");
-    if (id < 0 || sip_ua_wait_event(bob, "CALL_INCOMING", rang + 1, 5000, nullptr) != 0)
+    if (id < 0 || sip_ua_wait_event(bob, "CALL_INCOMING", rang + 1, SIP_STEP_MS, nullptr) != 0)
         return -1;
     if (mute && engine_call_mute(id, 1) != 0)
         return -1;
     if (engine_call_hangup(id) != 0 || wait_event(mark, EV_CALL_STATE, id, 6) < 0)
         return -1;
-    return wait_for(2000, [] { return engine_call_count() == 0; }) ? id : -1;
+    return wait_for(SIP_STEP_MS, [] { return engine_call_count() == 0; }) ? id : -1;
 }
 
 // A blind transfer the target refuses is reported with the target's code, and our call
@@ -898,7 +981,7 @@ TEST(Calls, RefusedBlindTransferLeavesTheCallUp)
 TEST(Calls, BeingTransferredCallsTheTarget)
 {
     ASSERT_GE(bob, 0);
-    ASSERT_TRUE(wait_for(3000, [] { return engine_call_count() == 0; }));
+    ASSERT_TRUE(wait_for(SIP_STEP_MS, [] { return engine_call_count() == 0; }));
     // The stack hands out ids in turn: a muted call, two more, then the call bob transfers;
     // the call the stack places next takes the muted call's id again.
     int muted = ring_and_cancel(true);
@@ -910,7 +993,7 @@ TEST(Calls, BeingTransferredCallsTheTarget)
     ASSERT_GE(id, 0) << engine_last_error();
     ASSERT_EQ((muted + 3) % 4, id) << "the stack no longer hands out ids in turn";
     int incoming = sip_ua_event_count(bob, "CALL_INCOMING") + 1;
-    ASSERT_EQ(0, sip_ua_wait_event(bob, "CALL_INCOMING", incoming, 5000, nullptr)) << sip_ua_dump_text(bob);
+    ASSERT_EQ(0, sip_ua_wait_event(bob, "CALL_INCOMING", incoming, SIP_STEP_MS, nullptr)) << sip_ua_dump_text(bob);
     ASSERT_EQ(0, sip_ua_answer(bob));
     ASSERT_GE(wait_event(mark, EV_CALL_STATE, id, 5), 0) << events();
 
@@ -930,7 +1013,7 @@ TEST(Calls, BeingTransferredCallsTheTarget)
             return e->outgoing && strcmp(e->number, "carol") == 0 && e->value == 5;
         }
     };
-    ASSERT_GE(recorder_wait_after(xfer, EV_CALL_STATE, 8000, &ev, Carol::match, nullptr), 0) << events();
+    ASSERT_GE(recorder_wait_after(xfer, EV_CALL_STATE, SIP_STEP_MS, &ev, Carol::match, nullptr), 0) << events();
     int placed = ev.call_id;
     EXPECT_EQ(muted, placed);
     ASSERT_GE(wait_event(xfer, EV_MEDIA_STATE, placed, 1), 0) << events();
@@ -943,7 +1026,7 @@ TEST(Calls, BeingTransferredCallsTheTarget)
     EXPECT_EQ(0, recorder_count(EV_REQUEST_REFUSED));
 
     engine_call_hangup_all();
-    EXPECT_TRUE(wait_for(5000, [] { return engine_call_count() == 0; }));
+    EXPECT_TRUE(wait_for(SIP_STEP_MS, [] { return engine_call_count() == 0; }));
 }
 
 // A REFER while our phone still rings is declined, and no call is placed.
@@ -1003,7 +1086,7 @@ TEST(Calls, ShutdownLeavesNoStackThread)
     // A call is up when the engine stops (bob answers by himself since the TLS case): the far
     // end gets its BYE.
     ASSERT_GE(bob, 0);
-    ASSERT_TRUE(wait_for(3000, [] { return engine_call_count() == 0; }));
+    ASSERT_TRUE(wait_for(SIP_STEP_MS, [] { return engine_call_count() == 0; }));
     int mark = recorder_mark();
     int id = engine_call_make("bob");
     ASSERT_GE(id, 0) << engine_last_error();

@@ -16,6 +16,7 @@
 #include "support/event_recorder.h"
 #include "support/sip_peers.h"
 #include "support/unix_cmd.h"
+#include "support/wait_for.h"
 
 namespace {
 
@@ -76,15 +77,16 @@ int registers_logged(int expires)
     return n;
 }
 
-// Waits up to ms for the registrar to have logged at least want such REGISTERs.
-int wait_registers_logged(int expires, int want, int ms = 5000)
+// Waits for the registrar to have logged at least want such REGISTERs; returns how many it
+// has. The limit only ends a wait for a REGISTER that was never sent.
+int wait_registers_logged(int expires, int want)
 {
     int have = 0;
-    for (DWORD t0 = GetTickCount();; Sleep(20)) {
+    wait_for(SIP_STEP_MS, [&] {
         have = registers_logged(expires);
-        if (have >= want || (int)(GetTickCount() - t0) > ms)
-            return have;
-    }
+        return have >= want;
+    });
+    return have;
 }
 
 int known(const char *ip)
@@ -123,7 +125,7 @@ void use_registrar(int server_only, const char *domain = nullptr, const char *pr
         return; // the caller looks at the list before any answer
     engine_event ev;
     int one = 1;
-    ASSERT_GE(recorder_wait_after(mark, EV_REGISTRATION, 5000, &ev, recorder_match_value, &one), 0)
+    ASSERT_GE(recorder_wait_after(mark, EV_REGISTRATION, SIP_STEP_MS, &ev, recorder_match_value, &one), 0)
         << events_dump();
     EXPECT_EQ(200, ev.code);
 }
@@ -187,10 +189,11 @@ int probe_in_dialog(const char *from_ip, char *log, int log_size)
     char cmd[1024], out[1024];
     snprintf(cmd, sizeof cmd,
              "NUV_SIP_DIR='%s' exec bash '%s/sipp-run.sh' fg probe-in-dialog -i %s -s alice -m 1 -nr -nd "
-             "-timeout 10s -key from_user probe -key from_tag ft1 -key to_tag tt1 127.0.0.1:%d",
+             "-timeout 40s -key from_user probe -key from_tag ft1 -key to_tag tt1 127.0.0.1:%d",
              env.dir, env.scripts, from_ip, engine_port());
     log[0] = 0;
-    if (unix_cmd_run(cmd, 20000, out, sizeof out, nullptr, 0) != 0)
+    // sipp's own limit, past a transaction's time-out, ends a run that got no answer.
+    if (unix_cmd_run(cmd, 60000, out, sizeof out, nullptr, 0) != 0)
         return -1;
     sip_sipp run;
     memset(&run, 0, sizeof run);
@@ -498,44 +501,6 @@ TEST(Guard, DropsOverTcpToo)
     expect_answered({r.received, r.first}, mark, "SIP/2.0 200");
 }
 
-// A route header's host name is looked up once per apply, at the first answer that names
-// it, and never again at a refresh: the registration callback runs on the stack's thread,
-// which a slow name server would stall each time.
-TEST(Guard, NamesAreLookedUpOncePerApply)
-{
-    sip_sipp named = {};
-    ASSERT_EQ(0, sip_sipp_start("registrar",
-                                "-i 127.0.0.8 -key path_host localhost -key service_host 127.0.0.5 "
-                                "-key rr_host localhost -key sips_host 127.0.0.7",
-                                &named));
-    account_config cfg;
-    memset(&cfg, 0, sizeof cfg);
-    strcpy(cfg.username, "guard");
-    snprintf(cfg.domain, sizeof cfg.domain, "127.0.0.8:%d", named.port);
-    cfg.server_only = 1;
-    int one = 1;
-    for (int apply = 0; apply < 2; apply++) {
-        SCOPED_TRACE(apply);
-        int before = engine_server_name_lookups();
-        int mark = recorder_mark();
-        ASSERT_EQ(0, engine_account_apply(&cfg));
-        ASSERT_GE(recorder_wait_after(mark, EV_REGISTRATION, 5000, nullptr, recorder_match_value, &one), 0)
-            << events_dump();
-        // Path names it, and Record-Route again.
-        EXPECT_EQ(before + 1, engine_server_name_lookups());
-        for (int refresh = 0; refresh < 2; refresh++) {
-            mark = recorder_mark();
-            ASSERT_EQ(PJ_SUCCESS, pjsua_acc_set_registration(engine_account_id(), PJ_TRUE));
-            ASSERT_GE(recorder_wait_after(mark, EV_REGISTRATION, 5000, nullptr, recorder_match_value, &one), 0)
-                << events_dump();
-        }
-        EXPECT_EQ(before + 1, engine_server_name_lookups());
-        EXPECT_EQ(1, known("127.0.0.1"));
-        EXPECT_EQ(1, known("127.0.0.5"));
-    }
-    sip_sipp_stop(&named);
-}
-
 // The engine's working copy of the record, password included, is wiped on every path: no
 // copy of the password is left in the stack memory the apply used.
 TEST(Guard, ApplyLeavesNoPasswordOnTheStack)
@@ -548,7 +513,7 @@ TEST(Guard, ApplyLeavesNoPasswordOnTheStack)
         int mark = recorder_mark();
         ASSERT_EQ(0, apply_below_buffer(secret));
         EXPECT_EQ(0, dead_stack_holds(secret, strlen(secret)));
-        ASSERT_GE(recorder_wait_after(mark, EV_REGISTRATION, 5000, nullptr, recorder_match_value, &one), 0)
+        ASSERT_GE(recorder_wait_after(mark, EV_REGISTRATION, SIP_STEP_MS, nullptr, recorder_match_value, &one), 0)
             << events_dump();
     }
 }
@@ -569,7 +534,7 @@ void use_challenging_registrar(const char *realm, sip_sipp *out)
     int mark = recorder_mark();
     int one = 1;
     ASSERT_EQ(0, engine_account_apply(&cfg));
-    ASSERT_GE(recorder_wait_after(mark, EV_REGISTRATION, 5000, nullptr, recorder_match_value, &one), 0)
+    ASSERT_GE(recorder_wait_after(mark, EV_REGISTRATION, SIP_STEP_MS, nullptr, recorder_match_value, &one), 0)
         << events_dump();
 }
 
@@ -593,6 +558,28 @@ TEST(Guard, EachApplyLearnsItsServersRealmAfresh)
         }
         snprintf(previous, sizeof previous, "%s", realm);
     }
+}
+
+// A challenge to our REGISTER teaches its realm whatever its source: after a start whose
+// server names did not resolve, or from a registrar that answers from an address its name
+// does not give, nothing is learnt yet when the REGISTER is challenged.
+TEST(Guard, AChallengeToOurRegisterTeachesItsRealmFromAnyAddress)
+{
+    sip_sipp reg = {};
+    ASSERT_NO_FATAL_FAILURE(use_challenging_registrar("renewed-realm", &reg));
+    ASSERT_EQ(1, engine_server_realm_known("renewed-realm"));
+    engine_server_addr_reset();
+    engine_server_realms_reset();
+    ASSERT_EQ(0, known("127.0.0.3"));
+    ASSERT_EQ(0, engine_server_realm_known("renewed-realm"));
+    int mark = recorder_mark();
+    int one = 1;
+    ASSERT_EQ(PJ_SUCCESS, pjsua_acc_set_registration(engine_account_id(), PJ_TRUE));
+    ASSERT_GE(recorder_wait_after(mark, EV_REGISTRATION, SIP_STEP_MS, nullptr, recorder_match_value, &one), 0)
+        << events_dump();
+    sip_sipp_stop(&reg);
+    EXPECT_EQ(1, engine_server_realm_known("renewed-realm"));
+    EXPECT_EQ(1, known("127.0.0.3")) << "the answer teaches the address";
 }
 
 // 401s that answer no REGISTER of ours, from a host that is not the server, teach nothing,
@@ -622,16 +609,17 @@ TEST(Guard, StrayChallengesTeachNoRealm)
     EXPECT_EQ(1, engine_server_realm_known("real-realm"));
 }
 
-// A route host name that does not resolve is not looked up again at each refresh (each
-// lookup may stall the stack's thread for the resolver's time-out); the next apply tries it
-// again.
-TEST(Guard, AFailedRouteNameIsNotLookedUpAtEachRefresh)
+// Applies an account on a registrar on 127.0.0.8 whose answers name the route hosts of keys
+// (sipp keys path_host, service_host, rr_host, sips_host), twice, and refreshes each
+// registration twice: the answer's one host name is looked up once per apply, at its first
+// answer, and never at a refresh. Then learnt (an address an answer teaches) and 127.0.0.5
+// (the Service-Route) are known.
+void expect_one_lookup_per_apply(const char *keys, const char *learnt)
 {
     sip_sipp named = {};
-    ASSERT_EQ(0, sip_sipp_start("registrar",
-                                "-i 127.0.0.8 -key path_host nuv-route.invalid -key service_host 127.0.0.5 "
-                                "-key rr_host 127.0.0.6 -key sips_host 127.0.0.7",
-                                &named));
+    char args[256];
+    snprintf(args, sizeof args, "-i 127.0.0.8 %s", keys);
+    ASSERT_EQ(0, sip_sipp_start("registrar", args, &named));
     account_config cfg;
     memset(&cfg, 0, sizeof cfg);
     strcpy(cfg.username, "guard");
@@ -643,17 +631,43 @@ TEST(Guard, AFailedRouteNameIsNotLookedUpAtEachRefresh)
         int before = engine_server_name_lookups();
         int mark = recorder_mark();
         ASSERT_EQ(0, engine_account_apply(&cfg));
-        ASSERT_GE(recorder_wait_after(mark, EV_REGISTRATION, 5000, nullptr, recorder_match_value, &one), 0)
+        ASSERT_GE(recorder_wait_after(mark, EV_REGISTRATION, SIP_STEP_MS, nullptr, recorder_match_value, &one), 0)
             << events_dump();
         EXPECT_EQ(before + 1, engine_server_name_lookups());
         for (int refresh = 0; refresh < 2; refresh++) {
             mark = recorder_mark();
             ASSERT_EQ(PJ_SUCCESS, pjsua_acc_set_registration(engine_account_id(), PJ_TRUE));
-            ASSERT_GE(recorder_wait_after(mark, EV_REGISTRATION, 5000, nullptr, recorder_match_value, &one), 0)
+            ASSERT_GE(recorder_wait_after(mark, EV_REGISTRATION, SIP_STEP_MS, nullptr, recorder_match_value, &one), 0)
                 << events_dump();
         }
         EXPECT_EQ(before + 1, engine_server_name_lookups());
+        EXPECT_EQ(1, known(learnt));
         EXPECT_EQ(1, known("127.0.0.5")) << "the other routes are learnt";
     }
     sip_sipp_stop(&named);
+}
+
+// A route header's host name is looked up once per apply and never again at a refresh: the
+// registration callback runs on the stack's thread, which a slow name server would stall
+// each time. A name that did not resolve is not tried at each refresh either (each try may
+// stall for the resolver's time-out); the next apply tries it again.
+TEST(Guard, RouteNamesAreLookedUpOncePerApply)
+{
+    struct Row {
+        const char *why;
+        const char *keys;
+        const char *learnt;
+    };
+    const Row rows[] = {
+        {"a name that resolves: Path names it, and Record-Route again",
+         "-key path_host localhost -key service_host 127.0.0.5 -key rr_host localhost -key sips_host 127.0.0.7",
+         "127.0.0.1"},
+        {"a name that does not resolve",
+         "-key path_host nuv-route.invalid -key service_host 127.0.0.5 -key rr_host 127.0.0.6 -key sips_host 127.0.0.7",
+         "127.0.0.6"},
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.why);
+        ASSERT_NO_FATAL_FAILURE(expect_one_lookup_per_apply(row.keys, row.learnt));
+    }
 }

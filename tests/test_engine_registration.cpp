@@ -13,11 +13,11 @@
 #include "engine/engine_internal.h"
 #include "support/event_recorder.h"
 #include "support/sip_peers.h"
+#include "support/wait_for.h"
 
 namespace {
 
 const char kUserAgent[] = "NuvTest/7.1 (registration)";
-const int kWaitMs = 8000;
 
 sip_env env;
 
@@ -81,7 +81,7 @@ int apply_and_wait(const account_config &cfg, engine_event *ev)
     memset(ev, 0, sizeof *ev);
     int mark = recorder_mark();
     int rc = engine_account_apply(&cfg);
-    recorder_wait_after(mark, EV_REGISTRATION, kWaitMs, ev);
+    recorder_wait_after(mark, EV_REGISTRATION, SIP_STEP_MS, ev);
     return rc;
 }
 
@@ -98,8 +98,7 @@ void register_ok(const account_config &cfg)
 // dump (written about every 100 ms). Returns the length, or -1.
 int server_register(int count, int nth, char *buf, int size)
 {
-    for (int i = 0; i < 60 && sip_server_message_count(1, "REGISTER ") < count; i++)
-        Sleep(50);
+    wait_for(SIP_STEP_MS, [&] { return sip_server_message_count(1, "REGISTER ") >= count; });
     return sip_server_message(1, "REGISTER ", nth, buf, size);
 }
 
@@ -143,6 +142,7 @@ TEST(Registration, OutcomesAgainstTheServer)
         {"server forbids", "forbidden", "", "x", TRANSPORT_UDP, SRTP_OFF, nullptr, 0, off, 0, 403, "Forbidden"},
         {"server unavailable", "unavailable", "", "x", TRANSPORT_TCP, SRTP_OFF, nullptr, 0, off, 0, 503,
          "Service Unavailable"},
+        // A row that waited for its transaction to time out would end with 408.
         {"nothing listens on the TCP port: refused at once", "alice", "", "alice-pw", TRANSPORT_TCP, SRTP_OFF, closed,
          0, off, 0, 503, "Service Unavailable"},
     };
@@ -153,7 +153,6 @@ TEST(Registration, OutcomesAgainstTheServer)
         cfg.srtp = r.srtp;
         if (r.domain)
             snprintf(cfg.domain, sizeof cfg.domain, "%s", r.domain);
-        DWORD t0 = GetTickCount();
         engine_event ev;
         EXPECT_EQ(r.result, apply_and_wait(cfg, &ev));
         pj_pool_t *pool = pjsua_pool_create("regtest", 1024, 1024);
@@ -166,7 +165,6 @@ TEST(Registration, OutcomesAgainstTheServer)
         EXPECT_EQ(r.code, ev.code) << ev.text;
         EXPECT_STREQ(r.text, ev.text);
         EXPECT_EQ(0, ev.call_id);
-        EXPECT_LT(GetTickCount() - t0, 5000u) << "no row waits for a time-out";
         EXPECT_STREQ("", engine_last_error());
     }
     // The refused TCP connection was a plain transport's: not reported as a TLS failure.
@@ -182,7 +180,7 @@ TEST(Registration, TlsServerThatRefusesTheConnection)
     int mark = recorder_mark();
     EXPECT_EQ(0, engine_account_apply(&cfg));
     engine_event ev;
-    ASSERT_GE(recorder_wait_after(mark, EV_TLS_ERROR, kWaitMs, &ev), 0) << events_dump();
+    ASSERT_GE(recorder_wait_after(mark, EV_TLS_ERROR, SIP_STEP_MS, &ev), 0) << events_dump();
     EXPECT_EQ(-1, ev.call_id);
     EXPECT_NE(0, ev.code);
     EXPECT_NE(171173, ev.code);
@@ -191,7 +189,7 @@ TEST(Registration, TlsServerThatRefusesTheConnection)
     // The failed connection fails the REGISTER waiting on it with 503. When the connection
     // fails before the REGISTER is queued on it, the stack leaves the request queued until its
     // transaction times out (408, about 32 s): rare, but seen under load.
-    ASSERT_GE(recorder_wait_after(mark, EV_REGISTRATION, 40000, &ev), 0) << events_dump();
+    ASSERT_GE(recorder_wait_after(mark, EV_REGISTRATION, SIP_STEP_MS, &ev), 0) << events_dump();
     EXPECT_EQ(0, ev.value);
     EXPECT_TRUE(ev.code == 503 || ev.code == 408) << ev.code << " " << ev.text;
     engine_account_remove();
@@ -280,8 +278,7 @@ TEST(Registration, RegisterGoesThroughTheOutboundProxy)
     int before = sip_server_message_count(1, request_line);
     ASSERT_NO_FATAL_FAILURE(register_ok(cfg));
     static char msg[16384];
-    for (int i = 0; i < 60 && sip_server_message_count(1, request_line) < before + 1; i++)
-        Sleep(50);
+    wait_for(SIP_STEP_MS, [&] { return sip_server_message_count(1, request_line) >= before + 1; });
     ASSERT_GT(sip_server_message(1, request_line, 0, msg, sizeof msg), 0) << "the proxy never saw it";
     EXPECT_NE(std::string::npos, header(msg, "Route").find(";lr")) << msg;
 }
@@ -296,7 +293,7 @@ TEST(Registration, TransportChangeDeletesAndReAdds)
     // is challenged and sent again, and under load they may reach the server in either order.
     static char msg[16384];
     bool udp_unbinds = false, tcp_binds = false;
-    for (int tries = 0; tries < 200 && !(udp_unbinds && tcp_binds); tries++, Sleep(50)) {
+    wait_for(SIP_STEP_MS, [&] {
         int count = sip_server_message_count(1, "REGISTER ");
         for (int nth = before + 1; nth <= count; nth++) {
             if (sip_server_message(1, "REGISTER ", nth, msg, sizeof msg) <= 0)
@@ -307,7 +304,8 @@ TEST(Registration, TransportChangeDeletesAndReAdds)
             if (strncmp(header(msg, "Via").c_str(), "SIP/2.0/TCP", 11) == 0 && !unbinds)
                 tcp_binds = true;
         }
-    }
+        return udp_unbinds && tcp_binds;
+    });
     EXPECT_TRUE(udp_unbinds) << "no un-REGISTER over UDP";
     EXPECT_TRUE(tcp_binds) << "no REGISTER over TCP that binds";
 }
@@ -320,7 +318,7 @@ TEST(Registration, UnregisterReportsZeroWithTheAnswersCode)
     int mark = recorder_mark();
     ASSERT_EQ(PJ_SUCCESS, pjsua_acc_set_registration(engine_account_id(), PJ_FALSE));
     engine_event ev;
-    ASSERT_GE(recorder_wait_after(mark, EV_REGISTRATION, kWaitMs, &ev), 0) << events_dump();
+    ASSERT_GE(recorder_wait_after(mark, EV_REGISTRATION, SIP_STEP_MS, &ev), 0) << events_dump();
     EXPECT_EQ(0, ev.value);
     EXPECT_EQ(200, ev.code);
 
@@ -383,12 +381,12 @@ TEST(UntrustedServer, TlsWithoutTheCaFailsVerification)
     int mark = recorder_mark();
     EXPECT_EQ(0, engine_account_apply(&cfg));
     engine_event ev;
-    ASSERT_GE(recorder_wait_after(mark, EV_TLS_ERROR, kWaitMs, &ev), 0) << events_dump();
+    ASSERT_GE(recorder_wait_after(mark, EV_TLS_ERROR, SIP_STEP_MS, &ev), 0) << events_dump();
     EXPECT_EQ(171173, ev.code);
     EXPECT_EQ(-1, ev.call_id);
     EXPECT_EQ(0, strncmp(ev.text, "Server certificate not trusted: ", 32)) << ev.text;
     EXPECT_GT(strlen(ev.text), 32u) << "the stack's reason follows";
-    ASSERT_GE(recorder_wait_after(mark, EV_REGISTRATION, kWaitMs, &ev), 0) << events_dump();
+    ASSERT_GE(recorder_wait_after(mark, EV_REGISTRATION, SIP_STEP_MS, &ev), 0) << events_dump();
     EXPECT_EQ(0, ev.value) << ev.code << " " << ev.text;
 }
 

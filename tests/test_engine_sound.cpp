@@ -113,7 +113,8 @@ bool unplug_second_sink(void)
         return false;
     fclose(f);
     std::string done = base + "\\unplugged";
-    return wait_for(10000, [&] { return GetFileAttributesA(done.c_str()) != INVALID_FILE_ATTRIBUTES; });
+    // The limit only ends a wait for a wrapper that never answers.
+    return wait_for(STEP_LIMIT_MS, [&] { return GetFileAttributesA(done.c_str()) != INVALID_FILE_ATTRIBUTES; });
 }
 
 // The microphone is the null sink's monitor, so that the speaker is heard back.
@@ -261,17 +262,18 @@ TEST(SoundDevices, MicrophoneTestHearsTheTestTone)
     // The speaker plays into the null sink and its monitor brings the tone back.
     ASSERT_EQ(0, engine_test_tone_play());
     EXPECT_EQ(1, engine_test_tone_busy());
+    // The limits only end waits for a tone that is never heard or never ends.
     int loudest = 0;
-    EXPECT_TRUE(wait_for(10000, [&] {
+    EXPECT_TRUE(wait_for(STEP_LIMIT_MS, [&] {
         int l = engine_mic_level();
         EXPECT_LE(l, 100);
         loudest = l > loudest ? l : loudest;
         return loudest > 0;
     })) << "the microphone never heard the tone";
-    EXPECT_TRUE(wait_for(10000, [] { return !engine_test_tone_busy(); }));
+    EXPECT_TRUE(wait_for(STEP_LIMIT_MS, [] { return !engine_test_tone_busy(); }));
     // The tone plays once; the microphone test goes on, and hears silence again.
     EXPECT_GE(engine_mic_level(), 0);
-    EXPECT_TRUE(wait_for(5000, [] { return engine_mic_level() == 0; }));
+    EXPECT_TRUE(wait_for(STEP_LIMIT_MS, [] { return engine_mic_level() == 0; }));
 
     engine_audio_test_stop();
     EXPECT_EQ(-1, engine_mic_level());

@@ -11,6 +11,7 @@
 #include "support/event_recorder.h"
 #include "support/sip_peers.h"
 #include "support/unix_cmd.h"
+#include "support/wait_for.h"
 
 static sip_env env;
 
@@ -19,11 +20,11 @@ protected:
     static void SetUpTestSuite() { ASSERT_EQ(0, sip_env_load(&env)) << "run under with-kamailio.sh"; }
     void TearDown() override { sip_ua_stop_all(); }
 
-    // Waits up to two seconds for the agent to have received n messages starting with what.
+    // Waits for the agent to have received n messages starting with what; returns how many it
+    // has.
     static int wait_received(int ua, const char *what, int n)
     {
-        for (int i = 0; i < 40 && sip_ua_received_count(ua, what) < n; i++)
-            Sleep(50);
+        wait_for(SIP_STEP_MS, [&] { return sip_ua_received_count(ua, what) >= n; });
         return sip_ua_received_count(ua, what);
     }
 
@@ -57,28 +58,30 @@ TEST_F(SipPeers, EnvironmentNamesTheServerAndTheCa)
 TEST_F(SipPeers, UnixCommandsReportStatusOutputAndTimeOut)
 {
     char out[64], err[64];
-    EXPECT_EQ(3, unix_cmd_run("echo out; echo err >&2; exit 3", 5000, out, sizeof out, err, sizeof err));
+    // STEP_LIMIT_MS only ends a command that hangs.
+    EXPECT_EQ(3, unix_cmd_run("echo out; echo err >&2; exit 3", STEP_LIMIT_MS, out, sizeof out, err, sizeof err));
     EXPECT_STREQ("out\n", out);
     EXPECT_STREQ("err\n", err);
     // Quotes and dollars reach the shell as written.
-    EXPECT_EQ(0, unix_cmd_run("x='a \"b\" $c'; printf '%s' \"$x\"", 5000, out, sizeof out, NULL, 0));
+    EXPECT_EQ(0, unix_cmd_run("x='a \"b\" $c'; printf '%s' \"$x\"", STEP_LIMIT_MS, out, sizeof out, NULL, 0));
     EXPECT_STREQ("a \"b\" $c", out);
     // A two-byte buffer keeps one byte.
-    EXPECT_EQ(0, unix_cmd_run("echo long", 5000, out, 2, NULL, 0));
+    EXPECT_EQ(0, unix_cmd_run("echo long", STEP_LIMIT_MS, out, 2, NULL, 0));
     EXPECT_STREQ("l", out);
 
+    // The time-out ends the wait, not the command's own end two minutes later.
     DWORD t0 = GetTickCount();
-    EXPECT_EQ(-2, unix_cmd_run("sleep 20", 300, NULL, 0, NULL, 0));
-    EXPECT_LT(GetTickCount() - t0, 5000u);
+    EXPECT_EQ(-2, unix_cmd_run("sleep 120", 300, NULL, 0, NULL, 0));
+    EXPECT_LT(GetTickCount() - t0, 120000u);
 
     int pid = unix_cmd_start("exec sleep 30", NULL);
     ASSERT_GT(pid, 0);
     char check[64];
     snprintf(check, sizeof check, "kill -0 %d", pid);
-    EXPECT_EQ(0, unix_cmd_run(check, 5000, NULL, 0, NULL, 0));
+    EXPECT_EQ(0, unix_cmd_run(check, STEP_LIMIT_MS, NULL, 0, NULL, 0));
     EXPECT_EQ(0, unix_cmd_stop(pid));
     snprintf(check, sizeof check, "s=$(ps -o stat= -p %d); [ -z \"$s\" ] || [ \"${s#Z}\" != \"$s\" ]", pid);
-    EXPECT_EQ(0, unix_cmd_run(check, 5000, NULL, 0, NULL, 0));
+    EXPECT_EQ(0, unix_cmd_run(check, STEP_LIMIT_MS, NULL, 0, NULL, 0));
 }
 
 static DWORD WINAPI post_events(LPVOID arg)
@@ -110,9 +113,9 @@ TEST_F(SipPeers, RecorderCountsWaitsAndDumps)
     // Waits for events still to come from the two threads.
     engine_event ev;
     int at_least = 1150;
-    EXPECT_GE(recorder_wait(EV_CALL_STATE, 1, 5000, &ev, value_at_least, &at_least), 0);
+    EXPECT_GE(recorder_wait(EV_CALL_STATE, 1, STEP_LIMIT_MS, &ev, value_at_least, &at_least), 0);
     EXPECT_GE(ev.value, 1150);
-    WaitForMultipleObjects(2, t, TRUE, 5000);
+    EXPECT_EQ(WAIT_OBJECT_0, WaitForMultipleObjects(2, t, TRUE, STEP_LIMIT_MS));
     CloseHandle(t[0]);
     CloseHandle(t[1]);
 
@@ -169,11 +172,11 @@ TEST_F(SipPeers, CallThroughKamailioWithDtmfHoldAndBye)
 
     ASSERT_EQ(0, sip_ua_dial(carol, bob_uri));
     sip_ua_event ev;
-    ASSERT_EQ(0, sip_ua_wait_event(bob, "CALL_INCOMING", 1, 5000, &ev)) << dump(bob);
+    ASSERT_EQ(0, sip_ua_wait_event(bob, "CALL_INCOMING", 1, SIP_STEP_MS, &ev)) << dump(bob);
     EXPECT_NE(nullptr, strstr(ev.peer, "sip:carol@"));
     ASSERT_EQ(0, sip_ua_answer(bob));
-    ASSERT_EQ(0, sip_ua_wait_event(carol, "CALL_ESTABLISHED", 1, 5000, NULL)) << dump(carol);
-    ASSERT_EQ(0, sip_ua_wait_event(bob, "CALL_ESTABLISHED", 1, 5000, NULL)) << dump(bob);
+    ASSERT_EQ(0, sip_ua_wait_event(carol, "CALL_ESTABLISHED", 1, SIP_STEP_MS, NULL)) << dump(carol);
+    ASSERT_EQ(0, sip_ua_wait_event(bob, "CALL_ESTABLISHED", 1, SIP_STEP_MS, NULL)) << dump(bob);
 
     // The offer as bob saw it: carol's codecs in her order, through the server's route.
     static char msg[16384];
@@ -193,7 +196,7 @@ TEST_F(SipPeers, CallThroughKamailioWithDtmfHoldAndBye)
     EXPECT_GT(sip_msg_header(msg, "Call-ID", text, sizeof text), 0);
 
     ASSERT_EQ(0, sip_ua_send_dtmf(carol, "1#"));
-    ASSERT_EQ(0, sip_ua_wait_event(bob, "CALL_DTMF_START", 2, 3000, NULL)) << dump(bob);
+    ASSERT_EQ(0, sip_ua_wait_event(bob, "CALL_DTMF_START", 2, SIP_STEP_MS, NULL)) << dump(bob);
     char digits[16];
     sip_ua_dtmf_digits(bob, digits, sizeof digits);
     EXPECT_STREQ("1#", digits);
@@ -210,14 +213,13 @@ TEST_F(SipPeers, CallThroughKamailioWithDtmfHoldAndBye)
     EXPECT_STREQ("sendrecv", text);
 
     ASSERT_EQ(0, sip_ua_hangup(bob));
-    ASSERT_EQ(0, sip_ua_wait_event(carol, "CALL_CLOSED", 1, 5000, NULL)) << dump(carol);
+    ASSERT_EQ(0, sip_ua_wait_event(carol, "CALL_CLOSED", 1, SIP_STEP_MS, NULL)) << dump(carol);
     EXPECT_EQ(1, sip_ua_received_count(carol, "BYE"));
     EXPECT_EQ(0, sip_ua_received_count(bob, "BYE"));
     EXPECT_GT(sip_ua_sent(bob, "BYE", 1, msg, sizeof msg), 0);
     // The server's own dump shows the same traffic: carol's INVITE, first unauthenticated
     // and challenged, then with her credentials, and bob's BYE.
-    for (int i = 0; i < 40 && sip_server_message_count(1, "BYE") < 1; i++)
-        Sleep(50);
+    wait_for(SIP_STEP_MS, [] { return sip_server_message_count(1, "BYE") >= 1; });
     EXPECT_EQ(2, sip_server_message_count(1, "INVITE sip:bob@"));
     ASSERT_GT(sip_server_message(1, "INVITE sip:bob@", 2, msg, sizeof msg), 0);
     EXPECT_GT(sip_msg_header(msg, "Proxy-Authorization", text, sizeof text), 0);
@@ -240,9 +242,9 @@ TEST_F(SipPeers, SrtpCallFromTlsToUdp)
     char bob_uri[128];
     snprintf(bob_uri, sizeof bob_uri, "sip:bob@127.0.0.1:%d", env.tls_port);
     ASSERT_EQ(0, sip_ua_dial(carol, bob_uri));
-    ASSERT_EQ(0, sip_ua_wait_event(bob, "CALL_INCOMING", 1, 5000, NULL)) << dump(bob);
+    ASSERT_EQ(0, sip_ua_wait_event(bob, "CALL_INCOMING", 1, SIP_STEP_MS, NULL)) << dump(bob);
     ASSERT_EQ(0, sip_ua_answer(bob));
-    ASSERT_EQ(0, sip_ua_wait_event(carol, "CALL_ESTABLISHED", 1, 5000, NULL)) << dump(carol);
+    ASSERT_EQ(0, sip_ua_wait_event(carol, "CALL_ESTABLISHED", 1, SIP_STEP_MS, NULL)) << dump(carol);
 
     static char msg[16384];
     ASSERT_GT(sip_ua_received(bob, "INVITE", 1, msg, sizeof msg), 0);
@@ -252,7 +254,7 @@ TEST_F(SipPeers, SrtpCallFromTlsToUdp)
     EXPECT_EQ(1, sip_sdp_has_crypto(msg));
 
     ASSERT_EQ(0, sip_ua_hangup(bob));
-    ASSERT_EQ(0, sip_ua_wait_event(carol, "CALL_CLOSED", 1, 5000, NULL)) << dump(carol);
+    ASSERT_EQ(0, sip_ua_wait_event(carol, "CALL_CLOSED", 1, SIP_STEP_MS, NULL)) << dump(carol);
     ASSERT_GT(sip_ua_received(carol, "BYE", 1, msg, sizeof msg), 0);
     EXPECT_NE(nullptr, strstr(msg, ";transport=tls"));
 }
@@ -270,15 +272,15 @@ TEST_F(SipPeers, BlindTransferWithReferAndNotify)
     sip_ua_aor(dave, dave_aor, sizeof dave_aor);
 
     ASSERT_EQ(0, sip_ua_dial(carol, bob_aor));
-    ASSERT_EQ(0, sip_ua_wait_event(bob, "CALL_INCOMING", 1, 5000, NULL)) << dump(bob);
+    ASSERT_EQ(0, sip_ua_wait_event(bob, "CALL_INCOMING", 1, SIP_STEP_MS, NULL)) << dump(bob);
     ASSERT_EQ(0, sip_ua_answer(bob));
-    ASSERT_EQ(0, sip_ua_wait_event(carol, "CALL_ESTABLISHED", 1, 5000, NULL)) << dump(carol);
+    ASSERT_EQ(0, sip_ua_wait_event(carol, "CALL_ESTABLISHED", 1, SIP_STEP_MS, NULL)) << dump(carol);
 
     ASSERT_EQ(0, sip_ua_transfer(bob, dave_aor));
     sip_ua_event ev;
-    ASSERT_EQ(0, sip_ua_wait_event(carol, "TRANSFER", 1, 5000, &ev)) << dump(carol);
+    ASSERT_EQ(0, sip_ua_wait_event(carol, "TRANSFER", 1, SIP_STEP_MS, &ev)) << dump(carol);
     EXPECT_STREQ(dave_aor, ev.param);
-    ASSERT_EQ(0, sip_ua_wait_event(dave, "CALL_ESTABLISHED", 1, 5000, NULL)) << dump(dave);
+    ASSERT_EQ(0, sip_ua_wait_event(dave, "CALL_ESTABLISHED", 1, SIP_STEP_MS, NULL)) << dump(dave);
 
     static char msg[16384];
     ASSERT_GT(sip_ua_received(carol, "REFER", 1, msg, sizeof msg), 0);
@@ -313,14 +315,15 @@ TEST_F(SipPeers, ProbesTellAnAnswerFromSilence)
     EXPECT_NE(nullptr, strstr(log, "Call-ID: nosuchcall@127.0.0.3"));
     EXPECT_NE(nullptr, strstr(log, "127.0.0.3"));
 
-    // A port where nothing listens: no answer within the wait.
+    // A port where nothing listens: no answer within the wait, which ends the probe rather
+    // than the INVITE's transaction time-out.
     int port = sip_free_port();
     ASSERT_GT(port, 0);
     DWORD t0 = GetTickCount();
     ASSERT_EQ(0, sip_probe(SIP_PROBE_INVITE, "127.0.0.2", "127.0.0.1", port, 0, 300, NULL, &r));
     EXPECT_EQ(0, r.received);
     EXPECT_STREQ("", r.first);
-    EXPECT_LT(GetTickCount() - t0, 8000u);
+    EXPECT_LT(GetTickCount() - t0, (DWORD)SIP_TRANSACTION_MS);
     // Over TCP the same port refuses: sipp cannot run the probe.
     EXPECT_EQ(-1, sip_probe(SIP_PROBE_INVITE, "127.0.0.2", "127.0.0.1", port, 1, 300, NULL, &r));
 

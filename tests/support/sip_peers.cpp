@@ -270,6 +270,23 @@ int sip_early_refer(const char *from_ip, const char *user, const char *refer_to,
     return p ? atoi(p + 15) : 0;
 }
 
+int sip_server_bind(const char *user, const char *auth_user, const char *password, const char *contact,
+                    int expires)
+{
+    if (!user || !auth_user || !password || !contact || !env_ready())
+        return -1;
+    // sipp's own limit ends a run that got no answer: past a transaction's 32 s time-out.
+    char buf[PEERS_OUT_MAX];
+    sip_sipp s;
+    int rc = script_run(buf, sizeof buf, 60000, "sipp-run.sh",
+                        "fg register -i 127.0.0.1 -s %s -au %s -ap %s -key contact %s -key expires %d -m 1 "
+                        "-timeout 40s 127.0.0.1:%d",
+                        user, auth_user, password, contact, expires, peers.env.udp_port);
+    if (rc != 0 || sipp_parse(buf, &s) != 0 || s.status != 0)
+        return -1;
+    return 0;
+}
+
 int sip_sipp_stop(sip_sipp *s)
 {
     if (!s || s->pid <= 0 || !s->dir[0])

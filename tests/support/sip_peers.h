@@ -5,6 +5,17 @@
 // (tens of milliseconds each).
 #pragma once
 
+// ---- Time limits
+
+// A limit only ends a test that hangs; none of them is a speed limit. A SIP transaction
+// gives up after 32 s (64 times T1), and the stack then reports the failure: whatever a
+// test waits for after a request (its answer, a registration, a call's next state, a peer's
+// event) has come, or has failed, by SIP_STEP_MS, however loaded the machine.
+enum {
+    SIP_TRANSACTION_MS = 32000,
+    SIP_STEP_MS = SIP_TRANSACTION_MS + 8000,
+};
+
 // ---- The wrapper's environment
 
 struct sip_env {
@@ -77,6 +88,13 @@ int sip_registrar_start(const char *ip, sip_sipp *out);
 // Returns the REFER's answer code (202, 481 or 603; 0 when none of them came), or -1 when
 // sipp could not run. out (may be null) gets the run's folder and status.
 int sip_early_refer(const char *from_ip, const char *user, const char *refer_to, sip_sipp *out);
+
+// Binds user's address of record at kamailio (UDP) to the Contact sip:<user>@<contact>
+// (contact: "host:port", such as a background scenario's) for expires seconds (0 removes the
+// binding), authenticating as auth_user with password; runs to the end. Returns 0 once
+// kamailio answered 200, or -1.
+int sip_server_bind(const char *user, const char *auth_user, const char *password, const char *contact,
+                    int expires);
 
 // Stops a background run. Returns 0 or -1.
 int sip_sipp_stop(sip_sipp *s);
