@@ -16,14 +16,19 @@ fi
 
 export DEBIAN_FRONTEND=noninteractive
 stamp=/var/lib/nuv-host-packages.stamp
+# Recommended packages are left out, and a bare image has only the required ones, so whatever
+# a script calls or a peer loads is named here: xvfb-run (tools/run.sh) needs xauth, kamailio
+# looks up TCP in netbase's /etc/protocols to set its sockets' options, the contact sheets draw
+# their labels in DejaVu Sans, tools/bench-size.sh calculates with bc and tools/bench-bridge.sh
+# picks its ports with python3.
 pkgs="build-essential cmake ninja-build pkg-config dpkg-dev curl ca-certificates xz-utils
   g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 mingw-w64-tools
-  wine wine64 xvfb x11-utils xdotool imagemagick fonts-liberation2
+  wine wine64 xvfb xauth x11-utils imagemagick fonts-liberation2 fonts-dejavu-core
   kamailio kamailio-tls-modules sip-tester baresip-core openssl
   pulseaudio pulseaudio-utils
   clang libclang-rt-14-dev
   chromium
-  wrk apache2-utils nginx-light iproute2 util-linux procps psmisc"
+  wrk apache2-utils nginx-light iproute2 netbase util-linux procps bc python3"
 want=$(echo $pkgs | md5sum | cut -c1-12)
 if [ ! -f "$stamp" ] || [ "$(cat "$stamp")" != "$want" ]; then
   apt-get update -qq
