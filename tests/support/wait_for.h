@@ -3,6 +3,13 @@
 
 #include <windows.h>
 
+// The shared time limits. Each only ends a wait that would otherwise hang the test; none is a
+// bound on speed: a loaded two-core machine stays far inside each.
+enum : DWORD {
+    STEP_LIMIT_MS = 20000,      // what comes at once when all is well: a reply, a frame, a close
+    START_LIMIT_MS = 30000,     // a program, a peer or a registration coming up
+};
+
 // Polls done() every 20 ms until it holds or timeout_ms passed; returns its last value.
 template <typename F> bool wait_for(DWORD timeout_ms, F done)
 {
