@@ -247,8 +247,11 @@ int32_t crm_bridge_pair_reply_live(const crm_pairing *pairing, uint64_t now, uin
 crm_pair_answer crm_bridge_pair_answer(const crm_pairing *pairing, const char *code, const char *origin,
                                        uint64_t now, uint64_t reply_ms)
 {
-    // The code is the page's only secret before it holds a token.
-    if (!secret_equal(code, pairing->code, CRM_PAIR_CODE_MAX) || strcmp(origin, pairing->origin) != 0)
+    // The code is the page's only secret before it holds a token: both checks run whatever
+    // the other found, so the time taken does not tell a guess that was right.
+    int32_t code_right = secret_equal(code, pairing->code, CRM_PAIR_CODE_MAX);
+    int32_t origin_right = strcmp(origin, pairing->origin) == 0;
+    if (!(code_right & origin_right))
         return CRM_PAIR_ANSWER_PENDING;
     if (pairing->state == PAIRING_PAIRED && crm_bridge_pair_reply_live(pairing, now, reply_ms))
         return CRM_PAIR_ANSWER_PAIRED;

@@ -1,4 +1,5 @@
-// The tests' one wait for a condition: polls, never sleeps for a guessed time.
+// The tests' one wait for a condition, which polls and never sleeps for a guessed time, and
+// their shared time limits.
 #pragma once
 
 #include <windows.h>
