@@ -2,6 +2,8 @@
 // bearer tokens and reply headers. Pure functions over bytes, also built for fuzzing.
 #include "crm_bridge/bridge_http.h"
 
+#include "crm_bridge/crm_bridge.h"
+
 #include <stdio.h>
 #include <string.h>
 
@@ -217,19 +219,45 @@ const char *crm_bridge_bearer_token(const char *authorization)
     return authorization + 7;
 }
 
-int32_t crm_bridge_token_equal(const char *given, const char *active)
+// 1 when given equals the non-empty secret; every byte up to max + 1 is compared, so the
+// time does not tell a caller how much of a guess was right.
+static int32_t secret_equal(const char *given, const char *secret, size_t max)
 {
-    size_t active_len = strlen(active);
-    size_t given_len = strnlen(given, CRM_TOKEN_MAX + 1);
-    // Every byte up to the longest token is compared, so the time does not tell a
-    // caller how much of a guess was right.
-    unsigned diff = (given_len != active_len) ? 1u : 0u;
-    for (size_t i = 0; i < CRM_TOKEN_MAX + 1; i++) {
-        unsigned char a = i < active_len ? (unsigned char)active[i] : 0;
+    size_t secret_len = strnlen(secret, max + 1);
+    size_t given_len = strnlen(given, max + 1);
+    unsigned diff = (given_len != secret_len) ? 1u : 0u;
+    for (size_t i = 0; i < max + 1; i++) {
+        unsigned char a = i < secret_len ? (unsigned char)secret[i] : 0;
         unsigned char g = i < given_len ? (unsigned char)given[i] : 0;
         diff |= (unsigned)(a ^ g);
     }
-    return (diff == 0 && active_len > 0) ? 1 : 0;
+    return (diff == 0 && secret_len > 0) ? 1 : 0;
+}
+
+int32_t crm_bridge_token_equal(const char *given, const char *active)
+{
+    return secret_equal(given, active, CRM_TOKEN_MAX);
+}
+
+int32_t crm_bridge_pair_reply_live(const crm_pairing *pairing, uint64_t now, uint64_t reply_ms)
+{
+    return pairing->reply_token[0] && now >= pairing->reply_since && now - pairing->reply_since < reply_ms;
+}
+
+crm_pair_answer crm_bridge_pair_answer(const crm_pairing *pairing, const char *code, const char *origin,
+                                       uint64_t now, uint64_t reply_ms)
+{
+    // The code is the page's only secret before it holds a token: both checks run whatever
+    // the other found, so the time taken does not tell a guess that was right.
+    int32_t code_right = secret_equal(code, pairing->code, CRM_PAIR_CODE_MAX);
+    int32_t origin_right = strcmp(origin, pairing->origin) == 0;
+    if (!(code_right & origin_right))
+        return CRM_PAIR_ANSWER_PENDING;
+    if (pairing->state == PAIRING_PAIRED && crm_bridge_pair_reply_live(pairing, now, reply_ms))
+        return CRM_PAIR_ANSWER_PAIRED;
+    if (pairing->state == PAIRING_DENIED)
+        return CRM_PAIR_ANSWER_DENIED;
+    return CRM_PAIR_ANSWER_PENDING;
 }
 
 // Stores one origin piece [start, end) of the list text, trimmed, if it is acceptable.

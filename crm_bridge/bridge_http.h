@@ -12,6 +12,8 @@ enum {
     CRM_TOKEN_MAX = 79,
     CRM_REPLY_HEADER_SIZE = 700,
     CRM_BODY_MAX = 2047,        // bytes of a request's body that are kept
+    CRM_PAIR_CODE_MAX = 15,
+    CRM_PAIR_REPLY_MS = 60000,  // how long after an approval GET /pair hands out the token
 };
 
 struct crm_origin_list {
@@ -27,6 +29,21 @@ struct crm_request {
     char origin[CRM_ORIGIN_MAX + 1];   // empty when missing or longer than 159 bytes
     char authorization[120];
     char body[CRM_BODY_MAX + 1];   // the text after the first empty line
+};
+
+// The pairing as GET /pair answers about it: the bridge keeps it under its lock.
+struct crm_pairing {
+    int32_t state;                          // a pairing_state
+    char code[CRM_PAIR_CODE_MAX + 1];       // the pending code, "" until the first POST /pair
+    char origin[CRM_ORIGIN_MAX + 1];        // the origin of the POST /pair that asked for it
+    char reply_token[CRM_TOKEN_MAX + 1];    // the token GET /pair hands out; "" when none or wiped
+    uint64_t reply_since;                   // when reply_token was set (ms, the bridge's clock)
+};
+
+enum crm_pair_answer {
+    CRM_PAIR_ANSWER_PENDING,    // {"status":"pending"}
+    CRM_PAIR_ANSWER_PAIRED,     // {"status":"paired","token":<reply_token>}
+    CRM_PAIR_ANSWER_DENIED,     // {"status":"denied"}
 };
 
 enum crm_route {
@@ -77,6 +94,17 @@ const char *crm_bridge_bearer_token(const char *authorization);
 // 1 when given equals the non-empty active token; the time taken does not depend on where
 // the two differ.
 int32_t crm_bridge_token_equal(const char *given, const char *active);
+
+// 1 when the pairing's reply token is set and was set less than reply_ms before now: only
+// then may GET /pair hand it out.
+int32_t crm_bridge_pair_reply_live(const crm_pairing *pairing, uint64_t now, uint64_t reply_ms);
+
+// What GET /pair answers a page that asks about code from origin at now: paired while the
+// reply token is live, denied after a denial, both only for the pending code (compared
+// without an early exit) asked from the origin that asked for it; pending for anything else,
+// which includes the right question once the reply token's time is over.
+crm_pair_answer crm_bridge_pair_answer(const crm_pairing *pairing, const char *code, const char *origin,
+                                       uint64_t now, uint64_t reply_ms);
 
 // Reads the allowed origins from text (at most 899 bytes) split at commas and line breaks:
 // leading and trailing spaces dropped, empty pieces skipped, the first 8 kept. An entry

@@ -7,6 +7,7 @@
 //   OPTIONS <any>        200, empty body; no Origin or token needed
 //   POST /pair           {"code":"XXXXXX","status":"pending"} (or "paired" with "token")
 //   GET  /pair?code=X    {"status":"pending"}, {"status":"denied"}, {"status":"paired","token":T}
+//                        (the token only in the 60 s after the approval; then pending again)
 //   GET  /status         {"ok":true,"port":N,"registration":"online|connecting|offline"}
 //   GET  /events?after=N {"events":[crm_event,...],"last":N}, oldest first
 //   POST /command        body {"cmd","number","crm_ref","digits","on"}: {"ok":true} or
@@ -49,7 +50,7 @@ enum {
     BRIDGE_CLOSE_MS = 500,         // for the client to close first after its reply
     BRIDGE_DRAIN_BUFFER = 4096,
     BRIDGE_STOP_WAIT_MS = 2000,
-    BRIDGE_ACCEPT_BACKOFF_MS = 100, // after an accept that failed for want of resources
+    BRIDGE_ACCEPT_BACKOFF_MS = 100, // after an accept that failed other than by the peer's doing
     BRIDGE_COMMAND_REPLY = 400,
     BRIDGE_FRAME_REPLY = 200,
 };
@@ -99,6 +100,7 @@ static struct {
     volatile LONG running;
     volatile LONG thread_alive;    // cleared by the server thread as its last act
     volatile LONG request_ms;      // a request's time from its accept; 0 for the default
+    volatile LONG pair_reply_ms;   // how long GET /pair hands out a token; 0 for the default
     HANDLE thread;
     SOCKET listener;               // the server thread's own once it runs
     SOCKET wake;                   // datagram socket that stop pokes to end the wait
@@ -111,10 +113,7 @@ static struct {
     // Under the lock.
     char token[CRM_TOKEN_MAX + 1];
     char registration[32];
-    int32_t pairing;
-    char pending_code[16];
-    char reply_token[CRM_TOKEN_MAX + 1];
-    char pairing_origin[CRM_ORIGIN_MAX + 1];
+    crm_pairing pairing;
     bridge_client clients[BRIDGE_CLIENTS_MAX];
     int32_t client_count;
     crm_event_ring ring;
@@ -385,6 +384,32 @@ static int32_t bridge_bearer_ok(const char *authorization)
     return ok;
 }
 
+static ULONGLONG bridge_pair_reply_ms(void)
+{
+    LONG ms = bridge.pair_reply_ms;
+    return ms > 0 ? (ULONGLONG)ms : (ULONGLONG)CRM_PAIR_REPLY_MS;
+}
+
+// A pairing's token becomes the active one and, for a short time, GET /pair's answer to the
+// page that asked (lock held).
+static void bridge_pairing_pair(const char *token)
+{
+    text_copy(bridge.token, sizeof bridge.token, token);
+    text_copy(bridge.pairing.reply_token, sizeof bridge.pairing.reply_token, token);
+    bridge.pairing.reply_since = GetTickCount64();
+    bridge.pairing.state = PAIRING_PAIRED;
+}
+
+// Wipes the reply token once its time is over (lock held). Without an end, any local
+// program, one of another session on a shared machine too, could walk the code space at
+// the bridge's rate and take a token that dials, answers and hears every call event; a
+// page that polls every second or two has its answer long before.
+static void bridge_pair_reply_expire(ULONGLONG now)
+{
+    if (bridge.pairing.reply_token[0] && !crm_bridge_pair_reply_live(&bridge.pairing, now, bridge_pair_reply_ms()))
+        SecureZeroMemory(bridge.pairing.reply_token, sizeof bridge.pairing.reply_token);
+}
+
 static void bridge_pair_post(SOCKET conn, const char *origin)
 {
     unsigned char draw[6];
@@ -398,10 +423,10 @@ static void bridge_pair_post(SOCKET conn, const char *origin)
     code[6] = 0;
 
     bridge_lock();
-    text_copy(bridge.pending_code, sizeof bridge.pending_code, code);
-    text_copy(bridge.pairing_origin, sizeof bridge.pairing_origin, origin);
-    bridge.reply_token[0] = 0;
-    bridge.pairing = PAIRING_PENDING;
+    text_copy(bridge.pairing.code, sizeof bridge.pairing.code, code);
+    text_copy(bridge.pairing.origin, sizeof bridge.pairing.origin, origin);
+    SecureZeroMemory(bridge.pairing.reply_token, sizeof bridge.pairing.reply_token);
+    bridge.pairing.state = PAIRING_PENDING;
     bridge_unlock();
 
     char body[200];
@@ -411,13 +436,10 @@ static void bridge_pair_post(SOCKET conn, const char *origin)
         char token[33];
         int32_t made = crm_bridge_token_generate(token) == 0;
         bridge_lock();
-        if (made) {
-            text_copy(bridge.token, sizeof bridge.token, token);
-            text_copy(bridge.reply_token, sizeof bridge.reply_token, token);
-            bridge.pairing = PAIRING_PAIRED;
-        } else {
-            bridge.pairing = PAIRING_DENIED;
-        }
+        if (made)
+            bridge_pairing_pair(token);
+        else
+            bridge.pairing.state = PAIRING_DENIED;
         bridge_unlock();
         if (made)
             snprintf(body, sizeof body, "{\"code\":\"%s\",\"status\":\"paired\",\"token\":\"%s\"}", code, token);
@@ -434,18 +456,16 @@ static void bridge_pair_get(SOCKET conn, const crm_request *request)
     crm_bridge_query_get(request->target, "code", code, sizeof code);
     char body[200];
     snprintf(body, sizeof body, "{\"status\":\"pending\"}");
-    int32_t with_token = 0;
     bridge_lock();
-    if (code[0] && strcmp(code, bridge.pending_code) == 0 &&
-        strcmp(request->origin, bridge.pairing_origin) == 0) {
-        if (bridge.pairing == PAIRING_PAIRED) {
-            snprintf(body, sizeof body, "{\"status\":\"paired\",\"token\":\"%s\"}", bridge.reply_token);
-            with_token = 1;
-        } else if (bridge.pairing == PAIRING_DENIED) {
-            snprintf(body, sizeof body, "{\"status\":\"denied\"}");
-        }
-    }
+    ULONGLONG now = GetTickCount64();
+    bridge_pair_reply_expire(now);
+    crm_pair_answer answer = crm_bridge_pair_answer(&bridge.pairing, code, request->origin, now, bridge_pair_reply_ms());
+    if (answer == CRM_PAIR_ANSWER_PAIRED)
+        snprintf(body, sizeof body, "{\"status\":\"paired\",\"token\":\"%s\"}", bridge.pairing.reply_token);
+    else if (answer == CRM_PAIR_ANSWER_DENIED)
+        snprintf(body, sizeof body, "{\"status\":\"denied\"}");
     bridge_unlock();
+    int32_t with_token = answer == CRM_PAIR_ANSWER_PAIRED;
     crm_bridge_send_json(conn, 200, request->origin, body, with_token);
     SecureZeroMemory(body, sizeof body);
 }
@@ -640,13 +660,28 @@ static void bridge_connection_linger(SOCKET sock)
     slot->len = 0;
 }
 
-// Takes one waiting connection. Returns 0 when it took one, -1 when none was waiting, -2
-// when the accept failed otherwise (out of sockets or memory, for one).
+crm_accept_next crm_bridge_accept_failed(int32_t error)
+{
+    switch (error) {
+    case WSAEWOULDBLOCK:
+        return CRM_ACCEPT_WAIT;
+    case WSAECONNRESET:
+    case WSAECONNABORTED:
+        return CRM_ACCEPT_NEXT;
+    default:
+        return CRM_ACCEPT_BACK_OFF;
+    }
+}
+
+// Takes one waiting connection. Returns 0 when it took one, else the accept's error
+// (WSAEWOULDBLOCK when none was waiting, -1 for a failure without a code).
 static int32_t bridge_connection_accept(void)
 {
     SOCKET sock = accept(bridge.listener, NULL, NULL);
-    if (sock == INVALID_SOCKET)
-        return WSAGetLastError() == WSAEWOULDBLOCK ? -1 : -2;
+    if (sock == INVALID_SOCKET) {
+        int error = WSAGetLastError();
+        return error != 0 ? error : -1;
+    }
     bridge_connection *slot = bridge_connection_place();
     u_long nonblocking = 1;
     ioctlsocket(sock, FIONBIO, &nonblocking);
@@ -787,14 +822,15 @@ static DWORD WINAPI bridge_thread_main(LPVOID unused)
     while (bridge.running) {
         fd_set readable;
         FD_ZERO(&readable);
-        // While accepting fails for want of resources the listener stays ready: it is left
-        // out of the wait for a moment rather than tried again at once.
+        // While accepting fails other than by a peer's doing the listener stays ready: it is
+        // left out of the wait for a moment rather than tried again at once.
         ULONGLONG now = GetTickCount64();
         int32_t accepting = now >= bridge.accept_resume;
         if (accepting)
             FD_SET(bridge.listener, &readable);
         FD_SET(bridge.wake, &readable);
         bridge_lock();
+        bridge_pair_reply_expire(now);
         // A client cut off by a push is reset here, between waits: a peer that stopped
         // reading may never make its socket readable again.
         bridge_clients_reap();
@@ -837,11 +873,15 @@ static DWORD WINAPI bridge_thread_main(LPVOID unused)
             // retry of the handshake when the backlog overflows.
             if (accepting && FD_ISSET(bridge.listener, &readable))
                 for (int32_t i = 0; i < BRIDGE_BACKLOG; i++) {
-                    int32_t took = bridge_connection_accept();
-                    if (took == -2)
+                    int32_t error = bridge_connection_accept();
+                    if (error == 0)
+                        continue;
+                    crm_accept_next next = crm_bridge_accept_failed(error);
+                    if (next == CRM_ACCEPT_NEXT)
+                        continue;
+                    if (next == CRM_ACCEPT_BACK_OFF)
                         bridge.accept_resume = GetTickCount64() + BRIDGE_ACCEPT_BACKOFF_MS;
-                    if (took != 0)
-                        break;
+                    break;
                 }
             for (int32_t i = 0; i < count; i++)
                 if (FD_ISSET(clients[i], &readable))
@@ -1012,6 +1052,11 @@ void crm_bridge_request_time_set(int32_t ms)
     InterlockedExchange(&bridge.request_ms, ms > 0 ? ms : 0);
 }
 
+void crm_bridge_pairing_reply_time_set(int32_t ms)
+{
+    InterlockedExchange(&bridge.pair_reply_ms, ms > 0 ? ms : 0);
+}
+
 int32_t crm_bridge_port(void)
 {
     return bridge.port > 0 ? bridge.port : CRM_BRIDGE_DEFAULT_PORT;
@@ -1020,15 +1065,12 @@ int32_t crm_bridge_port(void)
 // Settles the pairing when code applies (lock held); returns 1 when it did.
 static int32_t bridge_pairing_settle(const char *code, int32_t approved, const char *token)
 {
-    if (code && bridge.pending_code[0] && strcmp(code, bridge.pending_code) != 0)
+    if (code && bridge.pairing.code[0] && strcmp(code, bridge.pairing.code) != 0)
         return 0;
-    if (approved && token && token[0]) {
-        text_copy(bridge.token, sizeof bridge.token, token);
-        text_copy(bridge.reply_token, sizeof bridge.reply_token, token);
-        bridge.pairing = PAIRING_PAIRED;
-    } else {
-        bridge.pairing = PAIRING_DENIED;
-    }
+    if (approved && token && token[0])
+        bridge_pairing_pair(token);
+    else
+        bridge.pairing.state = PAIRING_DENIED;
     return 1;
 }
 

@@ -58,6 +58,12 @@ void crm_bridge_set_token(const char *token);
 // tell a request served at once from one served at its deadline. Caller's thread.
 void crm_bridge_request_time_set(int32_t ms);
 
+// How long after an approval GET /pair hands the token to the page that asked: ms, or 60 s
+// when ms <= 0; after it the answer is pending and the token is wiped from the reply (it
+// stays the active one). For tests that must see that time end without waiting it out.
+// Caller's thread.
+void crm_bridge_pairing_reply_time_set(int32_t ms);
+
 // The configured port, 47017 before the first start. Any thread.
 int32_t crm_bridge_port(void);
 
@@ -100,3 +106,15 @@ enum crm_command_result {
 // field that does not fit refuses the whole command. Server thread (POST /command and
 // WebSocket text frames).
 int32_t crm_bridge_command_handle(const char *json, char *reply, int32_t reply_size);
+
+enum crm_accept_next {
+    CRM_ACCEPT_WAIT,        // nothing was waiting: back to the wait for the listener
+    CRM_ACCEPT_NEXT,        // the peer's own doing: take the next connection at once
+    CRM_ACCEPT_BACK_OFF,    // leave the listener alone for a moment before trying again
+};
+
+// What the server loop does after accept failed with error (a Windows Sockets code). A
+// connection its peer reset or abandoned before it was taken costs the others nothing; any
+// other failure (out of sockets or memory, for one) may well persist, and trying again at
+// once would spin the loop. Any thread.
+crm_accept_next crm_bridge_accept_failed(int32_t error);

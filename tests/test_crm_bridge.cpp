@@ -5,6 +5,7 @@
 #include "crm_bridge/crm_bridge.h"
 
 #include "bridge/agent_client.h"
+#include "support/wait_for.h"
 #include "support/ws_client_frame.h"
 
 #include <gtest/gtest.h>
@@ -42,7 +43,9 @@ void record_command(const crm_command *command)
     LeaveCriticalSection(&rec.lock);
     if (block) {
         SetEvent(rec.entered);
-        WaitForSingleObject(block, 10000);
+        // The test releases it once its stop has waited; the limit only ends a test that
+        // never does.
+        WaitForSingleObject(block, STEP_LIMIT_MS);
     }
 }
 
@@ -65,21 +68,17 @@ std::vector<crm_command> commands()
 }
 
 // Waits until the command sink has seen count commands.
-bool wait_commands(size_t count, int ms = 3000)
+bool wait_commands(size_t count)
 {
-    for (int waited = 0; waited < ms; waited += 10) {
-        if (commands().size() >= count) return true;
-        Sleep(10);
-    }
-    return commands().size() >= count;
+    return wait_for(STEP_LIMIT_MS, [&] { return commands().size() >= count; });
 }
 
-// The commands seen once count have come and a moment more has passed for any that should
-// not come.
-std::vector<crm_command> commands_settled(size_t count)
+// The commands seen once the last one expected has come. The bridge handles one page's
+// frames in order, and each request before it answers, so a command that should not have
+// run would be among them by then.
+std::vector<crm_command> commands_through(size_t count)
 {
-    EXPECT_TRUE(wait_commands(count));
-    Sleep(100);
+    EXPECT_TRUE(wait_commands(count)) << "the last command expected never came";
     return commands();
 }
 
@@ -105,11 +104,17 @@ std::string bearer(const std::string &token = kToken)
     return "Bearer " + token;
 }
 
+// curl's --max-time: only ends a request the bridge never answers.
+std::string curl_limit()
+{
+    return std::to_string(STEP_LIMIT_MS / 1000);
+}
+
 // One request through curl. A null origin or authorization sends no such header.
 http_reply curl_request(int port, const std::string &method, const std::string &target, const char *origin,
                         const std::string *authorization, const std::string &body = "")
 {
-    std::vector<std::string> args = {"-s", "-i", "--max-time", "5", "-X", method, "-H", "Expect:"};
+    std::vector<std::string> args = {"-s", "-i", "--max-time", curl_limit(), "-X", method, "-H", "Expect:"};
     if (origin) args.insert(args.end(), {"-H", std::string("Origin: ") + origin});
     if (authorization) args.insert(args.end(), {"-H", "Authorization: " + *authorization});
     if (!body.empty()) args.insert(args.end(), {"-H", "Content-Type: application/json", "--data-binary", body});
@@ -136,10 +141,11 @@ struct raw_result {
 };
 
 // Raw bytes to the bridge; split > 0 sends them in two parts delay_ms apart. The peer waits
-// wait_ms for the bridge to end the connection.
-raw_result raw_request(int port, const std::string &bytes, int split = 0, int delay_ms = 0, bool half_close = false,
-                       int wait_ms = 3000)
+// up to the step limit for the bridge to end the connection (which it does at the latest at
+// the request's deadline, 500 ms unless a case sets it).
+raw_result raw_request(int port, const std::string &bytes, int split = 0, int delay_ms = 0, bool half_close = false)
 {
+    int wait_ms = STEP_LIMIT_MS;
     std::string line = "raw port=" + std::to_string(port) + " data=" + agent_base64(bytes) + " wait=" + std::to_string(wait_ms);
     if (split) line += " split=" + std::to_string(split) + " delay=" + std::to_string(delay_ms);
     if (half_close) line += " halfclose=1";
@@ -170,7 +176,8 @@ std::string ws_request(const std::string &target, const char *origin, const char
 // Opens a WebSocket peer named id; returns the bridge's answer to the upgrade.
 http_reply ws_open(const std::string &id, int port, const std::string &request)
 {
-    agent_reply r = agent_call("wsopen id=" + id + " port=" + std::to_string(port) + " data=" + agent_base64(request));
+    agent_reply r = agent_call("wsopen id=" + id + " port=" + std::to_string(port) + " wait=" +
+                               std::to_string(STEP_LIMIT_MS) + " data=" + agent_base64(request));
     EXPECT_TRUE(r.ok) << r.bytes("msg");
     std::string head = r.bytes("head");
     http_reply reply;
@@ -192,9 +199,10 @@ struct ws_in {
     bool timeout = false;
 };
 
-ws_in ws_recv(const std::string &id, int wait_ms = 3000)
+// The next frame from the bridge; waits up to the step limit for it.
+ws_in ws_recv(const std::string &id)
 {
-    agent_reply r = agent_call("wsrecv id=" + id + " wait=" + std::to_string(wait_ms));
+    agent_reply r = agent_call("wsrecv id=" + id + " wait=" + std::to_string(STEP_LIMIT_MS));
     ws_in in;
     in.closed = r.number("closed") != 0;
     in.timeout = r.number("timeout") != 0;
@@ -210,10 +218,19 @@ void ws_send(const std::string &id, const std::string &bytes)
     agent_call("wssend id=" + id + " data=" + agent_base64(bytes));
 }
 
-// True when the bridge ended the connection within the wait.
-bool ws_closed(const std::string &id, int wait_ms = 3000)
+// True when the bridge ended the connection; waits up to the step limit for it.
+bool ws_closed(const std::string &id)
 {
-    return agent_call("wsclosed id=" + id + " wait=" + std::to_string(wait_ms)).number("closed") != 0;
+    return agent_call("wsclosed id=" + id + " wait=" + std::to_string(STEP_LIMIT_MS)).number("closed") != 0;
+}
+
+// True when the client is still listed and served: a ping is answered with its pong as the
+// next frame, so nothing was sent to it before (a reply to a command, a close).
+bool ws_pong_next(const std::string &id)
+{
+    ws_send(id, ws_client_frame(9, "listed?"));
+    ws_in in = ws_recv(id);
+    return in.op == 10 && in.data == "listed?";
 }
 
 void ws_drop(const std::string &id)
@@ -261,6 +278,7 @@ protected:
     {
         recorder_clear();
         crm_bridge_request_time_set(0);
+        crm_bridge_pairing_reply_time_set(0);
         port = test_free_port();
         ASSERT_GT(port, 0);
         ASSERT_EQ(crm_bridge_start(port, kOrigins, kToken, record_command, record_pair), 0);
@@ -381,10 +399,10 @@ TEST_F(Bridge, CommandFieldsThatDoNotFitAreRefused)
         ws_send("long", ws_client_frame(1, body));
     }
     ws_send("long", ws_client_frame(1, "{\"cmd\":\"hangup\"}"));
-    std::vector<crm_command> seen = commands_settled(1);
+    std::vector<crm_command> seen = commands_through(1);
     ASSERT_EQ(seen.size(), 1u) << "only the command that fits";
     EXPECT_STREQ(seen[0].cmd, "hangup");
-    EXPECT_TRUE(ws_recv("long", 100).timeout) << "the page stays connected and gets no reply";
+    EXPECT_TRUE(ws_pong_next("long")) << "the page stays connected and gets no reply";
     ws_drop("long");
 }
 
@@ -402,8 +420,8 @@ TEST_F(Bridge, HostileRequestsTable)
     std::string later = command_head + "Content-Length: " + std::to_string(hold.size()) + "\r\n\r\n" + hold;
     const std::string incomplete = "{\"error\":\"incomplete\"}";
     // at_deadline: the row waits for the request's 500 ms. Every other row must be served
-    // without waiting for it: it runs with a deadline of a minute, which its peer does not
-    // wait for.
+    // without waiting for it: it runs with a deadline of a minute, and its peer waits only up
+    // to the step limit, well short of that.
     struct row {
         std::string bytes;
         int split, delay;
@@ -438,7 +456,7 @@ TEST_F(Bridge, HostileRequestsTable)
     };
     for (const row &r : rows) {
         crm_bridge_request_time_set(r.at_deadline ? 0 : 60000);
-        raw_result res = raw_request(port, r.bytes, r.split, r.delay, r.half_close, 20000);
+        raw_result res = raw_request(port, r.bytes, r.split, r.delay, r.half_close);
         EXPECT_TRUE(res.closed) << r.why;
         EXPECT_EQ(res.reset, r.reset) << r.why;
         EXPECT_EQ(res.reply.status, r.status) << r.why << "\n" << res.data.substr(0, 300);
@@ -491,7 +509,7 @@ TEST_F(Bridge, CutCommandBodiesAreRefused)
     }
     std::string whole = command_head + "Content-Length: " + std::to_string(mute.size()) + "\r\n\r\n" + mute;
     EXPECT_EQ(raw_request(port, whole, 0, 0, true).reply.body, "{\"ok\":true}") << "the same command whole";
-    std::vector<crm_command> seen = commands_settled(1);
+    std::vector<crm_command> seen = commands_through(1);
     ASSERT_EQ(seen.size(), 1u) << "no cut command reached the application";
     EXPECT_STREQ(seen[0].crm_ref, "cut-2");
     EXPECT_EQ(seen[0].on, 1);
@@ -537,6 +555,15 @@ TEST_F(Bridge, PairingFlow)
     EXPECT_EQ(get(port, "/pair?code=" + code, kOrigin, "").body, paired) << "again on every later poll";
     EXPECT_EQ(get(port, "/pair?code=" + code, kDevOrigin, "").body, pending) << "only to the requesting origin";
     EXPECT_EQ(get(port, "/status", kOrigin, bearer(token)).status, 200);
+
+    // The reply hands the token out only for a while after the approval, so that a program
+    // walking the code space later finds nothing: then the same question is answered as an
+    // unknown code, for good, and the page keeps its token.
+    crm_bridge_pairing_reply_time_set(1);
+    EXPECT_EQ(get(port, "/pair?code=" + code, kOrigin, "").body, pending) << "the reply's time is over";
+    crm_bridge_pairing_reply_time_set(0);
+    EXPECT_EQ(get(port, "/pair?code=" + code, kOrigin, "").body, pending) << "the reply token was wiped, not held back";
+    EXPECT_EQ(get(port, "/status", kOrigin, bearer(token)).status, 200) << "the active token stays";
 
     // A new pairing neither withdraws the active token nor survives a denial as paired.
     std::string code2 = json_str(curl_request(port, "POST", "/pair", kDevOrigin, nullptr).body, "code");
@@ -656,7 +683,7 @@ TEST_F(Bridge, UpgradeTable)
         EXPECT_EQ(reply.header("Sec-WebSocket-Accept"), kSampleAccept) << r.why;
         EXPECT_EQ(reply.header("Upgrade"), "websocket") << r.why;
         EXPECT_EQ(reply.header("Access-Control-Allow-Origin"), r.allow_origin) << r.why;
-        EXPECT_FALSE(ws_closed(id, 100)) << r.why;
+        EXPECT_TRUE(ws_pong_next(id)) << r.why << ": listed";
         ws_drop(id);
     }
 }
@@ -682,18 +709,17 @@ TEST_F(Bridge, EventsReachEveryClientAndAFifthIsTurnedAway)
     }
 
     agent_call("wsend id=c1");
-    Sleep(300);
+    EXPECT_TRUE(ws_closed("c1")) << "the closed client is unlisted, its place free";
     crm_bridge_push_event("ended", "after-close", "", "Zo\xC3\xAB \xC3", "out", 3, 200, "ended");
     for (int i : {0, 2, 3}) {
         ws_in in = ws_recv("c" + std::to_string(i));
         EXPECT_EQ(event_ref(in), "after-close");
         EXPECT_NE(in.data.find("\"name\":\"Zo\xC3\xAB ?\""), std::string::npos) << "always valid UTF-8";
     }
-    EXPECT_TRUE(ws_closed("c1")) << "the closed client is unlisted, its place free";
     ASSERT_EQ(ws_open_ok("c5", port).status, 101);
     crm_bridge_push_event("ringing", "new-client", "", "", "out", 0, 180, "ringing");
     EXPECT_EQ(event_ref(ws_recv("c5")), "new-client");
-    EXPECT_FALSE(ws_closed("c5", 300));
+    EXPECT_TRUE(ws_pong_next("c5")) << "the new client stays listed";
     for (int i : {0, 1, 2, 3, 5}) ws_drop("c" + std::to_string(i));
 }
 
@@ -704,21 +730,25 @@ TEST_F(Bridge, ClientFrames)
     ws_send("f", ws_client_frame(1, "{\"cmd\":\"hangup\"}") + ws_client_frame(1, "{\"cmd\":\"mute\",\"on\":true}"));
     std::string split = ws_client_frame(1, "{\"cmd\":\"dtmf\",\"digits\":\"12\"}");
     ws_send("f", split.substr(0, 5));
+    // A pause, so that the two parts come in two receives; should a slow machine join them,
+    // the case only shows less.
     Sleep(100);
     ws_send("f", split.substr(5));
     std::string big = "{\"cmd\":\"dial\",\"number\":\"1\",\"pad\":\"" + repeat("p", 1800) + "\"}";
     ws_send("f", ws_client_frame(1, big));
     ws_send("f", ws_client_frame(2, "{\"cmd\":\"binary\"}") + ws_client_frame(10, "") + ws_client_frame(0, "{\"cmd\":\"cont\"}"));
     ws_send("f", ws_client_frame(1, "{\"number\":\"no cmd\"}"));
-    std::vector<crm_command> seen = commands_settled(4);
-    ASSERT_EQ(seen.size(), 4u) << "binary, pong, continuation and cmd-less frames do nothing";
+    ws_send("f", ws_client_frame(1, "{\"cmd\":\"marker\"}"));
+    std::vector<crm_command> seen = commands_through(5);
+    ASSERT_EQ(seen.size(), 5u) << "binary, pong, continuation and cmd-less frames do nothing";
     EXPECT_STREQ(seen[0].cmd, "hangup");
     EXPECT_STREQ(seen[1].cmd, "mute");
     EXPECT_EQ(seen[1].on, 1);
     EXPECT_STREQ(seen[2].digits, "12");
     EXPECT_STREQ(seen[3].cmd, "dial") << "16-bit extended length";
-    EXPECT_TRUE(ws_recv("f", 300).timeout) << "commands get no reply";
+    EXPECT_STREQ(seen[4].cmd, "marker");
 
+    // Commands get no reply: the pong is the next frame.
     ws_send("f", ws_client_frame(9, "are you there"));
     ws_in pong = ws_recv("f");
     EXPECT_EQ(pong.op, 10);
@@ -742,7 +772,7 @@ TEST_F(Bridge, FragmentedTextClosesTheClientWith1003)
     EXPECT_EQ(close.data, std::string("\x03\xeb", 2)) << "status 1003";
     EXPECT_TRUE(ws_closed("frag"));
     ws_drop("frag");
-    EXPECT_TRUE(commands_settled(0).empty());
+    EXPECT_TRUE(commands().empty()) << "handled before its close frame went out";
 }
 
 TEST_F(Bridge, ProtocolErrorsCloseTheClient)
@@ -792,7 +822,8 @@ TEST_F(Bridge, StalledClientIsDroppedAndPushesNeverWait)
             if (took > worst) worst = took;
         }
         for (const char *id : readers) {
-            agent_reply r = agent_call(std::string("wsdrain id=") + id + " n=" + std::to_string(batch) + " wait=10000");
+            agent_reply r = agent_call(std::string("wsdrain id=") + id + " n=" + std::to_string(batch) + " wait=" +
+                                           std::to_string(STEP_LIMIT_MS));
             ASSERT_EQ(r.number("frames"), batch) << id << " keeps up";
             ASSERT_EQ(r.number("closed"), 0) << id;
         }
@@ -806,16 +837,22 @@ TEST_F(Bridge, StalledClientIsDroppedAndPushesNeverWait)
     // A push that waited for the stalled client would never come back (the test's own time-out).
     ASSERT_TRUE(freed) << "the stalled client was never cut off";
     agent_call("wsresume id=slow");
-    agent_reply slow = agent_call("wsclosed id=slow wait=10000");
+    agent_reply slow = agent_call("wsclosed id=slow wait=" + std::to_string(STEP_LIMIT_MS));
     EXPECT_EQ(slow.number("closed"), 1);
     EXPECT_LT(slow.number("frames"), pushes);
     crm_bridge_push_event("after", "marker", "", "", "out", 0, 0, "");
     EXPECT_EQ(event_ref(ws_recv("probe")), "marker");
-    agent_reply fast = agent_call("wsdrain id=fast n=1 wait=3000");
+    agent_reply fast = agent_call("wsdrain id=fast n=1 wait=" + std::to_string(STEP_LIMIT_MS));
     EXPECT_EQ(agent_unbase64(fast.text("last")).find("\"crm_ref\":\"marker\"") != std::string::npos, true);
     printf("flood: %d pushes in %.0f ms, slowest %.2f ms; the stalled client got %d frames\n", pushes, total, worst,
            slow.number("frames"));
     for (const char *id : {"slow", "fast", "fill1", "fill2", "probe"}) ws_drop(id);
+}
+
+// The time the holders have to connect, each at once when all is well.
+std::string hold_limit()
+{
+    return " wait=" + std::to_string(STEP_LIMIT_MS);
 }
 
 std::vector<int> ms_list(const std::string &text)
@@ -834,10 +871,10 @@ std::vector<int> ms_list(const std::string &text)
 // each opened again as soon as the bridge has closed it: a page is served all the same.
 TEST_F(Bridge, SilentAndSlowConnectionsCostThePageNothing)
 {
-    ASSERT_EQ(agent_call("hold id=h port=" + std::to_string(port) + " idle=8 slow=8 gap=100").number("connected"), 16);
+    ASSERT_EQ(agent_call("hold id=h port=" + std::to_string(port) + " idle=8 slow=8 gap=100" + hold_limit()).number("connected"), 16);
     // Their first round, with nothing else asked: each is closed at the deadline counted from
     // its accept, the slow ones too although they keep sending.
-    agent_reply first = agent_call("holdwait id=h wait=30000");
+    agent_reply first = agent_call("holdwait id=h wait=" + std::to_string(STEP_LIMIT_MS));
     std::vector<int> idle = ms_list(first.text("idle")), slow = ms_list(first.text("slow"));
     EXPECT_EQ(idle.size(), 8u);
     EXPECT_EQ(slow.size(), 8u);
@@ -848,7 +885,7 @@ TEST_F(Bridge, SilentAndSlowConnectionsCostThePageNothing)
     // The same sixteen, now held for a minute each: a page that had to wait for one of their
     // places would not be served within its peers' waits.
     crm_bridge_request_time_set(60000);
-    ASSERT_EQ(agent_call("hold id=h2 port=" + std::to_string(port) + " idle=8 slow=8 gap=100").number("connected"), 16);
+    ASSERT_EQ(agent_call("hold id=h2 port=" + std::to_string(port) + " idle=8 slow=8 gap=100" + hold_limit()).number("connected"), 16);
     double t = now_ms();
     EXPECT_EQ(get(port, "/status").status, 200);
     double status_ms = now_ms() - t;
@@ -860,7 +897,7 @@ TEST_F(Bridge, SilentAndSlowConnectionsCostThePageNothing)
     double upgrade_ms = now_ms() - t;
     t = now_ms();
     ws_send("busy", ws_client_frame(1, "{\"cmd\":\"hangup\"}"));
-    EXPECT_TRUE(wait_commands(1, 5000));
+    EXPECT_TRUE(wait_commands(1));
     double command_ms = now_ms() - t;
     agent_call("release id=h2");
     crm_bridge_request_time_set(0);
@@ -942,10 +979,10 @@ TEST_F(Bridge, ConnectionsTheBridgeEndsLeaveNothingOnThePort)
     // Sixteen connections held for a minute fill the table; a page's request takes the place
     // of the oldest.
     crm_bridge_request_time_set(60000);
-    ASSERT_EQ(agent_call("hold id=ev port=" + std::to_string(port) + " idle=16 gap=600000").number("connected"), 16);
+    ASSERT_EQ(agent_call("hold id=ev port=" + std::to_string(port) + " idle=16 gap=600000" + hold_limit()).number("connected"), 16);
     EXPECT_EQ(raw_request(port, "GET /status HTTP/1.1\r\nOrigin: https://crm.example\r\nAuthorization: Bearer " +
                                     std::string(kToken) + "\r\n\r\n").reply.status, 200);
-    agent_reply evicted = agent_call("holdwait id=ev n=1 wait=10000");
+    agent_reply evicted = agent_call("holdwait id=ev n=1 wait=" + std::to_string(STEP_LIMIT_MS));
     ASSERT_NE(evicted.text("idle"), "-") << "one held connection made room";
     expect_nothing_lingers("an eviction");
     agent_call("release id=ev");
@@ -1006,10 +1043,10 @@ TEST_F(Bridge, StopWithAStuckSinkShutsClientsDownAndBlocksARestart)
     rec.block = CreateEventW(NULL, TRUE, FALSE, NULL);
     rec.entered = CreateEventW(NULL, TRUE, FALSE, NULL);
     std::string auth = bearer();
-    std::string args = "-s\n-i\n--max-time\n10\n-X\nPOST\n-H\nOrigin: https://crm.example\n-H\nAuthorization: " + auth +
+    std::string args = "-s\n-i\n--max-time\n" + curl_limit() + "\n-X\nPOST\n-H\nOrigin: https://crm.example\n-H\nAuthorization: " + auth +
                        "\n--data-binary\n{\"cmd\":\"wait\"}\nhttp://127.0.0.1:" + std::to_string(port) + "/command";
     ASSERT_TRUE(agent_send("curl args=" + agent_base64(args)));
-    ASSERT_EQ(WaitForSingleObject(rec.entered, 5000), WAIT_OBJECT_0);
+    ASSERT_EQ(WaitForSingleObject(rec.entered, STEP_LIMIT_MS), WAIT_OBJECT_0) << "the command never reached the sink";
 
     double t = now_ms();
     crm_bridge_stop();
@@ -1019,7 +1056,7 @@ TEST_F(Bridge, StopWithAStuckSinkShutsClientsDownAndBlocksARestart)
 
     SetEvent(rec.block);
     agent_reply curl;
-    ASSERT_TRUE(agent_poll(&curl, 10000));
+    ASSERT_TRUE(agent_poll(&curl, STEP_LIMIT_MS)) << "no reply once the sink returned";
     EXPECT_EQ(http_parse(curl.bytes("out")).body, "{\"ok\":true}");
     HANDLE block = rec.block;
     rec.block = NULL;
@@ -1028,11 +1065,12 @@ TEST_F(Bridge, StopWithAStuckSinkShutsClientsDownAndBlocksARestart)
     EXPECT_TRUE(ws_closed("stuck")) << "the page was cut off although the thread was busy";
     ws_drop("stuck");
 
+    // The old thread ends once its request is answered: a start then serves.
     int32_t result = -3;
-    for (int i = 0; i < 50 && result == -3; i++) {
-        Sleep(50);
+    EXPECT_TRUE(wait_for(STEP_LIMIT_MS, [&] {
         result = crm_bridge_start(port, kOrigins, kToken, record_command, record_pair);
-    }
+        return result != -3;
+    }));
     EXPECT_EQ(result, 0);
     EXPECT_EQ(get(port, "/status").status, 200);
 }

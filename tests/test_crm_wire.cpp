@@ -1,6 +1,7 @@
 // The bridge's wire protocol as pure functions: origins, request reading and routing, query
-// values and tokens, JSON texts and UTF-8, events and their ring, WebSocket frames, and the
-// system hash and random draw behind the upgrade and the tokens.
+// values and tokens, the pairing's answer, JSON texts and UTF-8, events and their ring,
+// WebSocket frames, the system hash and random draw behind the upgrade and the tokens, and
+// what the server does after a failed accept.
 
 #include "crm_bridge/bridge_crypto.h"
 #include "crm_bridge/bridge_events.h"
@@ -11,6 +12,8 @@
 #include "support/ws_client_frame.h"
 
 #include <gtest/gtest.h>
+
+#include <winsock2.h>
 
 #include <string.h>
 
@@ -253,6 +256,49 @@ TEST(CrmHttp, UpgradeTokenAndBearer)
     EXPECT_FALSE(crm_bridge_token_equal("", ""));
     std::string long_given = repeat("z", 300);
     EXPECT_FALSE(crm_bridge_token_equal(long_given.c_str(), repeat("z", 79).c_str()));
+}
+
+// GET /pair's answer: the token only to the pending code asked from the origin that asked
+// for it, and only for a while after the approval.
+TEST(CrmHttp, PairAnswerTable)
+{
+    const uint64_t paired_at = 5000000, window = CRM_PAIR_REPLY_MS;
+    crm_pairing paired = {PAIRING_PAIRED, "ABC234", "https://crm.example", "0123456789abcdef0123456789abcdef", paired_at};
+    crm_pairing denied = {PAIRING_DENIED, "ABC234", "https://crm.example", "", 0};
+    crm_pairing pending = {PAIRING_PENDING, "ABC234", "https://crm.example", "", 0};
+    crm_pairing wiped = paired;
+    wiped.reply_token[0] = 0;
+    crm_pairing none = {PAIRING_NONE, "", "", "", 0};
+    const char *origin = "https://crm.example";
+    struct row {
+        const crm_pairing *pairing;
+        const char *code;
+        const char *origin;
+        uint64_t now;
+        crm_pair_answer answer;
+        const char *why;
+    } rows[] = {
+        {&paired, "ABC234", origin, paired_at, CRM_PAIR_ANSWER_PAIRED, "at the approval"},
+        {&paired, "ABC234", origin, paired_at + window - 1, CRM_PAIR_ANSWER_PAIRED, "the window's last moment"},
+        {&paired, "ABC234", origin, paired_at + window, CRM_PAIR_ANSWER_PENDING, "the window is over: as an unknown code"},
+        {&paired, "ABC234", origin, paired_at + 10 * window, CRM_PAIR_ANSWER_PENDING, "long after"},
+        {&paired, "ABC234", origin, paired_at - 1, CRM_PAIR_ANSWER_PENDING, "a clock before the approval hands out nothing"},
+        {&wiped, "ABC234", origin, paired_at, CRM_PAIR_ANSWER_PENDING, "a wiped reply token is never answered as paired"},
+        {&paired, "abc234", origin, paired_at, CRM_PAIR_ANSWER_PENDING, "the code in lower case"},
+        {&paired, "ABC23", origin, paired_at, CRM_PAIR_ANSWER_PENDING, "a prefix of the code"},
+        {&paired, "ABC2345", origin, paired_at, CRM_PAIR_ANSWER_PENDING, "the code and more"},
+        {&paired, "XBC234", origin, paired_at, CRM_PAIR_ANSWER_PENDING, "first byte differs"},
+        {&paired, "", origin, paired_at, CRM_PAIR_ANSWER_PENDING, "no code"},
+        {&paired, "ABC234", "https://other.example", paired_at, CRM_PAIR_ANSWER_PENDING, "another origin"},
+        {&denied, "ABC234", origin, paired_at + 10 * window, CRM_PAIR_ANSWER_DENIED, "a denial carries no token: it stays"},
+        {&denied, "ABC235", origin, 0, CRM_PAIR_ANSWER_PENDING, "a denial only for its own code"},
+        {&pending, "ABC234", origin, 0, CRM_PAIR_ANSWER_PENDING, "still pending"},
+        {&none, "", "", 0, CRM_PAIR_ANSWER_PENDING, "no pairing ever: an empty code matches nothing"},
+    };
+    for (const row &r : rows) EXPECT_EQ(crm_bridge_pair_answer(r.pairing, r.code, r.origin, r.now, window), r.answer) << r.why;
+    EXPECT_TRUE(crm_bridge_pair_reply_live(&paired, paired_at + window - 1, window));
+    EXPECT_FALSE(crm_bridge_pair_reply_live(&paired, paired_at + window, window));
+    EXPECT_FALSE(crm_bridge_pair_reply_live(&wiped, paired_at, window));
 }
 
 TEST(CrmHttp, ReplyHeader)
@@ -570,6 +616,31 @@ TEST(CrmCrypto, SystemHashAndRandom)
     EXPECT_EQ(strlen(a), 32u);
     EXPECT_EQ(strspn(a, "0123456789abcdef"), 32u);
     EXPECT_STRNE(a, b);
+}
+
+// After a failed accept: a connection its peer reset or gave up before it was taken must not
+// idle the listener (a local program resetting connections would fill the backlog), while a
+// failure that may persist must not spin the loop.
+TEST(CrmServer, AcceptFailureTable)
+{
+    struct row {
+        int32_t error;
+        crm_accept_next next;
+        const char *why;
+    } rows[] = {
+        {WSAEWOULDBLOCK, CRM_ACCEPT_WAIT, "nothing waiting"},
+        {WSAECONNRESET, CRM_ACCEPT_NEXT, "reset by its peer before it was taken"},
+        {WSAECONNABORTED, CRM_ACCEPT_NEXT, "abandoned by its peer"},
+        {WSAEMFILE, CRM_ACCEPT_BACK_OFF, "out of sockets"},
+        {WSAENOBUFS, CRM_ACCEPT_BACK_OFF, "out of buffer space"},
+        {WSAENETDOWN, CRM_ACCEPT_BACK_OFF, "the network is down"},
+        {WSAEINVAL, CRM_ACCEPT_BACK_OFF, "not listening"},
+        {WSAENOTSOCK, CRM_ACCEPT_BACK_OFF, "no socket"},
+        {WSANOTINITIALISED, CRM_ACCEPT_BACK_OFF, "no sockets layer"},
+        {WSAEINTR, CRM_ACCEPT_BACK_OFF, "interrupted"},
+        {-1, CRM_ACCEPT_BACK_OFF, "a failure without a code"},
+    };
+    for (const row &r : rows) EXPECT_EQ(crm_bridge_accept_failed(r.error), r.next) << r.why;
 }
 
 }  // namespace

@@ -197,8 +197,9 @@ async function opWs(a) {
 }
 
 // Holders: connections that send nothing (idle) or one byte every 100 ms (slow), each
-// opened again gap ms after the bridge closes it, until released. The lifetime of each
-// holder's first connection, from its connect to the bridge's close, is kept.
+// opened again gap ms after the bridge closes it, until released; hold waits up to wait ms
+// for every one to connect. The lifetime of each holder's first connection, from its
+// connect to the bridge's close, is kept.
 const holders = new Map();
 
 function holdOne(h, kind, index) {
@@ -229,7 +230,7 @@ async function opHold(a) {
               first: {}, idle, total, waiters: [] };
   holders.set(a.id, h);
   for (let i = 0; i < total; i++) holdOne(h, i < idle ? 'idle' : 'slow', i);
-  const deadline = Date.now() + 5000;
+  const deadline = Date.now() + +(a.wait || 5000);
   while (h.connected < total && Date.now() < deadline) await sleep(5);
   return reply({ connected: h.connected });  // how many connected at least once
 }

@@ -17,8 +17,9 @@ cleanup() {
 }
 trap cleanup EXIT
 
+# Up to the tests' start limit of 30 s: node starts in well under a second when all is well.
 wait_for_file() {
-  for _ in $(seq 1 100); do
+  for _ in $(seq 1 300); do
     [ -s "$1" ] && return 0
     sleep 0.1
   done

@@ -1,6 +1,7 @@
 // Fuzzes the bridge's HTTP side: the request's length, its parse and route, headers, query
-// values and tokens, the origin list, the command record of a body and the JSON texts made
-// from the request's bytes. Each output must stay inside its buffer and hold valid text.
+// values and tokens, the origin list, GET /pair's answer, the command record of a body and
+// the JSON texts made from the request's bytes. Each output must stay inside its buffer and
+// hold valid text.
 
 #include "crm_bridge/bridge_events.h"
 #include "crm_bridge/bridge_http.h"
@@ -63,6 +64,28 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     if (strlen(value) > CRM_TOKEN_MAX || strpbrk(value, "& \r")) abort();
     const char *given = crm_bridge_bearer_token(request.authorization);
     if (given && crm_bridge_token_equal(given, value) && strcmp(given, value) != 0) abort();
+
+    // GET /pair's answer to this request's code and origin, about a pairing made of the
+    // request's own bytes: paired only for exactly the pending code and origin, while the
+    // reply token is set and young.
+    static crm_pairing pairing;
+    memset(&pairing, 0, sizeof pairing);
+    pairing.state = len > 0 ? (unsigned char)text[len - 1] % 4 : PAIRING_NONE;
+    crm_bridge_header_get(text, "X-Code", pairing.code, sizeof pairing.code);
+    crm_bridge_header_get(text, "Origin", pairing.origin, sizeof pairing.origin);
+    crm_bridge_header_get(text, "X-Token", pairing.reply_token, sizeof pairing.reply_token);
+    pairing.reply_since = (uint64_t)need;
+    char code[CRM_PAIR_CODE_MAX + 1];
+    crm_bridge_query_get(request.target, "code", code, sizeof code);
+    uint64_t now = (uint64_t)len * 16, reply_ms = CRM_PAIR_REPLY_MS;
+    crm_pair_answer answer = crm_bridge_pair_answer(&pairing, code, request.origin, now, reply_ms);
+    if (answer != CRM_PAIR_ANSWER_PENDING &&
+        (!code[0] || strcmp(code, pairing.code) != 0 || strcmp(request.origin, pairing.origin) != 0))
+        abort();
+    if (answer == CRM_PAIR_ANSWER_PAIRED &&
+        (pairing.state != PAIRING_PAIRED || !crm_bridge_pair_reply_live(&pairing, now, reply_ms)))
+        abort();
+    if (answer == CRM_PAIR_ANSWER_DENIED && pairing.state != PAIRING_DENIED) abort();
 
     crm_command command;
     crm_bridge_command_parse(request.body, &command);
