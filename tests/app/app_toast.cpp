@@ -210,10 +210,11 @@ protected:
     {
         POINT at = button_middle(n);
         mouse(at, MOUSEEVENTF_LEFTDOWN);
-        if (n == TOAST_TARGET_ANSWER)
+        if (n == TOAST_TARGET_ANSWER) {
             ASSERT_TRUE(wait_for(STEP_TIMEOUT_MS,
                                  [&] { return app_screen_pixel(button_face_point(n)) == answer_held; }))
                 << "the press on Answer did not arrive";
+        }
         mouse(at, MOUSEEVENTF_LEFTUP);
     }
 
@@ -244,9 +245,10 @@ TEST_F(AppToast, AnsweredFromThePopUpThenHungUpLeavesAnInLineWithItsDuration)
     EXPECT_TRUE(wait_for(STEP_TIMEOUT_MS, [&] { pump(); return GetForegroundWindow() == window; }))
         << "Answer brings the main window forward";
 
-    // At least a whole second on the call, so that its duration cannot be 0.
-    DWORD answered = GetTickCount();
-    EXPECT_TRUE(wait_for(STEP_TIMEOUT_MS, [&] { return GetTickCount() - answered > 2100; }));
+    // The call is held for a time, not until something happens: its duration is counted in
+    // whole seconds of the clock from the answer, and over two seconds of talk cannot come out
+    // as 0 whichever way the answer and the hang-up fall within their seconds.
+    Sleep(2100);
     ASSERT_TRUE(app_click(window, ID_HANG_UP_BUTTON, STEP_TIMEOUT_MS));
     EXPECT_EQ(0, sip_ua_wait_event(ua, "CALL_CLOSED", 1, STEP_TIMEOUT_MS, nullptr)) << sip_ua_dump_text(ua);
     ASSERT_TRUE(wait_for(STEP_TIMEOUT_MS, [&] { return history_lines().size() == 1; }));
