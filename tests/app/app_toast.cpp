@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 #include <string.h>
 #include <string>
+#include <vector>
 
 #include "app/core/app_names.h"
 #include "app/core/toast_rules.h"
@@ -218,6 +219,20 @@ protected:
         mouse(at, MOUSEEVENTF_LEFTUP);
     }
 
+    // The call screen's clock as the screen shows it: the band of rows 214 to 248 (96 DPI)
+    // across the client area.
+    std::vector<DWORD> clock_band()
+    {
+        RECT client;
+        GetClientRect(window, &client);
+        std::vector<DWORD> pixels = client_capture(window);
+        size_t top = (size_t)app_scaled(214, dpi) * client.right;
+        size_t bottom = (size_t)app_scaled(248, dpi) * client.right;
+        if (pixels.size() < bottom)
+            return {};
+        return std::vector<DWORD>(pixels.begin() + top, pixels.begin() + bottom);
+    }
+
     int agent_events(const char* type) { return sip_ua_event_count(ua, type); }
 
     int agent_invite_answers(const char* status) { return sip_ua_invite_answers(ua, status); }
@@ -245,10 +260,20 @@ TEST_F(AppToast, AnsweredFromThePopUpThenHungUpLeavesAnInLineWithItsDuration)
     EXPECT_TRUE(wait_for(STEP_TIMEOUT_MS, [&] { pump(); return GetForegroundWindow() == window; }))
         << "Answer brings the main window forward";
 
-    // The call is held for a time, not until something happens: its duration is counted in
-    // whole seconds of the clock from the answer, and over two seconds of talk cannot come out
-    // as 0 whichever way the answer and the hang-up fall within their seconds.
-    Sleep(2100);
+    // The call is held until the program's own clock on the call screen has counted two
+    // seconds: the duration is counted from when the program took the call as connected,
+    // which a loaded machine puts seconds after the caller's side and the in-call controls
+    // (a hold of the test's own of 2.1 s then gave a duration of 0).
+    std::vector<DWORD> shown = clock_band();
+    int counted = 0;
+    EXPECT_TRUE(wait_for(STEP_TIMEOUT_MS, [&] {
+        std::vector<DWORD> now = clock_band();
+        if (now != shown) {
+            shown = now;
+            counted++;
+        }
+        return counted >= 2;
+    })) << "the call clock did not count two seconds";
     ASSERT_TRUE(app_click(window, ID_HANG_UP_BUTTON, STEP_TIMEOUT_MS));
     EXPECT_EQ(0, sip_ua_wait_event(ua, "CALL_CLOSED", 1, STEP_TIMEOUT_MS, nullptr)) << sip_ua_dump_text(ua);
     ASSERT_TRUE(wait_for(STEP_TIMEOUT_MS, [&] { return history_lines().size() == 1; }));
