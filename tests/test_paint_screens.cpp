@@ -2,15 +2,17 @@
 // and 144 DPI, saved as BMP under artifacts/paint/<dpi>dpi/ of the build tree for the
 // contact sheet, with exact pixels read from the header, the toggle band and a dial key's
 // face; and a sheet of every button style as it is and pressed
-// (artifacts/paint/buttons-<dpi>dpi).
+// (artifacts/paint/buttons-<dpi>dpi), each checked for the face it shows and for whether
+// pressing it changes its look.
 #include <gtest/gtest.h>
 
+#include <map>
 #include <string>
 
 #include "app/core/app_names.h"
+#include "app/core/paint_palette.h"
 #include "app/ui/button_paint.h"
 #include "app/ui/button_style.h"
-#include "app/ui/button_paint.h"
 #include "app/ui/main_paint.h"
 #include "test_paint_canvas.h"
 
@@ -174,51 +176,120 @@ TEST(PaintScreens, EveryViewAtThreeDpis)
     }
 }
 
+// The face of a translucent in-call button: the call gradient at the button's centre
+// lightened toward white, by 0.16 as it is and by 0.3 while pressed.
+const COLORREF TRANSLUCENT = 0xFF000000;
+
 // One sample of a button for the sheet of every style: its id and style, its 96-DPI size
-// and top in the client area (which sets the call gradient behind it), and what it shows.
+// and top in the client area (which sets the call gradient behind it), and what it shows;
+// then what the painting rules give it: the colour that covers most of it, as it is and
+// pressed (the surface, for a link, which has no face), and whether pressing it changes
+// its look at all (a link's caption darkens on an unchanged surface).
 struct button_sample {
     int id;
     uint32_t style;
     const wchar_t* caption;
     int w, h, top;
     void (*state)(button_app_state* app);
+    COLORREF face, pressed_face;
+    bool pressed_look;
 };
 
 void idle(button_app_state*) {}
 
+const COLORREF INACTIVE_TAB = RGB(246, 246, 246);
+const COLORREF TOGGLE_FACE = RGB(255, 246, 168);
+const COLORREF SECONDARY_PRESSED = RGB(255, 243, 176);
+
 const button_sample samples[] = {
-    {1500, STYLE_PLAIN, L"Plain", 120, 30, 120, idle},
+    {1500, STYLE_PLAIN, L"Plain", 120, 30, 120, idle, CLR_CREAM, CLR_CREAM, false},
     {1014, STYLE_DIAL_KEY, L"5", 58, 58, 254,
-     [](button_app_state* a) { a->speed_keys = 1u << 5; }},
-    {1020, STYLE_DIAL_KEY, L"0", 58, 58, 378, idle},
-    {1019, STYLE_DIAL_KEY, L"*", 58, 58, 378, idle},
-    {1002, STYLE_PRIMARY, L"Call", 180, 46, 446, idle},
-    {1404, STYLE_DARK, L"Hang up", 160, 50, 514, idle},
-    {1041, STYLE_TAB, L"History", 68, 34, 86, [](button_app_state* a) { a->missed_count = 150; }},
+     [](button_app_state* a) { a->speed_keys = 1u << 5; }, CLR_CREAM, CLR_YELLOW, true},
+    {1020, STYLE_DIAL_KEY, L"0", 58, 58, 378, idle, CLR_CREAM, CLR_YELLOW, true},
+    {1019, STYLE_DIAL_KEY, L"*", 58, 58, 378, idle, CLR_CREAM, CLR_YELLOW, true},
+    {1002, STYLE_PRIMARY, L"Call", 180, 46, 446, idle, CLR_YELLOW, CLR_DARK_YELLOW, true},
+    {1404, STYLE_DARK, L"Hang up", 160, 50, 514, idle, CLR_TEXT, CLR_TEXT, false},
+    {1041, STYLE_TAB, L"History", 68, 34, 86, [](button_app_state* a) { a->missed_count = 150; },
+     INACTIVE_TAB, INACTIVE_TAB, false},
     {1043, STYLE_TAB, L"Settings", 68, 34, 86,
-     [](button_app_state* a) { a->page = PAGE_ADVANCED; }},
-    {1050, STYLE_TOGGLE, L"DND", 112, 22, 60, idle},
+     [](button_app_state* a) { a->page = PAGE_ADVANCED; }, CLR_WHITE, CLR_WHITE, false},
+    {1050, STYLE_TOGGLE, L"DND", 112, 22, 60, idle, TOGGLE_FACE, TOGGLE_FACE, false},
     {1050, STYLE_TOGGLE, L"DND", 112, 22, 60,
-     [](button_app_state* a) { a->dnd_enabled = 1; }},
+     [](button_app_state* a) { a->dnd_enabled = 1; }, CLR_RED, CLR_RED, false},
     {1051, STYLE_TOGGLE, L"Auto answer", 124, 22, 60,
-     [](button_app_state* a) { a->auto_answer = 1; }},
-    {1203, STYLE_RED, L"Add", 90, 26, 189, idle},
-    {1030, STYLE_SECONDARY, L"Voicemail", 92, 26, 502, idle},
-    {1001, STYLE_SECONDARY, L"\u232b", 36, 32, 132, idle},
-    {1400, STYLE_IN_CALL, L"Mute", 72, 48, 252, idle},
-    {1400, STYLE_IN_CALL, L"Mute", 72, 48, 252, [](button_app_state* a) { a->muted = 1; }},
-    {1401, STYLE_IN_CALL, L"Hold", 72, 48, 252, [](button_app_state* a) { a->on_hold = 1; }},
-    {1407, STYLE_IN_CALL, L"Park call (*70)", 292, 28, 364, idle},
+     [](button_app_state* a) { a->auto_answer = 1; }, CLR_TEXT, CLR_TEXT, false},
+    {1203, STYLE_RED, L"Add", 90, 26, 189, idle, CLR_RED, CLR_DARK_RED, true},
+    {1030, STYLE_SECONDARY, L"Voicemail", 92, 26, 502, idle, CLR_WHITE, SECONDARY_PRESSED, true},
+    {1001, STYLE_SECONDARY, L"\u232b", 36, 32, 132, idle, CLR_WHITE, SECONDARY_PRESSED, true},
+    {1400, STYLE_IN_CALL, L"Mute", 72, 48, 252, idle, TRANSLUCENT, TRANSLUCENT, true},
+    {1400, STYLE_IN_CALL, L"Mute", 72, 48, 252, [](button_app_state* a) { a->muted = 1; },
+     CLR_YELLOW, CLR_YELLOW, false},
+    {1401, STYLE_IN_CALL, L"Hold", 72, 48, 252, [](button_app_state* a) { a->on_hold = 1; },
+     CLR_YELLOW, CLR_YELLOW, false},
+    {1407, STYLE_IN_CALL, L"Park call (*70)", 292, 28, 364, idle, TRANSLUCENT, TRANSLUCENT, true},
     {1102, STYLE_FILTER, L"Missed", 70, 24, 128,
-     [](button_app_state* a) { a->history_filter = 1; }},
-    {1103, STYLE_FILTER, L"Received", 80, 24, 128, idle},
-    {1406, STYLE_TRANSFER, L"Transfer", 90, 28, 328, idle},
-    {1410, STYLE_IN_CALL_KEY, L"1", 72, 38, 328, idle},
-    {1003, STYLE_LINK, L"Call Anna Berg (102)", 314, 20, 170, idle},
-    {1363, STYLE_SIGN_IN, L"Sign in", 240, 42, 398, idle},
+     [](button_app_state* a) { a->history_filter = 1; }, CLR_RED, CLR_RED, false},
+    {1103, STYLE_FILTER, L"Received", 80, 24, 128, idle, CLR_WHITE, CLR_WHITE, false},
+    {1406, STYLE_TRANSFER, L"Transfer", 90, 28, 328, idle, CLR_YELLOW, CLR_DARK_YELLOW, true},
+    {1410, STYLE_IN_CALL_KEY, L"1", 72, 38, 328, idle, CLR_WHITE, CLR_YELLOW, true},
+    {1003, STYLE_LINK, L"Call Anna Berg (102)", 314, 20, 170, idle, CLR_WHITE, CLR_WHITE, true},
+    {1363, STYLE_SIGN_IN, L"Sign in", 240, 42, 398, idle, CLR_RED, CLR_DARK_RED, true},
 };
 
-// Every style, as it is and pressed side by side, each on the surface it sits on.
+// The colour the rules give a sample's face at dpi, as it is or pressed.
+COLORREF face_expected(const paint_kit* kit, const button_sample& b, int dpi, bool pressed)
+{
+    COLORREF face = pressed ? b.pressed_face : b.face;
+    if (face != TRANSLUCENT)
+        return face;
+    int centre = paint_scale(kit, b.top) + paint_scale(kit, b.h) / 2;
+    return colour_blend(header_gradient_colour(centre, dpi), CLR_WHITE, pressed ? 0.3 : 0.16);
+}
+
+// What a button's picture at `r` of the canvas holds.
+struct button_picture {
+    COLORREF commonest = 0;  // the colour of most of its pixels
+    int red = 0, dark_red = 0;  // pixels of CLR_RED and CLR_DARK_RED
+};
+
+button_picture picture_of(const paint_canvas* canvas, const RECT& r)
+{
+    std::map<COLORREF, int> counts;
+    for (int y = r.top; y < r.bottom; y++)
+        for (int x = r.left; x < r.right; x++)
+            counts[canvas_pixel(canvas, x, y)]++;
+    button_picture p;
+    int most = 0;
+    for (const auto& c : counts)
+        if (c.second > most) {
+            most = c.second;
+            p.commonest = c.first;
+        }
+    p.red = counts[CLR_RED];
+    p.dark_red = counts[CLR_DARK_RED];
+    return p;
+}
+
+// The pixels in which the button pictures at a and b (of one size) differ.
+int pixels_apart(const paint_canvas* canvas, const RECT& a, const RECT& b)
+{
+    int apart = 0;
+    for (int y = 0; y < a.bottom - a.top; y++)
+        for (int x = 0; x < a.right - a.left; x++)
+            apart += canvas_pixel(canvas, a.left + x, a.top + y) !=
+                     canvas_pixel(canvas, b.left + x, b.top + y);
+    return apart;
+}
+
+std::string rgb(COLORREF c)
+{
+    return std::to_string(GetRValue(c)) + "," + std::to_string(GetGValue(c)) + "," +
+           std::to_string(GetBValue(c));
+}
+
+// Every style, as it is and pressed side by side, each on the surface it sits on: the face
+// each shows is the one of the painting rules, and pressing changes the look exactly where
+// the rules give the style a pressed look.
 TEST(PaintScreens, EveryButtonStyleAsItIsAndPressed)
 {
     for (int dpi : {96, 144}) {
@@ -236,6 +307,7 @@ TEST(PaintScreens, EveryButtonStyleAsItIsAndPressed)
             button_app_state app;
             button_app_state_init(&app);
             b.state(&app);
+            RECT drawn[2];
             for (int pressed = 0; pressed < 2; pressed++) {
                 button_input in = {};
                 in.id = b.id;
@@ -253,10 +325,30 @@ TEST(PaintScreens, EveryButtonStyleAsItIsAndPressed)
                 RECT band = {x, y - row_gap / 2, x + paint_scale(&kit, 300),
                              y + in.height + row_gap / 2};
                 fill_solid(canvas.dc, &band, look.surface);
-                RECT r = {x + row_gap, y, x + row_gap + in.width, y + in.height};
-                button_paint(&kit, canvas.dc, &r, &look);
+                drawn[pressed] = {x + row_gap, y, x + row_gap + in.width, y + in.height};
+                button_paint(&kit, canvas.dc, &drawn[pressed], &look);
             }
             y += paint_scale(&kit, b.h) + row_gap;
+
+            std::string sample = "style " + std::to_string(b.style) + " id " +
+                                 std::to_string(b.id) + " at " + std::to_string(dpi) + " DPI";
+            button_picture as_is = picture_of(&canvas, drawn[0]);
+            button_picture held = picture_of(&canvas, drawn[1]);
+            EXPECT_EQ(rgb(face_expected(&kit, b, dpi, false)), rgb(as_is.commonest)) << sample;
+            EXPECT_EQ(rgb(face_expected(&kit, b, dpi, true)), rgb(held.commonest))
+                << sample << ", pressed";
+            int apart = pixels_apart(&canvas, drawn[0], drawn[1]);
+            if (b.pressed_look) {
+                EXPECT_LT(0, apart) << sample << ": pressed, it looks as it is";
+            } else {
+                EXPECT_EQ(0, apart) << sample << ": pressing it changes its look";
+            }
+            if (b.style == STYLE_LINK) {
+                // The text's smoothing gives a few edge pixels of either colour.
+                EXPECT_GT(as_is.red, as_is.dark_red) << sample << ": the caption is not red";
+                EXPECT_GT(held.dark_red, held.red)
+                    << sample << ": pressed, the caption is not dark red";
+            }
         }
         std::wstring name = L"\\buttons-" + std::to_wstring(dpi) + L"dpi.bmp";
         EXPECT_TRUE(canvas_save_bmp(&canvas, paint_artifacts_folder() + name));

@@ -19,9 +19,18 @@ set_tests_properties(test_app_whole PROPERTIES FIXTURES_REQUIRED wine TIMEOUT 90
   ENVIRONMENT "WINEPREFIX=${NUV_WINEPREFIX};NUV_SOURCE_DIR=${CMAKE_SOURCE_DIR};NUV_BINARY_DIR=${CMAKE_BINARY_DIR}")
 
 # The scenario's steps in order on one sheet, each screenshot cut to what stands on the
-# empty black screen (the window and Wine's notification area; the pop-ups with them).
+# empty black screen (the window and Wine's notification area; the pop-ups with them). The
+# sheet fails, naming them, when screenshots of the scenario's steps are missing.
+set(NUV_WHOLE_SHOTS 01-first-start 02-signed-in 03-ringing 04-answered 05-call-back
+  06-contact-added 07-speed-dial 08-pairing 09-crm-call 10-link 11-dnd 12-in-the-tray
+  13-reopened 14-second-run)
+string(REPLACE ";" " " NUV_WHOLE_SHOTS "${NUV_WHOLE_SHOTS}")
 string(CONCAT NUV_WHOLE_SHEET
-  "cd '${CMAKE_BINARY_DIR}/artifacts/whole' && rm -rf sheet && mkdir sheet && "
+  "cd '${CMAKE_BINARY_DIR}/artifacts/whole' && missing= && "
+  "for n in ${NUV_WHOLE_SHOTS}; do [ -s \"96dpi/$n.png\" ] || missing=\"$missing $n.png\"; done && "
+  "if [ -n \"$missing\" ]; then "
+  "echo \"contact sheet: missing in artifacts/whole/96dpi:$missing\" >&2; exit 1; fi && "
+  "rm -rf sheet && mkdir sheet && "
   "for f in 96dpi/*.png; do convert \"$f\" -trim +repage \"sheet/\${f##*/}\" || exit 1; done && "
   "montage -label '%t' -font DejaVu-Sans -pointsize 11 -geometry '480x600>+6+6' -tile 5x "
   "-background '#888' sheet/*.png contact-sheet.png")

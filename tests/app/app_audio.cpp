@@ -274,14 +274,13 @@ TEST_F(AppAudio, MeterLightsWhileTheTestTonePlaysIntoTheMicrophone)
 
     ASSERT_TRUE(click(ID_MIC_TEST_BUTTON));
     EXPECT_EQ(L"Stop test", text_of(ID_MIC_TEST_BUTTON));
-    // The tone lasts under two seconds; a loaded machine may draw the meter only after it,
-    // so the tone is played again, as a user would, up to three times.
-    bool lit = false;
-    for (int attempt = 0; attempt < 3 && !lit; attempt++) {
-        ASSERT_TRUE(click(ID_TEST_TONE_BUTTON));
-        lit = wait_for(WAIT_MS, [&] { return meter_pixel() == CLR_YELLOW; });
-    }
-    ASSERT_TRUE(lit) << "the meter never lit while the tone played";
+    // One tone, the only sound on the null sink: the meter can light only from it. On a
+    // loaded machine the program's sound and timer threads get the cores late, and the tone
+    // reaches the meter seconds after the click (it stretches with them); the bound only ends
+    // a test whose meter never lights.
+    ASSERT_TRUE(click(ID_TEST_TONE_BUTTON));
+    ASSERT_TRUE(wait_for(START_TIMEOUT_MS, [&] { return meter_pixel() == CLR_YELLOW; }))
+        << "the meter did not light while the tone played";
     app_screenshot(L"audio-meter-lit");
 
     // The tone's end leaves the microphone test running: the meter falls back to silence.

@@ -4,6 +4,7 @@
 #include "expected_layout.h"
 #include "support/test_paths.h"
 
+#include <stdio.h>
 #include <vector>
 
 std::wstring app_exe_path(void)
@@ -189,21 +190,41 @@ int app_scaled(int v, int dpi)
     return MulDiv(v, dpi, 96);
 }
 
-void app_screenshot(const std::wstring& name)
+bool app_screenshot(const std::wstring& name)
 {
+    // As long as a program is given to start: the session's shooter competes with the
+    // program and the test for a loaded machine's cores.
+    const DWORD shot_timeout_ms = 30000;
     wchar_t folder[MAX_PATH] = L"";
     if (!GetEnvironmentVariableW(L"NUV_APP_ARTIFACTS", folder, MAX_PATH))
-        return;
-    std::wstring request = std::wstring(L"Z:") + folder + L"/" + name + L".shot";
-    for (wchar_t& c : request)
+        return true;
+    std::wstring base = std::wstring(L"Z:") + folder + L"/" + name;
+    for (wchar_t& c : base)
         if (c == L'/')
             c = L'\\';
+    std::wstring request = base + L".shot", png = base + L".png";
     HANDLE file = CreateFileW(request.c_str(), GENERIC_WRITE, 0, NULL, CREATE_ALWAYS, 0, NULL);
-    if (file == INVALID_HANDLE_VALUE)
-        return;
+    if (file == INVALID_HANDLE_VALUE) {
+        fprintf(stderr, "app_screenshot: could not ask for %ls.png: %ls could not be made (%lu)\n",
+                name.c_str(), request.c_str(), GetLastError());
+        return false;
+    }
     CloseHandle(file);
-    for (int i = 0; i < 200 && GetFileAttributesW(request.c_str()) != INVALID_FILE_ATTRIBUTES; i++)
-        Sleep(50);
+    bool done = wait_for(shot_timeout_ms, [&] {
+        return GetFileAttributesW(request.c_str()) == INVALID_FILE_ATTRIBUTES;
+    });
+    if (!done) {
+        fprintf(stderr, "app_screenshot: %ls.png was not taken within %lu s (its request %ls is "
+                        "still there)\n",
+                name.c_str(), shot_timeout_ms / 1000, request.c_str());
+        return false;
+    }
+    if (GetFileAttributesW(png.c_str()) == INVALID_FILE_ATTRIBUTES) {
+        fprintf(stderr, "app_screenshot: the session could not take %ls.png (%ls is missing)\n",
+                name.c_str(), png.c_str());
+        return false;
+    }
+    return true;
 }
 
 COLORREF app_screen_pixel(POINT at)

@@ -85,9 +85,10 @@ int app_screen_dpi(void);
 // A 96-DPI layout number at dpi, as the program scales it.
 int app_scaled(int v, int dpi);
 // Asks the GUI session (tests/app/gui-session.sh) for a screenshot of the whole screen,
-// "<name>.png" in its artifact folder, and waits until it is taken. Outside a session it
-// does nothing.
-void app_screenshot(const std::wstring& name);
+// "<name>.png" in its artifact folder, and waits up to 30 s until it is taken. Returns false,
+// naming the missing file on stderr, when it was not; the session then fails too. Outside a
+// session it does nothing and returns true.
+bool app_screenshot(const std::wstring& name);
 
 // A pixel of the screen as it shows now.
 COLORREF app_screen_pixel(POINT at);

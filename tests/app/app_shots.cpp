@@ -35,11 +35,12 @@ bool app_shot_when_painted(HWND window, const std::string& name,
         before = now;
         Sleep(50);
     }
-    app_screenshot(std::wstring(name.begin(), name.end()));
+    bool taken = app_screenshot(std::wstring(name.begin(), name.end()));
+    EXPECT_TRUE(taken) << name << ": the screenshot was not taken";
     for (const pixel_check& c : checks) {
         COLORREF seen = pixel_at(now, window, app_scaled(c.x, dpi), app_scaled(c.y, dpi));
         EXPECT_EQ(rgb(c.colour), rgb(seen)) << name << ": " << c.what;
     }
     EXPECT_TRUE(held) << name << ": the screen did not settle with every check held";
-    return held;
+    return held && taken;
 }

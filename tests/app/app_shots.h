@@ -17,7 +17,8 @@ struct pixel_check {
 
 // Waits up to timeout_ms until every check holds on the screen and two captures in a row are
 // the same (the last paint has reached the display), then takes the screenshot `name`
-// (app_screenshot) and reports each check that does not hold as a test failure. Returns true
-// when the screen settled with every check held.
+// (app_screenshot) and reports each check that does not hold, and a screenshot not taken, as
+// a test failure. Returns true when the screen settled with every check held and the
+// screenshot was taken.
 bool app_shot_when_painted(HWND window, const std::string& name,
                            const std::vector<pixel_check>& checks, DWORD timeout_ms);

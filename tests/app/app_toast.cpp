@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 #include <string.h>
 #include <string>
+#include <vector>
 
 #include "app/core/app_names.h"
 #include "app/core/toast_rules.h"
@@ -210,11 +211,26 @@ protected:
     {
         POINT at = button_middle(n);
         mouse(at, MOUSEEVENTF_LEFTDOWN);
-        if (n == TOAST_TARGET_ANSWER)
+        if (n == TOAST_TARGET_ANSWER) {
             ASSERT_TRUE(wait_for(STEP_TIMEOUT_MS,
                                  [&] { return app_screen_pixel(button_face_point(n)) == answer_held; }))
                 << "the press on Answer did not arrive";
+        }
         mouse(at, MOUSEEVENTF_LEFTUP);
+    }
+
+    // The call screen's clock as the screen shows it: the band of rows 214 to 248 (96 DPI)
+    // across the client area.
+    std::vector<DWORD> clock_band()
+    {
+        RECT client;
+        GetClientRect(window, &client);
+        std::vector<DWORD> pixels = client_capture(window);
+        size_t top = (size_t)app_scaled(214, dpi) * client.right;
+        size_t bottom = (size_t)app_scaled(248, dpi) * client.right;
+        if (pixels.size() < bottom)
+            return {};
+        return std::vector<DWORD>(pixels.begin() + top, pixels.begin() + bottom);
     }
 
     int agent_events(const char* type) { return sip_ua_event_count(ua, type); }
@@ -244,9 +260,20 @@ TEST_F(AppToast, AnsweredFromThePopUpThenHungUpLeavesAnInLineWithItsDuration)
     EXPECT_TRUE(wait_for(STEP_TIMEOUT_MS, [&] { pump(); return GetForegroundWindow() == window; }))
         << "Answer brings the main window forward";
 
-    // At least a whole second on the call, so that its duration cannot be 0.
-    DWORD answered = GetTickCount();
-    EXPECT_TRUE(wait_for(STEP_TIMEOUT_MS, [&] { return GetTickCount() - answered > 2100; }));
+    // The call is held until the program's own clock on the call screen has counted two
+    // seconds: the duration is counted from when the program took the call as connected,
+    // which a loaded machine puts seconds after the caller's side and the in-call controls
+    // (a hold of the test's own of 2.1 s then gave a duration of 0).
+    std::vector<DWORD> shown = clock_band();
+    int counted = 0;
+    EXPECT_TRUE(wait_for(STEP_TIMEOUT_MS, [&] {
+        std::vector<DWORD> now = clock_band();
+        if (now != shown) {
+            shown = now;
+            counted++;
+        }
+        return counted >= 2;
+    })) << "the call clock did not count two seconds";
     ASSERT_TRUE(app_click(window, ID_HANG_UP_BUTTON, STEP_TIMEOUT_MS));
     EXPECT_EQ(0, sip_ua_wait_event(ua, "CALL_CLOSED", 1, STEP_TIMEOUT_MS, nullptr)) << sip_ua_dump_text(ua);
     ASSERT_TRUE(wait_for(STEP_TIMEOUT_MS, [&] { return history_lines().size() == 1; }));

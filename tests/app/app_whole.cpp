@@ -361,7 +361,7 @@ TEST_F(AppWhole, ANewUserSignsInCallsPairsACrmPageGoesToTheTrayAndFindsItAllAgai
             << "the close button did not hide the window";
         ASSERT_TRUE(app_sync(window, STEP_TIMEOUT_MS));
         EXPECT_EQ((DWORD)WAIT_TIMEOUT, WaitForSingleObject(app.process, 0)) << "the program ended";
-        app_screenshot(L"12-in-the-tray");
+        EXPECT_TRUE(app_screenshot(L"12-in-the-tray")) << "the screenshot was not taken";
     }
     {
         SCOPED_TRACE("step 10: a click on the tray icon brings the window back");

@@ -10,7 +10,8 @@
 # while the first runs. WINEPREFIX names the build's ready prefix, which is left untouched;
 # the session's prefix and display end with it. The session starts its command once a window
 # can be made on its desktop, and fails when its programs would not see the DPI asked for
-# (tests/app/session_dpi.cpp checks both).
+# (tests/app/session_dpi.cpp checks both). It fails, naming them, when screenshots asked for
+# were not taken.
 set -euo pipefail
 dpi=$1 artifacts=$2
 shift 2
@@ -85,10 +86,25 @@ done
 
 # The display comes first: Wine's desktop process, started with the first Wine program,
 # stays on the display it found.
-Xvfb -displayfd 5 -screen 0 1280x1024x24 -nolisten tcp 5>"$work/display" >/dev/null 2>&1 \
+Xvfb -displayfd 5 -screen 0 1280x1024x24 -nolisten tcp 5>"$work/display" >"$work/xvfb.log" 2>&1 \
   {lock}>&- {port_lock}>&- &
 xvfb=$!
-for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.05; done
+# Xvfb writes its display's number once it serves it. A loaded machine is given as long as the
+# tests give a program to start (30 s); a session without its display fails there.
+start_limit=30
+deadline=$((SECONDS + start_limit))
+while [ ! -s "$work/display" ] && [ "$SECONDS" -lt "$deadline" ] && kill -0 "$xvfb" 2>/dev/null; do
+  sleep 0.05
+done
+if [ ! -s "$work/display" ]; then
+  if kill -0 "$xvfb" 2>/dev/null; then
+    echo "gui-session: Xvfb gave no display number within $start_limit s" >&2
+  else
+    echo "gui-session: Xvfb ended without giving a display number" >&2
+  fi
+  sed 's/^/  Xvfb: /' "$work/xvfb.log" >&2
+  exit 1
+fi
 export DISPLAY=:$(cat "$work/display")
 
 export WINEPREFIX=$prefix WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
@@ -121,11 +137,17 @@ if [ "$seen" != "$dpi $dpi" ]; then
   exit 1
 fi
 
+# A shot that could not be taken leaves no PNG (the program that asked for it fails on that)
+# and is named in "shots-failed"; the session fails on it at the end.
 (
-  while kill -0 "$xvfb" 2>/dev/null; do
+  while [ ! -e "$work/shots-stop" ] && kill -0 "$xvfb" 2>/dev/null; do
     for request in "$artifacts"/*.shot; do
       [ -e "$request" ] || continue
-      import -window root "${request%.shot}.png" >/dev/null 2>&1 || true
+      png=${request%.shot}.png
+      if ! import -window root "$png" >"$work/import.log" 2>&1; then
+        rm -f "$png"
+        { echo "${png##*/}"; sed 's/^/  import: /' "$work/import.log"; } >>"$work/shots-failed"
+      fi
       rm -f "$request"
     done
     sleep 0.1
@@ -133,4 +155,21 @@ fi
 ) {lock}>&- {port_lock}>&- &
 shooter=$!
 
-NUV_TEST_DPI=$dpi NUV_APP_ARTIFACTS=$artifacts NUV_CRM_PORT=$crm_port "$@" {lock}>&- {port_lock}>&-
+status=0
+NUV_TEST_DPI=$dpi NUV_APP_ARTIFACTS=$artifacts NUV_CRM_PORT=$crm_port "$@" {lock}>&- {port_lock}>&- ||
+  status=$?
+touch "$work/shots-stop"
+wait "$shooter" || true
+shooter=
+# Requests still there were never taken: the program stopped waiting for them.
+for request in "$artifacts"/*.shot; do
+  [ -e "$request" ] || continue
+  echo "${request##*/} (never taken)" >>"$work/shots-failed"
+  rm -f "$request"
+done
+if [ -s "$work/shots-failed" ]; then
+  echo "gui-session: screenshots missing in $artifacts:" >&2
+  sed 's/^/  /' "$work/shots-failed" >&2
+  [ "$status" -ne 0 ] || status=1
+fi
+exit "$status"

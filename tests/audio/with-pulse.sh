@@ -14,10 +14,12 @@ dir=$(mktemp -d /tmp/nuv-pulse.XXXXXX)
 pfx=$dir/prefix
 pa_pid=""
 watch_pid=""
+keeper_pid=""
 
 cleanup() {
   trap - EXIT INT TERM
   [ -n "$watch_pid" ] && kill "$watch_pid" 2>/dev/null && wait "$watch_pid" 2>/dev/null
+  [ -n "$keeper_pid" ] && kill "$keeper_pid" 2>/dev/null && wait "$keeper_pid" 2>/dev/null
   if [ -d "$pfx" ]; then
     WINEPREFIX=$pfx wineserver -k 2>/dev/null
     WINEPREFIX=$pfx wineserver -w 2>/dev/null
@@ -74,6 +76,20 @@ for _ in $(seq 1 200); do
 done
 [ $ready = 1 ] || fail "PulseAudio did not answer within 10 s"
 pactl set-default-sink nul && pactl set-default-source nul.monitor || fail "could not choose the null sink"
+# An idle null sink renders in blocks of up to 2 s, and it takes it about as long to come
+# down to the small blocks a new stream asks for: a sound played just after the devices open
+# then reached the monitor (the microphone) 1.5-2 s late, in one piece, and the level meter
+# lit after a test tone of 1.7 s had ended. A recorder of the monitor that asks for 10 ms,
+# there from the start, keeps the sink rendering in small blocks, as a sound card does.
+parec --latency-msec=10 -d nul.monitor --raw >/dev/null 2>&1 </dev/null &
+keeper_pid=$!
+for _ in $(seq 1 200); do
+  kill -0 "$keeper_pid" 2>/dev/null || fail "the monitor's recorder (parec) ended at start"
+  [ -n "$(pactl list short source-outputs 2>/dev/null)" ] && break
+  sleep 0.05
+done
+[ -n "$(pactl list short source-outputs 2>/dev/null)" ] ||
+  fail "the monitor's recorder (parec) did not connect within 10 s"
 # A second sink that Wine lists and that is removed when the test asks, as if it were
 # unplugged: the test creates $NUV_PULSE_DIR/unplug.request and waits for .../unplugged.
 (
