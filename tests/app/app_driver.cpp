@@ -243,26 +243,6 @@ TEST_F(AppWindow, CloseHidesOrShutsDown)
     EXPECT_FALSE(IsWindow(window));
 }
 
-// The number of handles open on a kernel object.
-ULONG handle_count(HANDLE object)
-{
-    struct basic_information {
-        ULONG attributes;
-        ACCESS_MASK granted_access;
-        ULONG handle_count;
-        ULONG pointer_count;
-        ULONG reserved[10];
-    };
-    typedef LONG(NTAPI * query_object)(HANDLE, int, void*, ULONG, ULONG*);
-    static const query_object query =
-        (query_object)(void*)GetProcAddress(GetModuleHandleW(L"ntdll.dll"), "NtQueryObject");
-    basic_information info = {};
-    ULONG got = 0;
-    if (!query || query(object, 0 /* ObjectBasicInformation */, &info, sizeof info, &got) < 0)
-        return 0;
-    return info.handle_count;
-}
-
 // A window of the main class on a thread of the driver that never reads a message: a first
 // instance that is hung, or busy for longer than a hand-over waits.
 struct hung_first_window {
@@ -368,7 +348,7 @@ TEST_F(AppWindow, SecondStartWaitingForTheMutexStartsAsTheFirstOnceItIsGivenUp)
     std::wstring other = folder_new(L"after");
     app_process second = start(L"--null-audio --data \"" + other + L"\"");
     // Its own handle on the mutex: it found the mutex taken and waits.
-    const bool waiting = wait_for(START_TIMEOUT_MS, [&] { return handle_count(mutex) >= 2; });
+    const bool waiting = wait_for(START_TIMEOUT_MS, [&] { return app_handle_count(mutex) >= 2; });
     const size_t mains = app_windows_of(second.pid, main_window_class, true).size();
     ReleaseMutex(mutex);
     CloseHandle(mutex);
