@@ -26,7 +26,8 @@ void page_window_on_show(int32_t visible);
 // Makes `page` (PAGE_*) current: leaving the Settings page stops the audio tests; the
 // page's controls are filled from the stored settings (Settings, Advanced, Sign-in), History
 // marks the missed calls as seen, and view_update (which empties the Advanced page's password
-// field when that page is left; a password typed there and not saved is dropped with it). Switching from Settings to Settings only reloads the page.
+// field when that page is left; a password typed there and not saved is dropped with it).
+// Switching from Settings to Settings only reloads the page.
 // A page outside PAGE_DIAL..PAGE_SIGN_IN is ignored. Does not look at the call state.
 void page_switch(int32_t page);
 
