@@ -18,6 +18,7 @@
 #include "app/core/history_store.h"
 #include "app/core/phone_options.h"
 #include "app/ui/account_screen.h"
+#include "app/ui/advanced_page.h"
 #include "app/ui/audio_devices.h"
 #include "app/ui/audio_tests.h"
 #include "app/ui/contacts_page.h"
@@ -236,6 +237,7 @@ void app_shutdown(void)
     engine_sink_window_set(NULL);
     engine_sink_drain(main_window());
     unsaved_password_wipe();
+    advanced_password_wipe();
     tray_icon_remove();
     PostQuitMessage(0);
 }

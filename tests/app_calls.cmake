@@ -4,7 +4,7 @@
 # Screenshots go to artifacts/app-calls/96dpi of the build tree.
 add_executable(test_app_calls app/app_calls.cpp app/app_process.cpp support/test_paths.cpp)
 target_include_directories(test_app_calls PRIVATE "${CMAKE_SOURCE_DIR}" "${CMAKE_CURRENT_SOURCE_DIR}")
-target_link_libraries(test_app_calls PRIVATE nuv_gtest nuv_test_sip shell32)
+target_link_libraries(test_app_calls PRIVATE nuv_gtest nuv_test_sip shell32 crypt32)
 add_dependencies(test_app_calls nuvphone)
 add_test(NAME test_app_calls
   COMMAND "${CMAKE_CURRENT_SOURCE_DIR}/sip/with-kamailio.sh"

@@ -81,6 +81,35 @@ TEST(AccountDomain, PortIsAppendedUnlessItIsTheTransportsOwn)
     }
 }
 
+// The Advanced page's password edit as the page shows and hides.
+TEST(AccountPasswordEdit, WhatTheEditGetsAsThePageShowsAndHides)
+{
+    const struct {
+        const char* why;
+        int32_t in_view, was_in_view, changed, kept;
+        int32_t expected;
+    } cases[] = {
+        {"the page shows: the password in use", 1, 0, 0, 0, PASSWORD_EDIT_FILL},
+        {"regression: the page shows after a hide that kept a typed password", 1, 0, 0, 1,
+         PASSWORD_EDIT_PUT_BACK},
+        {"still in sight: nothing to do", 1, 1, 0, 0, PASSWORD_EDIT_LEAVE},
+        {"still in sight with a changed text", 1, 1, 1, 0, PASSWORD_EDIT_LEAVE},
+        {"hidden unchanged: emptied, nothing kept", 0, 1, 0, 0, PASSWORD_EDIT_EMPTY},
+        {"regression: hidden with a typed password: kept, then emptied", 0, 1, 1, 0,
+         PASSWORD_EDIT_KEEP_AND_EMPTY},
+        {"hidden again while out of sight (a call, then the tray): the kept text stays", 0, 0,
+         0, 1, PASSWORD_EDIT_EMPTY},
+        {"out of sight all along", 0, 0, 0, 0, PASSWORD_EDIT_EMPTY},
+        {"a change is only looked at as the page goes out of sight", 0, 0, 1, 1,
+         PASSWORD_EDIT_EMPTY},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.why);
+        const password_edit_look look = {c.in_view, c.was_in_view, c.changed, c.kept};
+        EXPECT_EQ(c.expected, password_edit_decide(&look));
+    }
+}
+
 TEST(AccountOutcome, ApplyResultsToStateAccountLineAndStatus)
 {
     struct {

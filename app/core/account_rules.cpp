@@ -337,3 +337,17 @@ void account_page_defaults(account_page_fields* fields)
             fields->choice[i] = field->number;
     }
 }
+
+int32_t password_edit_decide(const password_edit_look* look)
+{
+    if (look->in_view) {
+        if (look->was_in_view)
+            return PASSWORD_EDIT_LEAVE;
+        return look->kept ? PASSWORD_EDIT_PUT_BACK : PASSWORD_EDIT_FILL;
+    }
+    // A text put back still differs from the password in use, so a second interruption
+    // keeps it again.
+    if (look->was_in_view && look->changed)
+        return PASSWORD_EDIT_KEEP_AND_EMPTY;
+    return PASSWORD_EDIT_EMPTY;
+}

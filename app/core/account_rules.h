@@ -159,3 +159,24 @@ int32_t account_page_store(const account_page_fields* fields);
 // shows them for absent keys (an edit's text with choice 0, a list's or a check box's choice
 // with an empty text); the first five are kept. Writes nothing.
 void account_page_defaults(account_page_fields* fields);
+
+// The Advanced page's password edit as the page comes into sight or goes out of it: out of
+// sight it holds no clear password, and what the user typed there (its text differs from
+// what the page filled in) is kept aside meanwhile and put back when the page shows again.
+enum password_edit_step {
+    PASSWORD_EDIT_LEAVE = 0,          // nothing to do
+    PASSWORD_EDIT_FILL = 1,           // the password in use, as the page's load fills it
+    PASSWORD_EDIT_PUT_BACK = 2,       // the text kept at a hide; the kept copy is then wiped
+    PASSWORD_EDIT_EMPTY = 3,          // emptied; a text kept at an earlier hide stays kept
+    PASSWORD_EDIT_KEEP_AND_EMPTY = 4  // the edit's text kept aside, then the edit emptied
+};
+// What the page saw. Flags are 0 or 1.
+struct password_edit_look {
+    int32_t in_view;      // the page is in sight now
+    int32_t was_in_view;  // it was at the last look
+    int32_t changed;      // the edit's text differs from what the page filled in (looked at
+                          // only as the page goes out of sight)
+    int32_t kept;         // a text kept at an earlier hide waits to be put back
+};
+// The step for the look: one of PASSWORD_EDIT_*. Any thread.
+int32_t password_edit_decide(const password_edit_look* look);

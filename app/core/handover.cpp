@@ -27,9 +27,11 @@ int32_t second_start_decide(const second_start_look* look)
     if (look->mutex_ours)
         return SECOND_START_FIRST;
     if (look->window_found && !look->window_closing) {
-        // A live first instance that did not take the hand-over is not asked again.
+        // A first instance that did not take the hand-over (still starting, or hung) is
+        // asked again after a wait, until the deadline; the user is then told, as for a
+        // first instance that never shows a window.
         if (look->hand_over_failed)
-            return SECOND_START_END;
+            return look->deadline_passed ? SECOND_START_GIVE_UP : SECOND_START_WAIT;
         if (look->has_link)
             return SECOND_START_SEND_LINK;
         return look->tray ? SECOND_START_END : SECOND_START_SHOW;

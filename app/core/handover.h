@@ -31,7 +31,9 @@ int32_t handover_check(const handover_record* record, unsigned char* copy);
 
 // A start that found the mutex taken looks for the first instance's window; a window marked
 // as shutting down, or none at all, means waiting for the mutex to be given up (the old
-// process ending) for at most SECOND_START_WAIT_MS, each wait SECOND_START_LOOK_MS long.
+// process ending) for at most SECOND_START_WAIT_MS, each wait SECOND_START_LOOK_MS long. A
+// live window that did not take the hand-over (busy or hung) is asked again at each look
+// until the same deadline.
 enum {
     SECOND_START_WAIT_MS = 15000,
     SECOND_START_LOOK_MS = 100
@@ -52,7 +54,8 @@ struct second_start_look {
     int32_t mutex_ours;          // the last wait on the mutex ended with it ours
     int32_t window_found;        // a main window of the first instance exists
     int32_t window_closing;      // and it is marked as shutting down
-    int32_t hand_over_failed;    // a link sent or a show made did not reach a live window
+    int32_t hand_over_failed;    // the link sent or the show made since the last wait did
+                                 // not reach a live window
     int32_t deadline_passed;     // SECOND_START_WAIT_MS have passed since the start
     int32_t has_link;
     int32_t tray;

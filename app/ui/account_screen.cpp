@@ -179,6 +179,7 @@ static void sign_out(void)
     audio_test_stop();
     engine_account_remove();
     password_forget();
+    advanced_password_forget();
     account_line_set(REG_OFFLINE, L"Offline");
     signin_error_set(L"");
     page_switch(PAGE_SIGN_IN);

@@ -114,7 +114,7 @@ static LRESULT CALLBACK main_window_proc(HWND window, UINT message, WPARAM wpara
     case WM_CTLCOLORSTATIC:
         return (LRESULT)main_paint_static_colours((HDC)wparam);
     case WM_COPYDATA:
-        return handover_receive((const COPYDATASTRUCT*)lparam);
+        return handover_receive(window, (const COPYDATASTRUCT*)lparam);
     case WM_NOTIFY:
         return commands_on_notify(window, wparam, lparam);
     case WM_COMMAND:

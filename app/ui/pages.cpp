@@ -58,14 +58,14 @@ int32_t transfer_panel_open(void)
     return call_flow()->transfer_panel_open;
 }
 
-// The Advanced page's password field holds the password only while the page is in sight:
-// a call, another page or the tray that hides it empties it, and when the page comes back
-// the password alone is filled again, so the other fields keep what was typed.
+// The Advanced page's password field holds a password only while the page is in sight: a
+// call or the tray that hides it empties it, keeping aside what the user typed there, and
+// when the page comes back the password alone is filled again (or what was typed is put
+// back), so the other fields keep what was typed.
 static void advanced_password_sync(uint32_t shown, int32_t window_visible)
 {
     int32_t in_view = window_visible && (shown >> (VIEW_GROUP_PAGE_FIRST + PAGE_ADVANCED)) & 1;
-    if (!in_view || !view.password_in_view)
-        advanced_password_fill(in_view);
+    advanced_password_on_view(in_view, view.password_in_view);
     view.password_in_view = in_view;
 }
 
@@ -151,6 +151,7 @@ static void settings_page_load(void)
 // The Advanced page's own controls, the CRM's port and pages below them.
 static void advanced_page_load(void)
 {
+    advanced_password_forget();
     advanced_fields_load();
     wchar_t port[CRM_PORT_UNITS];
     ini_read_text(L"CRM", L"Port", crm_port_default_text, port, CRM_PORT_UNITS);
@@ -175,12 +176,15 @@ static void sign_in_page_load(void)
     SetFocus(GetWindowTextLengthW(username) ? password : username);
 }
 
-// What leaving the current page for `next` implies (the Advanced page's password goes with
-// view_update).
+// What leaving the current page for `next` implies. A password typed on the Advanced page
+// and not saved is dropped with the page (Back, or another page); view_update then empties
+// the field.
 static void page_leave(int32_t next)
 {
     if (view.page == PAGE_SETTINGS && next != PAGE_SETTINGS)
         audio_test_stop();
+    if (view.page == PAGE_ADVANCED && next != PAGE_ADVANCED)
+        advanced_password_forget();
 }
 
 void page_switch(int32_t page)

@@ -16,7 +16,8 @@ int32_t transfer_panel_open(void);
 // Shows and hides every control group for the current page, call state and the two flags,
 // then has the whole window repainted. Call after every change of any of them. The Advanced
 // page's password field is emptied whenever the page is out of sight, and filled again
-// (that field alone) when it comes back into sight.
+// (that field alone) when it comes back into sight; a password typed there and not saved is
+// kept meanwhile and put back instead.
 void view_update(void);
 // WM_SHOWWINDOW of the main window (`visible` 1 when it is being shown, 0 hidden): the
 // Advanced page's password field emptied or filled again as view_update does.
@@ -25,7 +26,8 @@ void page_window_on_show(int32_t visible);
 // Makes `page` (PAGE_*) current: leaving the Settings page stops the audio tests; the
 // page's controls are filled from the stored settings (Settings, Advanced, Sign-in), History
 // marks the missed calls as seen, and view_update (which empties the Advanced page's password
-// field when that page is left). Switching from Settings to Settings only reloads the page.
+// field when that page is left; a password typed there and not saved is dropped with it).
+// Switching from Settings to Settings only reloads the page.
 // A page outside PAGE_DIAL..PAGE_SIGN_IN is ignored. Does not look at the call state.
 void page_switch(int32_t page);
 

@@ -55,12 +55,12 @@ static int32_t link_send(HWND first, const wchar_t* link)
 }
 
 // 1 when the window is still there and live afterwards: a window whose shut-down began
-// meanwhile is not shown for long.
+// meanwhile is not shown for long. The asynchronous show never waits for a hung window.
 static int32_t first_show(HWND first)
 {
     AllowSetForegroundWindow(ASFW_ANY);
-    ShowWindow(first, SW_SHOW);
-    ShowWindow(first, SW_RESTORE);
+    ShowWindowAsync(first, SW_SHOW);
+    ShowWindowAsync(first, SW_RESTORE);
     SetForegroundWindow(first);
     return IsWindow(first) && !window_closing(first);
 }
@@ -94,6 +94,9 @@ int32_t single_instance_hand_over(const wchar_t* link, int32_t tray)
             return 0;
         case SECOND_START_WAIT:
             look.mutex_ours = mutex_wait(SECOND_START_LOOK_MS);
+            // A hand-over that timed out may still be delivered when the first instance
+            // wakes, so a retry can bring the link twice: it only fills the dial box again.
+            look.hand_over_failed = 0;
             break;
         default:
             return 0;
@@ -107,8 +110,12 @@ void single_instance_closing_mark(HWND window)
         SetPropW(window, main_window_closing_mark, (HANDLE)1);
 }
 
-LRESULT handover_receive(const COPYDATASTRUCT* record)
+LRESULT handover_receive(HWND window, const COPYDATASTRUCT* record)
 {
+    // A link taken now would be lost with the window; refused, the second start waits for
+    // this process to end and starts on its own with it.
+    if (window_closing(window))
+        return FALSE;
     handover_record fields = {};
     if (record) {
         fields.tag = record->dwData;

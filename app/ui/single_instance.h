@@ -12,17 +12,19 @@
 int32_t single_instance_claim(void);
 
 // The start that found the mutex taken. A live first window gets the link with WM_COPYDATA
-// (time-out 3 s) or, without a link and without --tray, is shown and raised. A first window
-// marked as shutting down, or none, is waited out: up to 15 s for the mutex to be given up.
-// Returns 1 when the mutex became this start's (it goes on as the first instance), 0 when
-// it is to end: handed over, nothing to do, or still held at the deadline (then a message
-// box has told the user).
+// (time-out 3 s, sent again at each look while it is not taken) or, without a link and
+// without --tray, is shown and raised without waiting for it. A first window marked as
+// shutting down, or none, is waited out: up to 15 s for the mutex to be given up. Returns 1
+// when the mutex became this start's (it goes on as the first instance), 0 when it is to
+// end: handed over, nothing to do, or not handed over or still held at the deadline (then a
+// message box has told the user).
 int32_t single_instance_hand_over(const wchar_t* link, int32_t tray);
 
 // Marks the main window as shutting down, so that a new start waits for this process to end
 // instead of handing over to a window that is going away. The first step of the shut-down.
 void single_instance_closing_mark(HWND window);
 
-// WM_COPYDATA of the main window. Returns TRUE when the record held an acceptable link,
-// FALSE (and nothing changes) otherwise.
-LRESULT handover_receive(const COPYDATASTRUCT* record);
+// WM_COPYDATA of the main window `window`. Returns TRUE when the record held an acceptable
+// link, FALSE (and nothing changes) otherwise, and always once the window is marked as
+// shutting down.
+LRESULT handover_receive(HWND window, const COPYDATASTRUCT* record);

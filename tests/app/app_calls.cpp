@@ -7,6 +7,7 @@
 // and a ringing call declined by Esc. What is checked is what the peers saw, what the
 // speaker played, the windows shown and the history file.
 #include <windows.h>
+#include <wincrypt.h>
 
 #include <gtest/gtest.h>
 #include <math.h>
@@ -176,9 +177,10 @@ protected:
         ini_write(L"Account", L"Port", std::to_wstring(sip_env_get()->udp_port).c_str());
     }
 
-    // Starts the program on real sound devices and signs alice in on the sign-in page,
-    // returning once kamailio has accepted her registration.
-    void start_signed_in(void)
+    // Starts the program on real sound devices and signs alice in on the sign-in page (her
+    // password kept for this run only, or protected in the file with `remember`), returning
+    // once kamailio has accepted her registration.
+    void start_signed_in(bool remember = false)
     {
         app_crm_port_own(folder);
         ASSERT_TRUE(app_start(L"--data \"" + folder + L"\"", &app));
@@ -189,7 +191,7 @@ protected:
         int accepted = registrations_accepted();
         type(ID_SIGNIN_USERNAME_EDIT, L"alice");
         type(ID_SIGNIN_PASSWORD_EDIT, L"alice-pw");
-        send(ID_REMEMBER_CHECKBOX, BM_SETCHECK, BST_UNCHECKED, 0);
+        send(ID_REMEMBER_CHECKBOX, BM_SETCHECK, remember ? BST_CHECKED : BST_UNCHECKED, 0);
         click(ID_SIGN_IN_BUTTON);
         ASSERT_TRUE(
             wait_for(SIP_TIMEOUT_MS, [&] { return registrations_accepted() > accepted; }))
@@ -262,6 +264,28 @@ protected:
         return test_read_file(utf8);
     }
     std::string history_text(void) { return data_file_text(L"history.txt"); }
+
+    // [Account] Password as the program stored it, decrypted; "<unreadable>" when it is no
+    // "dpapi:" value of this user.
+    std::wstring stored_password(void)
+    {
+        wchar_t value[2048] = L"";
+        GetPrivateProfileStringW(L"Account", L"Password", L"", value, 2048,
+                                 (folder + L"\\nuvphone.ini").c_str());
+        const std::wstring text = value;
+        if (text.rfind(L"dpapi:", 0) != 0)
+            return L"<unreadable>";
+        std::vector<BYTE> bytes;
+        for (size_t i = 6; i + 1 < text.size(); i += 2)
+            bytes.push_back((BYTE)std::stoi(text.substr(i, 2), nullptr, 16));
+        DATA_BLOB in = {(DWORD)bytes.size(), bytes.data()};
+        DATA_BLOB plain = {0, NULL};
+        if (!CryptUnprotectData(&in, NULL, NULL, NULL, NULL, CRYPTPROTECT_UI_FORBIDDEN, &plain))
+            return L"<unreadable>";
+        std::wstring password((const wchar_t*)plain.pbData, plain.cbData / sizeof(wchar_t));
+        LocalFree(plain.pbData);
+        return password.c_str();
+    }
 
     std::vector<history_line> history(void)
     {
@@ -597,6 +621,51 @@ TEST_F(AppCalls, AdvancedPageHiddenByARingingCallHoldsNoPassword)
         << "the Advanced page did not come back after the call";
     EXPECT_EQ(L"alice-pw", text_of(ID_ADV_PASSWORD)) << "filled again as the page shows";
     EXPECT_EQ(L"204", text_of(ID_ADV_EXTENSION)) << "the unsaved edit stays";
+    ASSERT_NO_FATAL_FAILURE(exit_cleanly());
+}
+
+// A password typed on the Advanced page outlives the interruptions that hide the page (a
+// call that rings and is declined, then the tray), and Save & connect stores it: here carol's
+// account typed over alice's, which then registers.
+TEST_F(AppCalls, PasswordTypedOnTheAdvancedPageOutlivesADeclinedCallAndIsSaved)
+{
+    ASSERT_NO_FATAL_FAILURE(folder_make());
+    ASSERT_NO_FATAL_FAILURE(start_signed_in(true));
+    int bob = sip_ua_start("bob", "bob", "bob-pw", NULL);
+    ASSERT_GE(bob, 0);
+    click(ID_TAB_SETTINGS);
+    click(ID_ADVANCED_BUTTON);
+    ASSERT_TRUE(shown(ID_SAVE_CONNECT_BUTTON));
+    ASSERT_EQ(L"alice-pw", text_of(ID_ADV_PASSWORD));
+    type(ID_ADV_USERNAME, L"carol");
+    type(ID_ADV_PASSWORD, L"carol-pw");
+
+    ASSERT_NO_FATAL_FAILURE(ring_from(bob));
+    EXPECT_EQ(L"", text_of(ID_ADV_PASSWORD)) << "a clear password stayed in the hidden page";
+    int closed = sip_ua_event_count(bob, "CALL_CLOSED");
+    key(window, VK_ESCAPE);
+    ASSERT_EQ(0, sip_ua_wait_event(bob, "CALL_CLOSED", closed + 1, SIP_TIMEOUT_MS, NULL))
+        << sip_ua_dump_text(bob);
+    ASSERT_TRUE(wait_for(SIP_TIMEOUT_MS, [&] { return shown(ID_SAVE_CONNECT_BUTTON); }))
+        << "the Advanced page did not come back after the call";
+    EXPECT_EQ(L"carol-pw", text_of(ID_ADV_PASSWORD)) << "the typed password came back";
+
+    // A second interruption: closed to the tray, then opened as the tray menu does it.
+    DWORD_PTR result = 0;
+    ASSERT_TRUE(SendMessageTimeoutW(window, WM_CLOSE, 0, 0, SMTO_NORMAL, STEP_TIMEOUT_MS, &result));
+    ASSERT_FALSE(IsWindowVisible(window)) << "closed to the tray";
+    EXPECT_EQ(L"", text_of(ID_ADV_PASSWORD)) << "a clear password stayed in the hidden window";
+    ASSERT_TRUE(SendMessageTimeoutW(window, WM_COMMAND, ID_TRAY_OPEN, 0, SMTO_NORMAL,
+                                    STEP_TIMEOUT_MS, &result));
+    ASSERT_TRUE(shown(ID_SAVE_CONNECT_BUTTON)) << "the Advanced page again";
+    EXPECT_EQ(L"carol-pw", text_of(ID_ADV_PASSWORD)) << "the typed password came back again";
+    EXPECT_EQ(L"carol", text_of(ID_ADV_USERNAME));
+
+    const int carol = sip_server_registrations("carol");
+    click(ID_SAVE_CONNECT_BUTTON);
+    EXPECT_EQ(L"carol-pw", stored_password()) << "Save & connect stored another password";
+    EXPECT_TRUE(wait_for(SIP_TIMEOUT_MS, [&] { return sip_server_registrations("carol") > carol; }))
+        << "carol did not register with the typed password";
     ASSERT_NO_FATAL_FAILURE(exit_cleanly());
 }
 

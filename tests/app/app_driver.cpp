@@ -174,6 +174,15 @@ TEST_F(AppWindow, HandOverRecordsAreChecked)
     }
     EXPECT_EQ(WAIT_TIMEOUT, WaitForSingleObject(app.process, 0));
     EXPECT_TRUE(IsWindowVisible(window));
+
+    // Marked as shutting down, as its shut-down's first step does: a good link is refused, so
+    // that the second start waits for this process to end and starts with it on its own.
+    ASSERT_TRUE(SetPropW(window, main_window_closing_mark, (HANDLE)1));
+    COPYDATASTRUCT record = {TAG, (DWORD)good.size(), (void*)good.data()};
+    DWORD_PTR result = 99;
+    ASSERT_TRUE(SendMessageTimeoutW(window, WM_COPYDATA, 0, (LPARAM)&record, SMTO_ABORTIFHUNG,
+                                    5000, &result));
+    EXPECT_EQ((DWORD_PTR)FALSE, result) << "a window shutting down took a link";
 }
 
 TEST_F(AppWindow, SecondStartWithoutALinkShowsTheFirstUnlessForTheTray)
@@ -234,64 +243,99 @@ TEST_F(AppWindow, CloseHidesOrShutsDown)
     EXPECT_FALSE(IsWindow(window));
 }
 
-// The number of handles open on a kernel object.
-ULONG handle_count(HANDLE object)
+// A window of the main class on a thread of the driver that never reads a message: a first
+// instance that is hung, or busy for longer than a hand-over waits.
+struct hung_first_window {
+    HANDLE created = NULL;
+    HANDLE release = NULL;
+    HANDLE thread = NULL;
+    HWND window = NULL;
+};
+
+DWORD WINAPI hung_first_window_run(void* arg)
 {
-    struct basic_information {
-        ULONG attributes;
-        ACCESS_MASK granted_access;
-        ULONG handle_count;
-        ULONG pointer_count;
-        ULONG reserved[10];
-    };
-    typedef LONG(NTAPI * query_object)(HANDLE, int, void*, ULONG, ULONG*);
-    static const query_object query =
-        (query_object)(void*)GetProcAddress(GetModuleHandleW(L"ntdll.dll"), "NtQueryObject");
-    basic_information info = {};
-    ULONG got = 0;
-    if (!query || query(object, 0 /* ObjectBasicInformation */, &info, sizeof info, &got) < 0)
-        return 0;
-    return info.handle_count;
+    hung_first_window* hung = (hung_first_window*)arg;
+    WNDCLASSEXW cls = {};
+    cls.cbSize = sizeof cls;
+    cls.lpfnWndProc = DefWindowProcW;
+    cls.hInstance = GetModuleHandleW(NULL);
+    cls.lpszClassName = main_window_class;
+    RegisterClassExW(&cls);
+    hung->window = CreateWindowExW(0, main_window_class, main_window_title, WS_OVERLAPPEDWINDOW,
+                                   0, 0, 200, 200, NULL, NULL, cls.hInstance, NULL);
+    SetEvent(hung->created);
+    WaitForSingleObject(hung->release, INFINITE);
+    if (hung->window)
+        DestroyWindow(hung->window);
+    return 0;
 }
 
-// The first instance holds the mutex (here the driver does) and shows no window: it is still
-// starting, or its window has gone while its process ends. A second start waits for the
-// mutex until its deadline, then says so in a box and ends with 0, without a main window or
-// a settings file of its own.
+// The first instance holds the mutex (here the driver does) and shows no window (it is still
+// starting, or its window has gone while its process ends), or its window never answers. A
+// second start with a link waits for the mutex, or sends its link again at each look, until
+// its deadline; then it says so in a box and ends with 0, without a main window or a settings
+// file of its own.
 TEST_F(AppWindow, SecondStartWhileTheMutexStaysHeldWaitsItsDeadlineThenSaysSo)
 {
-    HANDLE mutex = CreateMutexW(NULL, TRUE, single_instance_mutex_name);
-    ASSERT_NE(nullptr, mutex);
-    ASSERT_NE((DWORD)ERROR_ALREADY_EXISTS, GetLastError()) << "an instance already runs";
-    std::wstring other = folder_new(L"waiting");
-    const DWORD started_at = GetTickCount();
-    app_process second = start(L"--data \"" + other + L"\" --url tel:+15550100");
-    HWND box = NULL;
-    size_t mains_seen = 0;
-    wait_for(SECOND_START_WAIT_MS + START_TIMEOUT_MS, [&] {
-        mains_seen += app_windows_of(second.pid, main_window_class, true).size();
-        box = app_window_find(second.pid, L"#32770", true);
-        return box || WaitForSingleObject(second.process, 0) == WAIT_OBJECT_0;
-    });
-    const DWORD took = GetTickCount() - started_at;
-    ReleaseMutex(mutex);
-    CloseHandle(mutex);
-    ASSERT_NE(nullptr, box) << "no box, after " << took << " ms";
-    // The tick counts of two processes: a few milliseconds of slack for their granularity.
-    EXPECT_GE(took + 50, (DWORD)SECOND_START_WAIT_MS) << "it waits for the mutex until its deadline";
-    wchar_t title[64] = L"";
-    GetWindowTextW(box, title, 64);
-    EXPECT_STREQ(L"Nuv Phone", title);
-    std::wstring text = app_box_text(box, START_TIMEOUT_MS);
-    EXPECT_NE(std::wstring::npos, text.find(L"try again in a moment"))
-        << "box text: " << std::string(text.begin(), text.end());
-    PostMessageW(box, WM_COMMAND, IDOK, 0);
-    DWORD code = 1;
-    ASSERT_TRUE(app_exit_wait(second, START_TIMEOUT_MS, &code)) << "the box did not end it";
-    EXPECT_EQ(0u, code);
-    EXPECT_EQ(0u, mains_seen) << "no main window";
-    EXPECT_EQ(0, app_main_window_count());
-    EXPECT_EQ(INVALID_FILE_ATTRIBUTES, GetFileAttributesW((other + L"\\nuvphone.ini").c_str()));
+    const struct {
+        const char* why;
+        bool hung_window;
+    } cases[] = {
+        {"no first window", false},
+        {"regression: a first window that never takes the link", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.why);
+        HANDLE mutex = CreateMutexW(NULL, TRUE, single_instance_mutex_name);
+        ASSERT_NE(nullptr, mutex);
+        ASSERT_NE((DWORD)ERROR_ALREADY_EXISTS, GetLastError()) << "an instance already runs";
+        hung_first_window hung;
+        if (c.hung_window) {
+            hung.created = CreateEventW(NULL, TRUE, FALSE, NULL);
+            hung.release = CreateEventW(NULL, TRUE, FALSE, NULL);
+            hung.thread = CreateThread(NULL, 0, hung_first_window_run, &hung, 0, NULL);
+            ASSERT_NE(nullptr, hung.thread);
+            ASSERT_EQ(WAIT_OBJECT_0, WaitForSingleObject(hung.created, START_TIMEOUT_MS));
+            ASSERT_NE(nullptr, hung.window);
+        }
+        std::wstring other = folder_new(L"waiting");
+        const DWORD started_at = GetTickCount();
+        app_process second = start(L"--data \"" + other + L"\" --url tel:+15550100");
+        HWND box = NULL;
+        size_t mains_seen = 0;
+        wait_for(SECOND_START_WAIT_MS + START_TIMEOUT_MS, [&] {
+            mains_seen += app_windows_of(second.pid, main_window_class, true).size();
+            box = app_window_find(second.pid, L"#32770", true);
+            return box || WaitForSingleObject(second.process, 0) == WAIT_OBJECT_0;
+        });
+        const DWORD took = GetTickCount() - started_at;
+        ReleaseMutex(mutex);
+        CloseHandle(mutex);
+        if (hung.thread) {
+            SetEvent(hung.release);
+            WaitForSingleObject(hung.thread, END_TIMEOUT_MS);
+            CloseHandle(hung.thread);
+            CloseHandle(hung.created);
+            CloseHandle(hung.release);
+            UnregisterClassW(main_window_class, GetModuleHandleW(NULL));
+        }
+        ASSERT_NE(nullptr, box) << "no box, after " << took << " ms";
+        // The tick counts of two processes: a few milliseconds of slack for their granularity.
+        EXPECT_GE(took + 50, (DWORD)SECOND_START_WAIT_MS) << "it tries until its deadline";
+        wchar_t title[64] = L"";
+        GetWindowTextW(box, title, 64);
+        EXPECT_STREQ(L"Nuv Phone", title);
+        std::wstring text = app_box_text(box, START_TIMEOUT_MS);
+        EXPECT_NE(std::wstring::npos, text.find(L"try again in a moment"))
+            << "box text: " << std::string(text.begin(), text.end());
+        PostMessageW(box, WM_COMMAND, IDOK, 0);
+        DWORD code = 1;
+        ASSERT_TRUE(app_exit_wait(second, START_TIMEOUT_MS, &code)) << "the box did not end it";
+        EXPECT_EQ(0u, code);
+        EXPECT_EQ(0u, mains_seen) << "no main window";
+        EXPECT_EQ(0, app_main_window_count());
+        EXPECT_EQ(INVALID_FILE_ATTRIBUTES, GetFileAttributesW((other + L"\\nuvphone.ini").c_str()));
+    }
 }
 
 // The mutex is given up while a second start waits for it (the old instance's process
@@ -304,7 +348,7 @@ TEST_F(AppWindow, SecondStartWaitingForTheMutexStartsAsTheFirstOnceItIsGivenUp)
     std::wstring other = folder_new(L"after");
     app_process second = start(L"--null-audio --data \"" + other + L"\"");
     // Its own handle on the mutex: it found the mutex taken and waits.
-    const bool waiting = wait_for(START_TIMEOUT_MS, [&] { return handle_count(mutex) >= 2; });
+    const bool waiting = wait_for(START_TIMEOUT_MS, [&] { return app_handle_count(mutex) >= 2; });
     const size_t mains = app_windows_of(second.pid, main_window_class, true).size();
     ReleaseMutex(mutex);
     CloseHandle(mutex);

@@ -119,7 +119,10 @@ TEST_F(AppExit, ExitFromTheTrayWithACallUpSendsTheFarEndItsByeAndEndsCleanly)
 }
 
 // The new start meets the old instance shutting down (its window still there, marked, and
-// the mutex held until its process ends): it waits for the old one to end and starts.
+// the mutex held until its process ends): it waits for the old one to end and starts. A start
+// under Wine takes longer than the old one's shut-down, so the old one is held (suspended)
+// in its shut-down while the new one starts: the new start then has the mutex open and no
+// window, and its window comes only after the old process has ended.
 TEST_F(AppExit, AStartAtOnceAfterExitWaitsForTheOldInstanceThenShowsItsWindowAndRegisters)
 {
     const int before = sip_server_registrations("alice");
@@ -129,10 +132,33 @@ TEST_F(AppExit, AStartAtOnceAfterExitWaitsForTheOldInstanceThenShowsItsWindowAnd
     ASSERT_NE(nullptr, old_window);
     ASSERT_TRUE(registered_after(before)) << "the stored account did not register";
     const int first_run = sip_server_registrations("alice");
+    HANDLE mutex = OpenMutexW(SYNCHRONIZE, FALSE, single_instance_mutex_name);
+    ASSERT_NE(nullptr, mutex) << "the old instance holds no mutex";
+    const unsigned long opened_before = app_handle_count(mutex);
 
     ASSERT_TRUE(app_tray_menu_pick(old, old_window, 3, STEP_TIMEOUT_MS)) << "no tray menu, or no Exit";
+    // The mark is the shut-down's first step; the stack's own shut-down after it takes more
+    // than a second.
+    bool held = wait_for(STEP_TIMEOUT_MS, [&] {
+        return GetPropW(old_window, main_window_closing_mark) != NULL
+               || WaitForSingleObject(old.process, 0) == WAIT_OBJECT_0;
+    }) && app_suspend(old);
+    held = held && WaitForSingleObject(old.process, 0) == WAIT_TIMEOUT;
     app_process again;
-    ASSERT_NO_FATAL_FAILURE(start(&again));
+    bool opened = false, waiting = false;
+    size_t windows_while_held = 0;
+    if (held) {
+        start(&again);
+        opened = wait_for(START_TIMEOUT_MS, [&] { return app_handle_count(mutex) > opened_before; });
+        windows_while_held = app_windows_of(again.pid, main_window_class, false).size();
+        waiting = WaitForSingleObject(again.process, 0) == WAIT_TIMEOUT;
+        EXPECT_TRUE(app_resume(old));
+    }
+    CloseHandle(mutex);
+    ASSERT_TRUE(held) << "the old instance could not be held in its shut-down";
+    ASSERT_TRUE(opened) << "the new start never opened the mutex";
+    EXPECT_TRUE(waiting) << "the new start ended instead of waiting for the old instance";
+    EXPECT_EQ(0u, windows_while_held) << "a window while the old instance still ran";
 
     DWORD code = 99;
     ASSERT_TRUE(app_exit_wait(old, END_TIMEOUT_MS, &code)) << "Exit did not end the program";

@@ -129,13 +129,15 @@ protected:
         return window;
     }
 
+    // A second start with the arguments; it must end with 0. The bound only ends a start that
+    // hangs, as the other drivers' second starts.
     void second_start_ends(const std::wstring& arguments)
     {
         app_process second;
         ASSERT_TRUE(app_start(arguments, &second));
         started.push_back(second);
         DWORD code = 1;
-        ASSERT_TRUE(app_exit_wait(second, 8000, &code)) << "the second start did not end";
+        ASSERT_TRUE(app_exit_wait(second, START_TIMEOUT_MS, &code)) << "the second start did not end";
         EXPECT_EQ(0u, code);
     }
 

@@ -143,6 +143,44 @@ int app_main_window_count(void)
     return count;
 }
 
+unsigned long app_handle_count(HANDLE object)
+{
+    struct basic_information {
+        ULONG attributes;
+        ACCESS_MASK granted_access;
+        ULONG handle_count;
+        ULONG pointer_count;
+        ULONG reserved[10];
+    };
+    typedef LONG(NTAPI * query_object)(HANDLE, int, void*, ULONG, ULONG*);
+    static const query_object query =
+        (query_object)(void*)GetProcAddress(GetModuleHandleW(L"ntdll.dll"), "NtQueryObject");
+    basic_information info = {};
+    ULONG got = 0;
+    if (!query || query(object, 0 /* ObjectBasicInformation */, &info, sizeof info, &got) < 0)
+        return 0;
+    return info.handle_count;
+}
+
+typedef LONG(NTAPI* process_call)(HANDLE);
+
+static bool process_call_run(const char* name, HANDLE process)
+{
+    const process_call call =
+        (process_call)(void*)GetProcAddress(GetModuleHandleW(L"ntdll.dll"), name);
+    return call && call(process) >= 0;
+}
+
+bool app_suspend(const app_process& app)
+{
+    return process_call_run("NtSuspendProcess", app.process);
+}
+
+bool app_resume(const app_process& app)
+{
+    return process_call_run("NtResumeProcess", app.process);
+}
+
 struct windows_of_search {
     DWORD pid;
     const wchar_t* window_class;

@@ -46,6 +46,12 @@ bool app_exit_wait(const app_process& app, DWORD timeout_ms, DWORD* code);
 void app_kill(app_process* app);
 // The number of NuvPhoneWnd windows of any process.
 int app_main_window_count(void);
+// The number of handles open on a kernel object in all processes (0 when it cannot be told):
+// a program that opened the single-instance mutex adds one.
+unsigned long app_handle_count(HANDLE object);
+// Suspends or resumes every thread of the process. Returns false when it could not.
+bool app_suspend(const app_process& app);
+bool app_resume(const app_process& app);
 // The top-level windows of a process, of one class (any when window_class is null), only the
 // visible ones when visible_only; in the system's z-order, topmost first.
 std::vector<HWND> app_windows_of(DWORD pid, const wchar_t* window_class, bool visible_only);
