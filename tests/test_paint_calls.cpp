@@ -121,8 +121,9 @@ TEST_F(PaintCalls, GradientRunsInBandsOfTwoRowsUnderTheHeaderAndOverTheStatusBar
                 << "nothing right of the window";
         }
         // Half-way down the window at 96 DPI the gradient is 188, 31, 31.
-        if (dpi == 96)
+        if (dpi == 96) {
             EXPECT_EQ(RGB(188, 31, 31), canvas_pixel(&canvas, 22, 30 + 322));
+        }
         test_kit_free(&kit);
     }
 }
