@@ -56,7 +56,11 @@ protected:
     {
         ASSERT_EQ(0, test_write_file(path_of(name), bytes));
     }
-    std::string file_read(const wchar_t* name) { return test_read_file(path_of(name)); }
+    // Read with every sharing, so that the program's replacing rename never fails under it.
+    std::string file_read(const wchar_t* name)
+    {
+        return test_read_file(path_of(name), TEST_READ_SHARE_ALL);
+    }
 
     std::wstring setting(const wchar_t* section, const wchar_t* key)
     {
@@ -458,24 +462,6 @@ TEST_F(AppLists, ClearHistoryAsksThenEmptiesTheListAndShowsNoCallsYet)
     EXPECT_FALSE(IsWindowVisible(list)) << "nor when the page opens again";
 }
 
-// A file of the data folder read with every sharing, so that the program's replacing
-// rename never fails under the reading.
-std::string read_sharing(const std::wstring& path)
-{
-    std::string bytes;
-    HANDLE f = CreateFileW(path.c_str(), GENERIC_READ,
-                           FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, NULL,
-                           OPEN_EXISTING, 0, NULL);
-    if (f == INVALID_HANDLE_VALUE)
-        return bytes;
-    char chunk[4096];
-    DWORD got = 0;
-    while (ReadFile(f, chunk, sizeof chunk, &got, NULL) && got > 0)
-        bytes.append(chunk, got);
-    CloseHandle(f);
-    return bytes;
-}
-
 // The width of what is drawn over the status line's yellow: the centred message's ink, from
 // its leftmost to its rightmost pixel; 0 while no message shows.
 int status_ink_width(HWND window)
@@ -593,8 +579,8 @@ TEST_F(AppLists, HistoryHeldAtStartKeepsItsCallsOnceFree)
         history += history_line(i % 3, now - 3600 * i, i, "0123456789", "Old");
     // Calls go over TCP to a server that is not there: each fails at once and is listed.
     prepare("Transport=1\r\n", "", history.c_str());
-    const std::wstring history_path = folder + L"\\history.txt";
-    HANDLE held = CreateFileW(history_path.c_str(), GENERIC_READ, 0, NULL, OPEN_EXISTING, 0, NULL);
+    HANDLE held = CreateFileW((folder + L"\\history.txt").c_str(), GENERIC_READ, 0, NULL,
+                              OPEN_EXISTING, 0, NULL);
     ASSERT_NE(INVALID_HANDLE_VALUE, held);
     start();
     ASSERT_TRUE(click(ID_TABS + PAGE_HISTORY));
@@ -613,10 +599,10 @@ TEST_F(AppLists, HistoryHeldAtStartKeepsItsCallsOnceFree)
     };
     call(L"201", 1);
     CloseHandle(held);
-    EXPECT_EQ(history, read_sharing(history_path));
+    EXPECT_EQ(history, file_read(L"history.txt"));
 
     call(L"202", 9);
-    std::string after = read_sharing(history_path);
+    std::string after = file_read(L"history.txt");
     // The two new calls, newest first, placed ("1|"), then the seven old ones as they were.
     std::vector<std::string> lines;
     for (size_t at = after.rfind(bom, 0) == 0 ? bom.size() : 0, end; at < after.size(); at = end + 2) {
