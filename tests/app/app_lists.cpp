@@ -561,6 +561,32 @@ TEST_F(AppLists, AContactThatCouldNotBeWrittenIsToldAndWrittenWithTheNextChange)
               file_read(L"contacts.txt"));
 }
 
+// Contacts.txt held without sharing while the phone starts: a contact added then is refused
+// and not listed, so that none can vanish when the file's contacts are met later; once the
+// file is free the next one joins them.
+TEST_F(AppLists, ContactsUnreadAtStartRefuseAContactUntilTheFileCanBeRead)
+{
+    prepare("", "Bob|0123456789|0\n", NULL);
+    HANDLE held = CreateFileW((folder + L"\\contacts.txt").c_str(), GENERIC_READ, 0, NULL,
+                              OPEN_EXISTING, 0, NULL);
+    ASSERT_NE(INVALID_HANDLE_VALUE, held);
+    start();
+    ASSERT_TRUE(click(ID_TABS + PAGE_CONTACTS));
+    EXPECT_EQ(0, rows(ID_CONTACTS_LIST)) << "the file could not be read";
+    type(ID_CONTACT_NAME_EDIT, L"Alice");
+    type(ID_CONTACT_NUMBER_EDIT, L"030 555 12");
+    ASSERT_TRUE(click(ID_CONTACT_ADD_BUTTON));
+    EXPECT_TRUE(status_shows(window, L"Could not read contacts.txt, so it was left as is."));
+    EXPECT_EQ(0, rows(ID_CONTACTS_LIST)) << "nothing added";
+    EXPECT_EQ(L"Alice", text_of(ID_CONTACT_NAME_EDIT)) << "the form keeps what was typed";
+    CloseHandle(held);
+    EXPECT_EQ("Bob|0123456789|0\n", file_read(L"contacts.txt"));
+
+    ASSERT_TRUE(click(ID_CONTACT_ADD_BUTTON));
+    EXPECT_EQ(2, rows(ID_CONTACTS_LIST));
+    EXPECT_EQ(bom + "Bob|0123456789|0\r\nAlice|03055512|0\r\n", file_read(L"contacts.txt"));
+}
+
 // The contact form keeps no text cut short: the name edit takes what a contact keeps, and a
 // number longer than that is refused, not stored shortened.
 TEST_F(AppLists, TheContactFormKeepsNoTextCutShort)
