@@ -20,11 +20,11 @@ struct contacts_table {
 static struct {
     contact_entry entries[CONTACT_MAX];
     int32_t count;
-    int32_t unread;   // contacts.txt may hold contacts but was not read whole: never written over
+    int32_t unread;   // contacts.txt may hold contacts not read yet: never written over
     int32_t pending;  // a change the file lacks
 } contacts;
 
-// The file as read again while it was unread, before the table's contacts join it.
+// The file as read again while it was unread, before it becomes the table.
 static contacts_table reread;
 
 // Copies a field into the table, keeping the one-record-a-line rule of the file.

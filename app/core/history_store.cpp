@@ -19,7 +19,7 @@ struct history_table {
 static struct {
     history_entry entries[HISTORY_MAX];
     int32_t count;
-    int32_t unread;        // history.txt exists but was not read whole: never written over
+    int32_t unread;        // history.txt may hold calls not read yet: never written over
     int32_t drop_unread;   // cleared while unread: what the file holds is not wanted back
     int32_t pending;       // a change the file lacks
 } history;
