@@ -58,11 +58,10 @@ protected:
     {
         ASSERT_EQ(0, test_write_file(path_of(name), bytes));
     }
-    // Read with every sharing, so that the program's replacing rename never fails under it.
-    std::string file_read(const wchar_t* name)
-    {
-        return test_read_file(path_of(name), TEST_READ_SHARE_ALL);
-    }
+    // Only once the program has done what it was asked (a click answered, a sync): Wine
+    // refuses to replace a file that any handle holds open, whatever its sharing, so a read
+    // at the moment the program writes would make its write fail.
+    std::string file_read(const wchar_t* name) { return test_read_file(path_of(name)); }
 
     std::wstring setting(const wchar_t* section, const wchar_t* key)
     {
@@ -266,8 +265,9 @@ TEST_F(AppLists, DeleteAfterItsBoxRemovesTheContactItAskedAboutThoughTheListChan
     EXPECT_EQ(L"Delete Ann?", app_box_text(second, WAIT_MS));
     PostMessageW(second, WM_COMMAND, IDYES, 0);
     ASSERT_TRUE(wait_for(WAIT_MS, [&] { return !IsWindow(second); }));
-    ASSERT_TRUE(wait_for(WAIT_MS, [&] { return file_read(L"contacts.txt") == bom + "Bob|200|0\r\nCy|300|0\r\n"; }))
-        << file_read(L"contacts.txt");
+    // The delete follows the box's end before the program's thread reads a message again.
+    sync();
+    ASSERT_EQ(bom + "Bob|200|0\r\nCy|300|0\r\n", file_read(L"contacts.txt"));
 
     // Yes to the first box deletes Bob, whose place Cy has taken meanwhile.
     PostMessageW(first, WM_COMMAND, IDYES, 0);

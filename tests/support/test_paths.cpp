@@ -53,21 +53,17 @@ std::string test_temp_dir(const char *tag)
     return narrow(dir);
 }
 
-std::string test_read_file(const std::string &path, test_read_sharing sharing)
+std::string test_read_file(const std::string &path)
 {
-    DWORD share = FILE_SHARE_READ | FILE_SHARE_WRITE;
-    if (sharing == TEST_READ_SHARE_ALL)
-        share |= FILE_SHARE_DELETE;
-    HANDLE f = CreateFileW(test_widen(path).c_str(), GENERIC_READ, share, nullptr, OPEN_EXISTING,
-                           FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (f == INVALID_HANDLE_VALUE)
+    FILE *f = _wfopen(test_widen(path).c_str(), L"rb");
+    if (!f)
         return "";
     std::string s;
     char buf[65536];
-    DWORD n = 0;
-    while (ReadFile(f, buf, sizeof buf, &n, nullptr) && n > 0)
+    size_t n;
+    while ((n = fread(buf, 1, sizeof buf, f)) > 0)
         s.append(buf, n);
-    CloseHandle(f);
+    fclose(f);
     return s;
 }
 

@@ -6,15 +6,8 @@
 // A fresh, empty folder under the system's temporary folder, named after tag and the
 // process id. UTF-8.
 std::string test_temp_dir(const char *tag);
-// How test_read_file shares the file while it reads it.
-enum test_read_sharing {
-    TEST_READ_SHARE_READ_WRITE,  // as the runtime's fopen: a rename over it fails meanwhile
-    TEST_READ_SHARE_ALL          // delete sharing too: a program that replaces the file by a
-                                 // rename, at any moment, never fails for the reading
-};
 // The whole file at a UTF-8 path, or "" when it cannot be read.
-std::string test_read_file(const std::string &path,
-                           test_read_sharing sharing = TEST_READ_SHARE_READ_WRITE);
+std::string test_read_file(const std::string &path);
 // Writes bytes to a UTF-8 path, replacing it. 0 or -1.
 int test_write_file(const std::string &path, const std::string &bytes);
 std::wstring test_widen(const std::string &utf8);
