@@ -222,6 +222,21 @@ void app_close(void)
     DestroyWindow(main_window());
 }
 
+// What a failed or refused write left only in memory goes to its file once more, through
+// the same re-read and merge as every write; a store with nothing pending is not written.
+static void stores_write_pending(void)
+{
+    if (history_pending())
+        history_save();
+    if (contacts_pending())
+        contacts_save();
+}
+
+void app_session_end(void)
+{
+    stores_write_pending();
+}
+
 void app_shutdown(void)
 {
     // The window can still be found until the engine and the process have ended.
@@ -236,6 +251,8 @@ void app_shutdown(void)
     // The engine has stopped: no event comes any more, and those still queued are dropped.
     engine_sink_window_set(NULL);
     engine_sink_drain(main_window());
+    // No call can end any more.
+    stores_write_pending();
     unsaved_password_wipe();
     advanced_password_wipe();
     tray_icon_remove();

@@ -13,6 +13,11 @@ int32_t null_audio(void);
 // WM_CLOSE of the main window: hides it to the tray while [Settings] CloseToTray (default 1)
 // is on and the tray icon was added; otherwise destroys it, which shuts the program down.
 void app_close(void);
-// WM_DESTROY of the main window: the shut-down order (the bridge, the engine, the tray
-// icon), then the message loop is told to end.
+// WM_DESTROY of the main window: the shut-down order (the bridge, the engine, the contacts
+// and calls a failed write left unsaved, the tray icon), then the message loop is told to
+// end.
 void app_shutdown(void);
+// WM_ENDSESSION of the main window when the session ends, after which Windows ends the
+// process without the shut-down order: writes the contacts and calls that a failed write
+// left unsaved.
+void app_session_end(void);

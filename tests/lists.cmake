@@ -3,7 +3,7 @@
 # (artifacts/lists/<dpi>dpi of the build tree).
 add_executable(test_app_lists app/app_lists.cpp app/app_process.cpp support/test_paths.cpp)
 target_include_directories(test_app_lists PRIVATE "${CMAKE_SOURCE_DIR}" "${CMAKE_CURRENT_SOURCE_DIR}")
-target_link_libraries(test_app_lists PRIVATE nuv_gtest shell32)
+target_link_libraries(test_app_lists PRIVATE nuv_gtest shell32 ws2_32)
 add_dependencies(test_app_lists nuvphone)
 set(NUV_APP_LISTS_CASES_96 "*")
 set(NUV_APP_LISTS_CASES_144 "AppLists.ContactAdded*:AppLists.HistoryLists*")

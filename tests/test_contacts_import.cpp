@@ -206,9 +206,9 @@ TEST_F(ContactsImport, RowsPastTheLimitAreSaidToBeLeftUnread)
     }
 }
 
-// Contacts.txt held at start-up and released before the import: its duplicates and the
-// 500 cap count against the contacts the file holds, which the import keeps.
-TEST_F(ContactsImport, AFileUnreadAtStartIsReadAgainBeforeTheImport)
+// Contacts.txt held at start-up: nothing is imported while it cannot be read. Released, the
+// import's duplicates and the 500 cap count against the contacts the file holds.
+TEST_F(ContactsImport, AFileUnreadAtStartRefusesTheImportUntilItCanBeRead)
 {
     std::string file;
     for (int i = 0; i < CONTACT_MAX - 2; i++)
@@ -220,31 +220,27 @@ TEST_F(ContactsImport, AFileUnreadAtStartIsReadAgainBeforeTheImport)
     ASSERT_NE(INVALID_HANDLE_VALUE, held);
     contacts_load();
     ASSERT_EQ(0, contact_count());
-    ASSERT_GE(contact_add(L"Made meanwhile", L"0315550000", 0), 0);
 
     contacts_import_result result;
-    ASSERT_EQ(0, import("A,082 123 4567\nB,0821000002\nC,0821000003\n", &result));
-    EXPECT_EQ(3, result.counts.added) << "nothing to count against yet";
-    EXPECT_EQ(CONTACTS_ERR_UNREAD, result.saved);
-    EXPECT_EQ(L"Imported 3 contacts.\n\nSkipped: 0 rows without a valid phone number, 0 "
-              L"already in your contacts.\n\nCould not read contacts.txt, so it was left as is.",
-              text_of(result));
+    EXPECT_EQ(CONTACTS_IMPORT_ERR_UNREAD, import("A,082 123 4567\nB,0821000002\n", &result));
+    EXPECT_EQ(0, result.counts.added);
+    EXPECT_EQ(0, contact_count()) << "nothing added that could vanish at the merge";
+    EXPECT_EQ(0, contacts_pending());
     CloseHandle(held);
     EXPECT_EQ(file, read_file(L"contacts.txt"));
 
-    // Released: the table meets the file's 499 contacts before the rows are counted. The
-    // one made meanwhile fills the list; the earlier import's A (Anna's number) is there
-    // already, and B and C find the list full.
+    // Released: the table meets the file's 499 contacts before the rows are counted. Anna's
+    // number is there already, D fills the list, and E finds it full.
     ASSERT_EQ(0, import("D,0821000004\nE,0821000003\nF,+27821234567\n", &result));
     EXPECT_EQ(0, result.saved);
-    EXPECT_EQ(0, result.counts.added);
+    EXPECT_EQ(1, result.counts.added);
     EXPECT_EQ(1, result.counts.duplicates) << "Anna's number";
-    EXPECT_EQ(2, result.counts.full);
+    EXPECT_EQ(1, result.counts.full);
     ASSERT_EQ(CONTACT_MAX, contact_count());
     contacts_load();
     ASSERT_EQ(CONTACT_MAX, contact_count()) << "the file holds the whole list";
     EXPECT_STREQ(L"Anna", contact_get(CONTACT_MAX - 2)->name);
-    EXPECT_STREQ(L"Made meanwhile", contact_get(CONTACT_MAX - 1)->name);
+    EXPECT_STREQ(L"D", contact_get(CONTACT_MAX - 1)->name);
 }
 
 TEST_F(ContactsImport, AFailedWriteIsToldInTheResult)

@@ -27,6 +27,7 @@ int32_t null_audio(void)
 }
 void app_close(void) {}
 void app_shutdown(void) {}
+void app_session_end(void) {}
 
 namespace {
 

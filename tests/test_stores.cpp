@@ -366,9 +366,10 @@ TEST_F(Stores, HistoryReadAgainKeepsTheNewest300AndAClearDropsWhatTheFileHeld)
     }
 }
 
-// Contacts.txt held at start-up: contacts made meanwhile join the file's once it can be read,
-// except a number the file already holds; a speed key taken meanwhile wins.
-TEST_F(Stores, ContactsHeldAtLoadAreReadAgainBeforeTheNextWrite)
+// Contacts.txt held at start-up: while it cannot be read the list may not change, so that
+// nothing the user sees added is dropped later against what the file holds; once free, the
+// next change is made to the file's contacts.
+TEST_F(Stores, ContactsHeldAtLoadRefuseChangesUntilTheyCanBeRead)
 {
     const std::string old = "\xEF\xBB\xBF"
                             "Anna|0821234567|3\r\n"
@@ -382,17 +383,14 @@ TEST_F(Stores, ContactsHeldAtLoadAreReadAgainBeforeTheNextWrite)
 
     contact_form carl = {L"Carl", L"021 555 0199", 3, -1};
     contact_form_outcome outcome;
-    EXPECT_EQ(CONTACT_FORM_ADDED, contact_form_save(&carl, &outcome));
-    EXPECT_EQ(CONTACTS_ERR_UNREAD, outcome.saved);
-    EXPECT_STREQ(L"Could not read contacts.txt, so it was left as is.",
-                 outcome.status);
-    contact_form ben = {L"Ben again", L"+27 21 555 0100", 0, -1};
-    EXPECT_EQ(CONTACT_FORM_ADDED, contact_form_save(&ben, &outcome))
-        << "the file's Ben cannot be seen yet";
-    contact_form dora = {L"Dora", L"0315550000", 0, -1};
-    EXPECT_EQ(CONTACT_FORM_ADDED, contact_form_save(&dora, &outcome));
-    ASSERT_EQ(0, contact_delete(contact_find_exact(L"Dora", L"0315550000")));
-    EXPECT_EQ(CONTACTS_ERR_UNREAD, contacts_save());
+    EXPECT_EQ(CONTACT_FORM_UNREAD, contact_form_save(&carl, &outcome));
+    EXPECT_STREQ(L"Could not read contacts.txt, so it was left as is.", outcome.status);
+    EXPECT_EQ(-1, outcome.index);
+    EXPECT_EQ(0, contact_count()) << "nothing added that could vanish at the merge";
+    EXPECT_EQ(0, contacts_pending());
+    contact_form edit = {L"Anna B", L"0821234567", 0, 0, L"Anna", L"0821234567"};
+    EXPECT_EQ(CONTACT_FORM_UNREAD, contact_form_save(&edit, &outcome));
+    EXPECT_EQ(CONTACTS_ERR_UNREAD, contacts_reread());
     CloseHandle(held);
     EXPECT_EQ(old, read_file(L"contacts.txt")) << "held the whole time: left as it was";
 
@@ -401,12 +399,47 @@ TEST_F(Stores, ContactsHeldAtLoadAreReadAgainBeforeTheNextWrite)
     EXPECT_EQ(CONTACT_FORM_DUPLICATE, contact_form_save(&duplicate, &outcome));
     EXPECT_STREQ(L"That number is already saved as Anna.", outcome.status);
     EXPECT_EQ(0, contacts_unread());
-    ASSERT_EQ(0, contacts_save());
+    EXPECT_EQ(CONTACT_FORM_ADDED, contact_form_save(&carl, &outcome));
+    EXPECT_EQ(0, outcome.saved);
     EXPECT_EQ("\xEF\xBB\xBF"
               "Anna|0821234567|0\r\n"
               "Ben|0215550100|0\r\n"
               "Carl|0215550199|3\r\n",
               read_file(L"contacts.txt"));
+}
+
+// A data folder that is not there at start (a drive or share connected later) is not an
+// empty one: once it is back, the next call and the next contact join what its files hold.
+TEST_F(Stores, ADataFolderAbsentAtLoadIsReadOnceItIsThere)
+{
+    const std::wstring later = path(L"later");
+    ASSERT_EQ(0, data_dir_set(later.c_str()));
+    EXPECT_EQ(TEXT_FILE_ERR_OPEN, history_load());
+    EXPECT_EQ(TEXT_FILE_ERR_OPEN, contacts_load());
+    EXPECT_EQ(1, history_unread());
+    EXPECT_EQ(1, contacts_unread());
+
+    ASSERT_TRUE(CreateDirectoryW(later.c_str(), NULL));
+    const std::string calls = "\xEF\xBB\xBF"
+                              "1|300|3|103|\r\n"
+                              "0|200|2|102|\r\n"
+                              "2|100|0|101|\r\n";
+    write_file(L"later\\history.txt", calls);
+    write_file(L"later\\contacts.txt", "\xEF\xBB\xBF" "Anna|0821234567|0\r\n");
+
+    history_entry e = make_entry(HISTORY_OUT, 400, 4, L"104", L"");
+    history_add(&e);
+    ASSERT_EQ(0, history_save());
+    EXPECT_EQ("\xEF\xBB\xBF"
+              "1|400|4|104|\r\n" + calls.substr(3),
+              read_file(L"later\\history.txt"));
+    contact_form carl = {L"Carl", L"0215550199", 0, -1};
+    contact_form_outcome outcome;
+    EXPECT_EQ(CONTACT_FORM_ADDED, contact_form_save(&carl, &outcome));
+    EXPECT_EQ("\xEF\xBB\xBF"
+              "Anna|0821234567|0\r\n"
+              "Carl|0215550199|0\r\n",
+              read_file(L"later\\contacts.txt"));
 }
 
 // A file held for the whole run: every write is refused and the file stays as it was.
@@ -455,7 +488,9 @@ TEST_F(Stores, AFailedWriteIsToldAndTheNextWriteCarriesTheChange)
                  outcome.status);
     EXPECT_EQ(old, read_file(L"contacts.txt"));
     EXPECT_EQ(2, contact_count());
+    EXPECT_EQ(1, contacts_pending()) << "the change is owed to the file";
 
+    EXPECT_EQ(0, history_pending());
     history_entry e = make_entry(HISTORY_OUT, 1, 1, L"1", L"");
     history_add(&e);
     write_file(L"history.txt", "");
@@ -463,14 +498,18 @@ TEST_F(Stores, AFailedWriteIsToldAndTheNextWriteCarriesTheChange)
     EXPECT_EQ(TEXT_FILE_ERR_REPLACE, history_save());
     EXPECT_STREQ(L"Could not save history.txt. Next call retries.",
                  history_save_text(TEXT_FILE_ERR_REPLACE));
+    EXPECT_EQ(1, history_pending());
     CloseHandle(history_held);
     CloseHandle(held);
+    ASSERT_EQ(0, history_save());
+    EXPECT_EQ(0, history_pending());
 
     contact_form dora = {L"Dora", L"0315550000", 0, -1};
     EXPECT_EQ(CONTACT_FORM_ADDED, contact_form_save(&dora, &outcome));
     EXPECT_EQ(0, outcome.saved);
     EXPECT_STREQ(L"Contact saved.", outcome.status);
     EXPECT_EQ(old + "Carl|0215550199|0\r\nDora|0315550000|0\r\n", read_file(L"contacts.txt"));
+    EXPECT_EQ(0, contacts_pending());
 }
 
 }  // namespace

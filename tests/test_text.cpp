@@ -172,12 +172,14 @@ TEST_F(LineReader, SequencesAcrossReadChunksAndStopping)
                                                           nullptr));
 }
 
-// Only a missing file may be taken for an empty one: a file another program holds without
-// sharing, and one whose reading fails midway, are told apart.
+// Only a missing file in a folder that is there may be taken for an empty one: a missing
+// folder, a file another program holds without sharing, and one whose reading fails midway,
+// are told apart.
 TEST_F(LineReader, MissingHeldAndFailingMidway)
 {
     auto none = [](void*, wchar_t*) -> int32_t { return 0; };
-    EXPECT_EQ(TEXT_FILE_ERR_MISSING,
+    // A folder that is not there may come back with the file in it.
+    EXPECT_EQ(TEXT_FILE_ERR_OPEN,
               text_file_read_lines(path(L"no-folder\\lines.txt").c_str(), none, nullptr));
     write_file(L"held.txt", "a\r\n");
     HANDLE held = CreateFileW(path(L"held.txt").c_str(), GENERIC_READ, 0, NULL, OPEN_EXISTING, 0,

@@ -16,6 +16,7 @@
 // is not linked here; no main window is made in this process, so nothing calls them.
 void app_close(void) {}
 void app_shutdown(void) {}
+void app_session_end(void) {}
 int32_t null_audio(void) { return 0; }
 
 namespace {

@@ -96,7 +96,8 @@ int32_t contact_form_save(const contact_form* form, contact_form_outcome* outcom
     trim_spaces(number);
     int32_t speed_key = form->speed_key >= 1 && form->speed_key <= 9 ? form->speed_key : 0;
 
-    contacts_reread();
+    if (contacts_reread() != 0)
+        return form_refuse(outcome, CONTACT_FORM_UNREAD, contacts_save_text(CONTACTS_ERR_UNREAD));
     int32_t editing = contact_get(form->editing) ? form->editing : -1;
     if (form->editing >= 0 && form->editing_number[0]) {
         editing = contact_find_again(form->editing, form->editing_name, form->editing_number);

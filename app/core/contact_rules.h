@@ -50,7 +50,8 @@ enum contact_form_result {
     CONTACT_FORM_DUPLICATE = -3,   // another contact holds the number
     CONTACT_FORM_FULL = -4,        // adding with 500 contacts held
     CONTACT_FORM_GONE = -5,        // the contact being edited is no longer in the list
-    CONTACT_FORM_LONG_NUMBER = -6  // longer than a contact keeps: the number edit takes the focus
+    CONTACT_FORM_LONG_NUMBER = -6, // longer than a contact keeps: the number edit takes the focus
+    CONTACT_FORM_UNREAD = -7       // contacts.txt cannot be read, so the list may not change
 };
 
 struct contact_form_outcome {
@@ -66,9 +67,11 @@ struct contact_form_outcome {
 // contact that has it. An `editing` index that no longer names a contact adds, unless the
 // form names the contact edited: that contact is found again by its name and number, and
 // when it has gone the form is refused. The table is first made whole (contacts_reread),
-// so the checks see what the file holds. On success contacts.txt is rewritten; when that
-// fails the status says so (contacts_save_text) in place of the success. A number longer
-// than 63 characters is refused. A refusal changes nothing. Returns outcome->result.
+// so the checks see what the file holds; while the file cannot be read the form is refused
+// with contacts_save_text's answer for CONTACTS_ERR_UNREAD. On success contacts.txt is
+// rewritten; when that fails the status says so (contacts_save_text) in place of the
+// success. A number longer than 63 characters is refused. A refusal changes nothing.
+// Returns outcome->result.
 int32_t contact_form_save(const contact_form* form, contact_form_outcome* outcome);
 
 // The contact that was at `index` with `name` and `number` when a box or the form took it,

@@ -130,6 +130,8 @@ static int32_t rows_beyond_limit(const char* text, int32_t length)
 int32_t contacts_import_file(const wchar_t* path, contacts_import_result* result)
 {
     memset(result, 0, sizeof *result);
+    if (contacts_reread() != 0)
+        return CONTACTS_IMPORT_ERR_UNREAD;
     char* data = NULL;
     int32_t size = 0;
     int32_t r = import_file_read(path, &data, &size);
@@ -142,7 +144,6 @@ int32_t contacts_import_file(const wchar_t* path, contacts_import_result* result
         free(data);
         return r;
     }
-    contacts_reread();
     int32_t handed = contacts_csv_parse(text, length, CONTACTS_IMPORT_ROW_LIMIT, import_row_add,
                                         &result->counts, &result->skipped);
     if (handed + result->skipped >= CONTACTS_IMPORT_ROW_LIMIT)

@@ -14,7 +14,9 @@ enum {
     CONTACTS_IMPORT_ERR_OPEN = -1,       // status line: import_open_failed_text
     CONTACTS_IMPORT_ERR_TOO_BIG = -2,    // warning box: import_too_big_text
     CONTACTS_IMPORT_ERR_MEMORY = -3,     // the read buffer could not be had: nothing is said
-    CONTACTS_IMPORT_ERR_CONVERT = -4     // status line: import_read_failed_text
+    CONTACTS_IMPORT_ERR_CONVERT = -4,    // status line: import_read_failed_text
+    CONTACTS_IMPORT_ERR_UNREAD = -5      // contacts.txt cannot be read: status line,
+                                         // contacts_save_text(CONTACTS_ERR_UNREAD)
 };
 
 inline constexpr wchar_t import_open_failed_text[] = L"Could not open that file.";
@@ -50,7 +52,8 @@ int32_t contacts_import_decode(const char* bytes, int32_t size, char** text, int
 
 // Imports the file at `path` into the contact table and rewrites contacts.txt. The table is
 // first made whole (contacts_reread), so duplicates and the 500 cap count against what the
-// file holds. A file that cannot be opened, or is above 1 MiB, leaves everything as it was.
+// file holds; while contacts.txt cannot be read nothing is imported. A file that cannot be
+// opened, or is above 1 MiB, leaves everything as it was.
 // A read that fails reads as an empty file. Returns 0 with *result filled (a failed write
 // in result->saved), or a CONTACTS_IMPORT_ERR_* code.
 int32_t contacts_import_file(const wchar_t* path, contacts_import_result* result);

@@ -20,10 +20,11 @@ struct contacts_table {
 static struct {
     contact_entry entries[CONTACT_MAX];
     int32_t count;
-    int32_t unread;  // contacts.txt exists but was not read whole: never written over
+    int32_t unread;   // contacts.txt may hold contacts not read yet: never written over
+    int32_t pending;  // a change the file lacks
 } contacts;
 
-// The file as read again while it was unread, before the table's contacts join it.
+// The file as read again while it was unread, before it becomes the table.
 static contacts_table reread;
 
 // Copies a field into the table, keeping the one-record-a-line rule of the file.
@@ -63,6 +64,7 @@ int32_t contact_add(const wchar_t* name, const wchar_t* number, int32_t speed_ke
     if (contacts.count >= CONTACT_MAX)
         return -1;
     entry_fill(&contacts.entries[contacts.count], name, number, speed_key);
+    contacts.pending = 1;
     return contacts.count++;
 }
 
@@ -72,6 +74,7 @@ int32_t contact_update(int32_t index, const wchar_t* name, const wchar_t* number
     if (index < 0 || index >= contacts.count)
         return -1;
     entry_fill(&contacts.entries[index], name, number, speed_key);
+    contacts.pending = 1;
     return 0;
 }
 
@@ -82,6 +85,7 @@ int32_t contact_delete(int32_t index)
     memmove(&contacts.entries[index], &contacts.entries[index + 1],
             (size_t)(contacts.count - index - 1) * sizeof(contact_entry));
     contacts.count--;
+    contacts.pending = 1;
     return 0;
 }
 
@@ -103,7 +107,10 @@ int32_t contacts_save(void)
         line[sizeof line / sizeof line[0] - 1] = 0;
         text_file_write_line(&writer, line);
     }
-    return text_file_commit(&writer);
+    int32_t r = text_file_commit(&writer);
+    if (r == 0)
+        contacts.pending = 0;
+    return r;
 }
 
 static int32_t contacts_line_read(void* context, wchar_t* line)
@@ -125,8 +132,8 @@ static int32_t contacts_line_read(void* context, wchar_t* line)
     return table->count >= CONTACT_MAX;
 }
 
-// Fills `table` from contacts.txt: 0 when it was read whole or is missing (no entries; so
-// without a data folder), or the reader's error with `table` empty.
+// Fills `table` from contacts.txt: 0 when it was read whole or the data folder holds no such
+// file (no entries; so when no path fits), or the reader's error with `table` empty.
 static int32_t contacts_file_read(contacts_table* table)
 {
     table->count = 0;
@@ -147,12 +154,18 @@ int32_t contacts_load(void)
     memcpy(contacts.entries, reread.entries, (size_t)reread.count * sizeof(contact_entry));
     contacts.count = reread.count;
     contacts.unread = r != 0;
+    contacts.pending = 0;
     return r;
 }
 
 int32_t contacts_unread(void)
 {
     return contacts.unread;
+}
+
+int32_t contacts_pending(void)
+{
+    return contacts.pending;
 }
 
 static int32_t table_find_by_number(const contact_entry* entries, int32_t count,
@@ -164,18 +177,8 @@ int32_t contacts_reread(void)
         return 0;
     if (contacts_file_read(&reread) != 0)
         return CONTACTS_ERR_UNREAD;
-    int32_t read = reread.count;
-    for (int32_t i = 0; i < contacts.count; i++) {
-        const contact_entry* made = &contacts.entries[i];
-        if (table_find_by_number(reread.entries, read, made->number) >= 0
-            || reread.count >= CONTACT_MAX)
-            continue;
-        if (made->speed_key)
-            for (int32_t k = 0; k < read; k++)
-                if (reread.entries[k].speed_key == made->speed_key)
-                    reread.entries[k].speed_key = 0;
-        reread.entries[reread.count++] = *made;
-    }
+    // The table's callers change nothing while the file is unread (this answer refuses
+    // them), so the file's contacts are the whole list.
     memcpy(contacts.entries, reread.entries, (size_t)reread.count * sizeof(contact_entry));
     contacts.count = reread.count;
     contacts.unread = 0;

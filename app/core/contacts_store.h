@@ -41,18 +41,22 @@ int32_t contact_delete(int32_t index);
 int32_t contacts_save(void);
 // Fills the table from contacts.txt. Lines with fewer than two fields are passed over; a
 // speed key outside 0 to 9 or missing reads as 0; reading stops at 500 contacts. A missing
-// file is an empty list. A file that exists but cannot be read whole (held by another
-// program, a read failing midway) leaves the table empty and the file unread until it can
-// be read. Returns 0, or the reader's TEXT_FILE_ERR_*.
+// file in the data folder is an empty list. A file that cannot be read whole (held by
+// another program, a read failing midway, the data folder itself not there) leaves the
+// table empty and the file unread until it can be read. Returns 0, or the reader's
+// TEXT_FILE_ERR_*.
 int32_t contacts_load(void);
-// 1 while contacts.txt is unread: it exists but has not been read whole.
+// 1 while contacts.txt is unread: it may hold contacts but has not been read whole.
 int32_t contacts_unread(void);
-// Called before a change of the table (add, edit, delete, import), so that the change
-// applies to what the file holds: while the file is unread it is read again, and the
-// contacts the table holds, all made meanwhile, follow the ones read, except those whose
-// number a contact read holds already and those beyond 500; a speed key one of them has
-// is taken from the contacts read. Indexes change: callers find their contact again.
-// Returns 0 when the table stands for the whole file, or CONTACTS_ERR_UNREAD.
+// 1 while the table holds a change that contacts.txt lacks: an add, update or delete since
+// the last contacts_save that answered 0 (its write failed, or the file was unread).
+int32_t contacts_pending(void);
+// Called before a change of the table (add, edit, delete, import), which may be made only
+// when it answers 0: while the file is unread it is read again and the table becomes its
+// contacts. While it still cannot be read the change is refused with contacts_save_text's
+// answer for CONTACTS_ERR_UNREAD, so that nothing the user sees added is dropped later
+// against what the file holds. Indexes change: callers find their contact again. Returns 0
+// when the table stands for the whole file, or CONTACTS_ERR_UNREAD.
 int32_t contacts_reread(void);
 // What the status line says for contacts_save's answer: null for 0; for CONTACTS_ERR_UNREAD
 // that the unread file was left as it was; else that the contacts could not be saved. Any

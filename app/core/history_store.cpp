@@ -19,8 +19,9 @@ struct history_table {
 static struct {
     history_entry entries[HISTORY_MAX];
     int32_t count;
-    int32_t unread;        // history.txt exists but was not read whole: never written over
+    int32_t unread;        // history.txt may hold calls not read yet: never written over
     int32_t drop_unread;   // cleared while unread: what the file holds is not wanted back
+    int32_t pending;       // a change the file lacks
 } history;
 
 // The file as read again while it was unread, before it joins the table.
@@ -60,11 +61,13 @@ void history_add(const history_entry* entry)
     field_store(e->number, copy.number);
     field_store(e->name, copy.name);
     history.count = kept + 1;
+    history.pending = 1;
 }
 
 void history_clear(void)
 {
     history.count = 0;
+    history.pending = 1;
     if (history.unread)
         history.drop_unread = 1;
 }
@@ -72,6 +75,11 @@ void history_clear(void)
 int32_t history_unread(void)
 {
     return history.unread;
+}
+
+int32_t history_pending(void)
+{
+    return history.pending;
 }
 
 const wchar_t* history_save_text(int32_t saved)
@@ -122,7 +130,10 @@ int32_t history_save(void)
         line[sizeof line / sizeof line[0] - 1] = 0;
         text_file_write_line(&writer, line);
     }
-    return text_file_commit(&writer);
+    int32_t r = text_file_commit(&writer);
+    if (r == 0)
+        history.pending = 0;
+    return r;
 }
 
 static int32_t history_line_read(void* context, wchar_t* line)
@@ -147,8 +158,8 @@ static int32_t history_line_read(void* context, wchar_t* line)
     return table->count >= HISTORY_MAX;
 }
 
-// Fills `table` from history.txt: 0 when it was read whole or is missing (no entries; so
-// without a data folder), or the reader's error with `table` empty.
+// Fills `table` from history.txt: 0 when it was read whole or the data folder holds no such
+// file (no entries; so when no path fits), or the reader's error with `table` empty.
 static int32_t history_file_read(history_table* table)
 {
     table->count = 0;
@@ -167,6 +178,7 @@ int32_t history_load(void)
 {
     history.unread = 0;
     history.drop_unread = 0;
+    history.pending = 0;
     int32_t r = history_file_read(&reread);
     memcpy(history.entries, reread.entries, (size_t)reread.count * sizeof(history_entry));
     history.count = reread.count;

@@ -45,13 +45,17 @@ void history_clear(void);
 int32_t history_save(void);
 // Fills the table from history.txt. Lines with fewer than three fields are passed over; a
 // kind other than 0, 1 or 2 reads as HISTORY_MISSED, a negative duration as 0; reading
-// stops at 300 entries. A missing file is an empty history. A file that exists but cannot
-// be read whole (held by another program, a read failing midway) leaves the table empty
-// and the file unread until it can be read. Returns 0, or the reader's TEXT_FILE_ERR_*.
+// stops at 300 entries. A missing file in the data folder is an empty history. A file
+// that cannot be read whole (held by another program, a read failing midway, the data
+// folder itself not there) leaves the table empty and the file unread until it can be
+// read. Returns 0, or the reader's TEXT_FILE_ERR_*.
 int32_t history_load(void);
 // What the status line says for history_save's answer: null for 0; for HISTORY_ERR_UNREAD
 // that the unread file was left as it was; else that the history could not be saved. Any
 // thread.
 const wchar_t* history_save_text(int32_t saved);
-// 1 while history.txt is unread: it exists but has not been read whole.
+// 1 while history.txt is unread: it may hold calls but has not been read whole.
 int32_t history_unread(void);
+// 1 while the table holds a change that history.txt lacks: a call added or a clear since
+// the last history_save that answered 0 (its write failed, or the file was unread).
+int32_t history_pending(void);

@@ -49,10 +49,10 @@ int32_t text_file_read_lines(const wchar_t* path, text_line_callback callback, v
     HANDLE file = CreateFileW(path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, NULL,
                               OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, NULL);
     if (file == INVALID_HANDLE_VALUE) {
-        DWORD error = GetLastError();
-        return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND
-                   ? TEXT_FILE_ERR_MISSING
-                   : TEXT_FILE_ERR_OPEN;
+        // Only a folder that is there can say that the file is not: a folder that is
+        // missing may come back (a drive or share connected later) with the file in it.
+        return GetLastError() == ERROR_FILE_NOT_FOUND ? TEXT_FILE_ERR_MISSING
+                                                       : TEXT_FILE_ERR_OPEN;
     }
 
     line_reader r;

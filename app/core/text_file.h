@@ -11,7 +11,7 @@ enum {
     TEXT_FILE_ERR_WRITE = -2,      // a write, the flush or the close failed
     TEXT_FILE_ERR_REPLACE = -3,    // the finished file could not take the old one's place
     TEXT_FILE_ERR_READ = -4,       // a read failed before the end of the file
-    TEXT_FILE_ERR_MISSING = -5     // there is no such file (or no such folder)
+    TEXT_FILE_ERR_MISSING = -5     // there is no such file in a folder that exists
 };
 
 // Called with each line, without its line end (CR LF or LF), in the reader's own buffer,
@@ -22,8 +22,9 @@ typedef int32_t (*text_line_callback)(void* context, wchar_t* line);
 // read as U+FFFD) and calls back once per line. A line longer
 // than TEXT_LINE_MAX characters comes as several lines of that length and its rest.
 // Returns 0 when the file was read to its end (or the callback stopped it),
-// TEXT_FILE_ERR_MISSING when there is no such file, TEXT_FILE_ERR_OPEN when it exists but
-// cannot be opened (another program holds it without sharing, access denied), or
+// TEXT_FILE_ERR_MISSING when its folder exists and holds no such file, TEXT_FILE_ERR_OPEN
+// when it cannot be opened for any other reason (another program holds it without sharing,
+// access denied, its folder is not there: a drive or share not yet connected), or
 // TEXT_FILE_ERR_READ when a read failed midway: the lines before it were handed over, but
 // the file was not read whole.
 int32_t text_file_read_lines(const wchar_t* path, text_line_callback callback, void* context);

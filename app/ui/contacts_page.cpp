@@ -132,7 +132,9 @@ void contact_add_on_click(void)
     text_copy(contacts_page.editing_number, -1, form.editing_number, CONTACT_TEXT_UNITS);
     contact_form_outcome outcome;
     contact_form_save(&form, &outcome);
-    status_show(outcome.status, outcome.saved ? STATUS_MS_WARNING : STATUS_MS);
+    status_show(outcome.status, outcome.saved || outcome.result == CONTACT_FORM_UNREAD
+                                    ? STATUS_MS_WARNING
+                                    : STATUS_MS);
     if (outcome.result == CONTACT_FORM_BAD_NUMBER || outcome.result == CONTACT_FORM_LONG_NUMBER)
         SetFocus((HWND)control_table(SLOT_CONTACT_NUMBER_EDIT));
     // The save reads an unread file again, so the list can change even on a refusal.
@@ -197,7 +199,10 @@ void contact_delete_on_click(HWND window)
     question[DELETE_QUESTION_UNITS - 1] = 0;
     if (MessageBoxW(window, question, main_window_title, MB_YESNO | MB_ICONQUESTION) != IDYES)
         return;
-    contacts_reread();
+    if (contacts_reread() != 0) {
+        status_show(contacts_save_text(CONTACTS_ERR_UNREAD), STATUS_MS_WARNING);
+        return;
+    }
     index = contact_find_again(index, asked.name, asked.number);
     if (index >= 0) {
         contact_delete(index);
@@ -212,6 +217,13 @@ void contact_delete_on_click(HWND window)
 
 void contacts_import_on_click(HWND window)
 {
+    // Told before a file is picked: nothing could be imported. A file read at last shows.
+    int32_t unread = contacts_reread();
+    contacts_list_fill();
+    if (unread != 0) {
+        status_show(contacts_save_text(unread), STATUS_MS_WARNING);
+        return;
+    }
     wchar_t path[MAX_PATH] = L"";
     OPENFILENAMEW dialog = {};
     dialog.lStructSize = sizeof dialog;
@@ -229,6 +241,8 @@ void contacts_import_on_click(HWND window)
         status_show(import_open_failed_text, STATUS_MS);
     } else if (code == CONTACTS_IMPORT_ERR_CONVERT) {
         status_show(import_read_failed_text, STATUS_MS);
+    } else if (code == CONTACTS_IMPORT_ERR_UNREAD) {
+        status_show(contacts_save_text(CONTACTS_ERR_UNREAD), STATUS_MS_WARNING);
     } else if (code == CONTACTS_IMPORT_ERR_TOO_BIG) {
         MessageBoxW(window, import_too_big_text, main_window_title, MB_OK | MB_ICONWARNING);
     } else if (code == 0) {

@@ -104,6 +104,10 @@ static LRESULT CALLBACK main_window_proc(HWND window, UINT message, WPARAM wpara
     case WM_CLOSE:
         app_close();
         return 0;
+    case WM_ENDSESSION:
+        if (wparam)
+            app_session_end();
+        return 0;
     case WM_SHOWWINDOW:
         page_window_on_show(wparam != 0);
         return 0;

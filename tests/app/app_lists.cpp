@@ -2,11 +2,13 @@
 // through memory in the program's own process (a list view's texts and rectangles come only
 // by pointer), its confirmation boxes answered, its files read back, and the rows' colours
 // read from the screen.
+#include <winsock2.h>
 #include <windows.h>
 #include <commctrl.h>
 
 #include <gtest/gtest.h>
 #include <string>
+#include <thread>
 #include <time.h>
 #include <vector>
 
@@ -56,6 +58,9 @@ protected:
     {
         ASSERT_EQ(0, test_write_file(path_of(name), bytes));
     }
+    // Only once the program has done what it was asked (a click answered, a sync): Wine
+    // refuses to replace a file that any handle holds open, whatever its sharing, so a read
+    // at the moment the program writes would make its write fail.
     std::string file_read(const wchar_t* name) { return test_read_file(path_of(name)); }
 
     std::wstring setting(const wchar_t* section, const wchar_t* key)
@@ -133,6 +138,20 @@ std::string history_line(int kind, long long time, int duration, const char* num
 {
     return std::to_string(kind) + "|" + std::to_string(time) + "|" + std::to_string(duration) +
            "|" + number + "|" + name + "\n";
+}
+
+// The lines of a history.txt the program wrote (CR LF, after the byte-order mark).
+std::vector<std::string> history_lines(const std::string& bytes)
+{
+    std::vector<std::string> lines;
+    size_t at = bytes.rfind(bom, 0) == 0 ? bom.size() : 0;
+    for (size_t end; at < bytes.size(); at = end + 2) {
+        end = bytes.find("\r\n", at);
+        if (end == std::string::npos)
+            end = bytes.size();
+        lines.push_back(bytes.substr(at, end - at));
+    }
+    return lines;
 }
 
 TEST_F(AppLists, ContactAddedFoundEditedGivenAKeyAndDeleted)
@@ -246,8 +265,9 @@ TEST_F(AppLists, DeleteAfterItsBoxRemovesTheContactItAskedAboutThoughTheListChan
     EXPECT_EQ(L"Delete Ann?", app_box_text(second, WAIT_MS));
     PostMessageW(second, WM_COMMAND, IDYES, 0);
     ASSERT_TRUE(wait_for(WAIT_MS, [&] { return !IsWindow(second); }));
-    ASSERT_TRUE(wait_for(WAIT_MS, [&] { return file_read(L"contacts.txt") == bom + "Bob|200|0\r\nCy|300|0\r\n"; }))
-        << file_read(L"contacts.txt");
+    // The delete follows the box's end before the program's thread reads a message again.
+    sync();
+    ASSERT_EQ(bom + "Bob|200|0\r\nCy|300|0\r\n", file_read(L"contacts.txt"));
 
     // Yes to the first box deletes Bob, whose place Cy has taken meanwhile.
     PostMessageW(first, WM_COMMAND, IDYES, 0);
@@ -458,24 +478,6 @@ TEST_F(AppLists, ClearHistoryAsksThenEmptiesTheListAndShowsNoCallsYet)
     EXPECT_FALSE(IsWindowVisible(list)) << "nor when the page opens again";
 }
 
-// A file of the data folder read with every sharing, so that the program's replacing
-// rename never fails under the reading.
-std::string read_sharing(const std::wstring& path)
-{
-    std::string bytes;
-    HANDLE f = CreateFileW(path.c_str(), GENERIC_READ,
-                           FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, NULL,
-                           OPEN_EXISTING, 0, NULL);
-    if (f == INVALID_HANDLE_VALUE)
-        return bytes;
-    char chunk[4096];
-    DWORD got = 0;
-    while (ReadFile(f, chunk, sizeof chunk, &got, NULL) && got > 0)
-        bytes.append(chunk, got);
-    CloseHandle(f);
-    return bytes;
-}
-
 // The width of what is drawn over the status line's yellow: the centred message's ink, from
 // its leftmost to its rightmost pixel; 0 while no message shows.
 int status_ink_width(HWND window)
@@ -559,6 +561,32 @@ TEST_F(AppLists, AContactThatCouldNotBeWrittenIsToldAndWrittenWithTheNextChange)
               file_read(L"contacts.txt"));
 }
 
+// Contacts.txt held without sharing while the phone starts: a contact added then is refused
+// and not listed, so that none can vanish when the file's contacts are met later; once the
+// file is free the next one joins them.
+TEST_F(AppLists, ContactsUnreadAtStartRefuseAContactUntilTheFileCanBeRead)
+{
+    prepare("", "Bob|0123456789|0\n", NULL);
+    HANDLE held = CreateFileW((folder + L"\\contacts.txt").c_str(), GENERIC_READ, 0, NULL,
+                              OPEN_EXISTING, 0, NULL);
+    ASSERT_NE(INVALID_HANDLE_VALUE, held);
+    start();
+    ASSERT_TRUE(click(ID_TABS + PAGE_CONTACTS));
+    EXPECT_EQ(0, rows(ID_CONTACTS_LIST)) << "the file could not be read";
+    type(ID_CONTACT_NAME_EDIT, L"Alice");
+    type(ID_CONTACT_NUMBER_EDIT, L"030 555 12");
+    ASSERT_TRUE(click(ID_CONTACT_ADD_BUTTON));
+    EXPECT_TRUE(status_shows(window, L"Could not read contacts.txt, so it was left as is."));
+    EXPECT_EQ(0, rows(ID_CONTACTS_LIST)) << "nothing added";
+    EXPECT_EQ(L"Alice", text_of(ID_CONTACT_NAME_EDIT)) << "the form keeps what was typed";
+    CloseHandle(held);
+    EXPECT_EQ("Bob|0123456789|0\n", file_read(L"contacts.txt"));
+
+    ASSERT_TRUE(click(ID_CONTACT_ADD_BUTTON));
+    EXPECT_EQ(2, rows(ID_CONTACTS_LIST));
+    EXPECT_EQ(bom + "Bob|0123456789|0\r\nAlice|03055512|0\r\n", file_read(L"contacts.txt"));
+}
+
 // The contact form keeps no text cut short: the name edit takes what a contact keeps, and a
 // number longer than that is refused, not stored shortened.
 TEST_F(AppLists, TheContactFormKeepsNoTextCutShort)
@@ -582,19 +610,87 @@ TEST_F(AppLists, TheContactFormKeepsNoTextCutShort)
     EXPECT_EQ("Bob|0123456789|0\n", file_read(L"contacts.txt"));
 }
 
+// A SIP server over TCP on 127.0.0.1 that reads each request and drops the connection
+// without an answer: a call to it fails at once and is listed. A refused connection would
+// not do: the stack may learn of the refusal before the INVITE is handed to the connection,
+// and then the dial itself is refused with a box and nothing is listed. A drop comes only
+// after the INVITE.
+class DroppingServer {
+public:
+    int port = 0;
+
+    bool start()
+    {
+        WSADATA wsa;
+        if (WSAStartup(MAKEWORD(2, 2), &wsa) != 0)
+            return false;
+        listener = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
+        sockaddr_in at = {};
+        at.sin_family = AF_INET;
+        at.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        int size = sizeof at;
+        if (listener == INVALID_SOCKET || bind(listener, (sockaddr*)&at, sizeof at) != 0
+            || listen(listener, 8) != 0 || getsockname(listener, (sockaddr*)&at, &size) != 0)
+            return false;
+        port = ntohs(at.sin_port);
+        serving = std::thread([this] { serve(); });
+        return true;
+    }
+
+    ~DroppingServer()
+    {
+        if (listener != INVALID_SOCKET)
+            closesocket(listener);  // ends the accept
+        if (serving.joinable())
+            serving.join();
+        WSACleanup();
+    }
+
+    // The URI that calls `user` at this server, as typed into the dial box.
+    std::wstring uri(const wchar_t* user) const
+    {
+        return std::wstring(L"sip:") + user + L"@127.0.0.1:" + std::to_wstring(port)
+               + L";transport=tcp";
+    }
+
+private:
+    SOCKET listener = INVALID_SOCKET;
+    std::thread serving;
+
+    void serve()
+    {
+        for (;;) {
+            SOCKET peer = accept(listener, NULL, NULL);
+            if (peer == INVALID_SOCKET)
+                return;
+            // The whole head of the request, so that the drop comes after it was sent.
+            std::string got;
+            char chunk[2048];
+            int n = 0;
+            while (got.find("\r\n\r\n") == std::string::npos
+                   && (n = recv(peer, chunk, sizeof chunk, 0)) > 0)
+                got.append(chunk, n);
+            closesocket(peer);
+        }
+    }
+};
+
 // History.txt held without sharing while the phone starts: the calls that end while it is
 // held are not written over it; once it is free the next call goes in front of them all,
 // and none of the old calls is lost.
 TEST_F(AppLists, HistoryHeldAtStartKeepsItsCallsOnceFree)
 {
+    DroppingServer server;
+    ASSERT_TRUE(server.start());
     const long long now = (long long)time(NULL);
     std::string history = bom;
     for (int i = 1; i <= 7; i++)
         history += history_line(i % 3, now - 3600 * i, i, "0123456789", "Old");
-    // Calls go over TCP to a server that is not there: each fails at once and is listed.
+    // Registration goes over TCP to a server that is not there; calls go to the server
+    // that drops them.
     prepare("Transport=1\r\n", "", history.c_str());
-    const std::wstring history_path = folder + L"\\history.txt";
-    HANDLE held = CreateFileW(history_path.c_str(), GENERIC_READ, 0, NULL, OPEN_EXISTING, 0, NULL);
+    HANDLE held = CreateFileW((folder + L"\\history.txt").c_str(), GENERIC_READ, 0, NULL,
+                              OPEN_EXISTING, 0, NULL);
     ASSERT_NE(INVALID_HANDLE_VALUE, held);
     start();
     ASSERT_TRUE(click(ID_TABS + PAGE_HISTORY));
@@ -604,32 +700,26 @@ TEST_F(AppLists, HistoryHeldAtStartKeepsItsCallsOnceFree)
     // A call placed and ended: listed, and the dial page back. The first call's start can
     // keep the program busy for a while (the stack's first connection), so the click is
     // posted and its end waited for.
-    auto call = [&](const wchar_t* number, int listed) {
-        type(ID_DIAL_BOX, number);
+    auto call = [&](const wchar_t* user, int listed) {
+        type(ID_DIAL_BOX, server.uri(user).c_str());
         PostMessageW(control(ID_CALL_BUTTON), BM_CLICK, 0, 0);
         ASSERT_TRUE(wait_for(START_TIMEOUT_MS, [&] {
             return rows(ID_HISTORY_LIST) == listed && IsWindowVisible(control(ID_DIAL_BOX));
-        })) << "the call to " << (int)wcslen(number) << " digits did not end";
+        })) << "the call to " << (int)wcslen(user) << " digits did not end";
     };
     call(L"201", 1);
     CloseHandle(held);
-    EXPECT_EQ(history, read_sharing(history_path));
+    EXPECT_EQ(history, file_read(L"history.txt"));
 
     call(L"202", 9);
-    std::string after = read_sharing(history_path);
+    std::string after = file_read(L"history.txt");
     // The two new calls, newest first, placed ("1|"), then the seven old ones as they were.
-    std::vector<std::string> lines;
-    for (size_t at = after.rfind(bom, 0) == 0 ? bom.size() : 0, end; at < after.size(); at = end + 2) {
-        end = after.find("\r\n", at);
-        if (end == std::string::npos)
-            end = after.size();
-        lines.push_back(after.substr(at, end - at));
-    }
+    std::vector<std::string> lines = history_lines(after);
     ASSERT_EQ(9u, lines.size()) << after;
     for (int i = 0; i < 2; i++) {
         EXPECT_EQ(0u, lines[i].find("1|")) << after;
         std::string number = lines[i].substr(lines[i].find('|', lines[i].find('|', 2) + 1) + 1);
-        EXPECT_NE(std::string::npos, number.find(i == 0 ? "202" : "201")) << after;
+        EXPECT_EQ(0u, number.find(i == 0 ? "sip:202@" : "sip:201@")) << after;
     }
     for (int i = 1; i <= 7; i++) {
         std::string line = history_line(i % 3, now - 3600 * i, i, "0123456789", "Old");
@@ -637,6 +727,53 @@ TEST_F(AppLists, HistoryHeldAtStartKeepsItsCallsOnceFree)
     }
     ASSERT_TRUE(click(ID_TABS + PAGE_HISTORY));
     EXPECT_EQ(9, rows(ID_HISTORY_LIST));
+}
+
+// A call whose write failed (history.txt held by another program that lets it be read but
+// not replaced) is written once more when Windows ends the session, which ends the process
+// without the usual shut-down, and at Exit; a store with nothing owed is left alone.
+TEST_F(AppLists, CallsAFailedWriteLeftUnsavedAreWrittenAtTheSessionsEndAndAtExit)
+{
+    DroppingServer server;
+    ASSERT_TRUE(server.start());
+    const std::string old = bom + "1|1000|1|0123456789|Old\r\n";
+    prepare("Transport=1\r\n", "", old.c_str());
+    start();
+    const std::wstring history_path = folder + L"\\history.txt";
+    auto call_while_held = [&](const wchar_t* user, int listed) {
+        HANDLE held = CreateFileW(history_path.c_str(), GENERIC_READ, FILE_SHARE_READ, NULL,
+                                  OPEN_EXISTING, 0, NULL);
+        ASSERT_NE(INVALID_HANDLE_VALUE, held);
+        const std::string before = file_read(L"history.txt");
+        type(ID_DIAL_BOX, server.uri(user).c_str());
+        PostMessageW(control(ID_CALL_BUTTON), BM_CLICK, 0, 0);
+        bool ended = wait_for(START_TIMEOUT_MS, [&] {
+            return rows(ID_HISTORY_LIST) == listed && IsWindowVisible(control(ID_DIAL_BOX));
+        });
+        CloseHandle(held);
+        ASSERT_TRUE(ended) << "the call to " << (int)wcslen(user) << " digits did not end";
+        sync();
+        EXPECT_EQ(before, file_read(L"history.txt")) << "the write failed";
+    };
+
+    call_while_held(L"301", 2);
+    DWORD_PTR answer = 0;
+    ASSERT_NE(0, SendMessageTimeoutW(window, WM_ENDSESSION, TRUE, 0, SMTO_NORMAL, WAIT_MS, &answer));
+    std::vector<std::string> lines = history_lines(file_read(L"history.txt"));
+    ASSERT_EQ(2u, lines.size()) << file_read(L"history.txt");
+    EXPECT_NE(std::string::npos, lines[0].find("|sip:301@")) << lines[0];
+    EXPECT_EQ("1|1000|1|0123456789|Old", lines[1]);
+
+    call_while_held(L"302", 3);
+    ASSERT_TRUE(app_tray_menu_pick(app, window, 3, WAIT_MS)) << "no tray menu, or no Exit";
+    DWORD code = 99;
+    ASSERT_TRUE(app_exit_wait(app, START_TIMEOUT_MS, &code)) << "Exit did not end the program";
+    EXPECT_EQ(0u, code);
+    lines = history_lines(file_read(L"history.txt"));
+    ASSERT_EQ(3u, lines.size()) << file_read(L"history.txt");
+    EXPECT_NE(std::string::npos, lines[0].find("|sip:302@")) << lines[0];
+    EXPECT_NE(std::string::npos, lines[1].find("|sip:301@")) << lines[1];
+    EXPECT_EQ("", file_read(L"contacts.txt")) << "no contact was owed: contacts.txt untouched";
 }
 
 }  // namespace
