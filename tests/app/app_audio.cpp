@@ -112,7 +112,6 @@ protected:
     void start()
     {
         int registered_before = registrations();
-        app_crm_port_own(folder);
         ASSERT_TRUE(app_start(L"--log --data \"" + folder + L"\"", &app));
         started.push_back(app);
         window = app_window_wait(app, L"NuvPhoneWnd", true, START_TIMEOUT_MS);

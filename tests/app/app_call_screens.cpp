@@ -76,7 +76,6 @@ protected:
         };
         for (const auto& a : account)
             WritePrivateProfileStringW(L"Account", a.key, a.value.c_str(), ini.c_str());
-        app_crm_port_own(folders.back());
         ASSERT_TRUE(app_start(L"--data \"" + folders.back() + L"\"", &app));
         started.push_back(app);
         window = app_window_wait(app, L"NuvPhoneWnd", true, START_TIMEOUT_MS);

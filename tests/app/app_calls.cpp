@@ -180,7 +180,6 @@ protected:
     // returning once kamailio has accepted her registration.
     void start_signed_in(void)
     {
-        app_crm_port_own(folder);
         ASSERT_TRUE(app_start(L"--data \"" + folder + L"\"", &app));
         started.push_back(app);
         window = app_window_wait(app, L"NuvPhoneWnd", true, START_TIMEOUT_MS);

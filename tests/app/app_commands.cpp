@@ -168,7 +168,6 @@ protected:
 
     void start(const std::wstring& extra = L"")
     {
-        app_crm_port_own(folder);
         ASSERT_TRUE(app_start(L"--null-audio --data \"" + folder + L"\" " + extra, &app));
         started.push_back(app);
         window = app_window_wait(app, L"NuvPhoneWnd", extra.empty(), START_TIMEOUT_MS);

@@ -51,7 +51,6 @@ protected:
     HWND start_first(std::wstring* folder, app_process* app, const std::wstring& extra = L"")
     {
         *folder = folder_new(L"first");
-        app_crm_port_own(*folder);
         *app = start(L"--null-audio --data \"" + *folder + L"\" " + extra);
         return app_window_wait(*app, L"NuvPhoneWnd", extra.empty(), START_TIMEOUT_MS);
     }
@@ -291,13 +290,16 @@ TEST_F(AppWindow, SecondStartWhileTheMutexStaysHeldWaitsItsDeadlineThenSaysSo)
     EXPECT_EQ(0u, code);
     EXPECT_EQ(0u, mains_seen) << "no main window";
     EXPECT_EQ(0, app_main_window_count());
-    EXPECT_EQ(INVALID_FILE_ATTRIBUTES, GetFileAttributesW((other + L"\\nuvphone.ini").c_str()));
+    EXPECT_EQ(0u, GetPrivateProfileIntW(L"Settings", L"ConfigVersion", 0,
+                                        (other + L"\\nuvphone.ini").c_str()))
+        << "the waiting start wrote no settings";
 }
 
 // The mutex is given up while a second start waits for it (the old instance's process
 // ended): the waiting start goes on as the first instance, with its own data folder.
 TEST_F(AppWindow, SecondStartWaitingForTheMutexStartsAsTheFirstOnceItIsGivenUp)
 {
+    ASSERT_LT(0, app_session_crm_port()) << "not in a GUI session";
     HANDLE mutex = CreateMutexW(NULL, TRUE, single_instance_mutex_name);
     ASSERT_NE(nullptr, mutex);
     ASSERT_NE((DWORD)ERROR_ALREADY_EXISTS, GetLastError()) << "an instance already runs";
@@ -316,6 +318,10 @@ TEST_F(AppWindow, SecondStartWaitingForTheMutexStartsAsTheFirstOnceItIsGivenUp)
     EXPECT_EQ(3u, GetPrivateProfileIntW(L"Settings", L"ConfigVersion", 0,
                                         (other + L"\\nuvphone.ini").c_str()))
         << "the start-up ran on its own folder";
+    // A first instance now: it serves its bridge on the session's port, never on the default
+    // one, which this entry does not hold.
+    EXPECT_EQ((UINT)app_session_crm_port(),
+              GetPrivateProfileIntW(L"CRM", L"Port", 0, (other + L"\\nuvphone.ini").c_str()));
     EXPECT_EQ(WAIT_TIMEOUT, WaitForSingleObject(second.process, 0));
 }
 

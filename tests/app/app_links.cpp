@@ -112,7 +112,6 @@ protected:
     app_process start(const std::wstring& folder, const std::wstring& extra)
     {
         app_process app;
-        app_crm_port_own(folder);
         EXPECT_TRUE(app_start(L"--null-audio --data \"" + folder + L"\" " + extra, &app));
         started.push_back(app);
         return app;
@@ -163,10 +162,12 @@ TEST_F(AppLinks, SecondStartHandsItsTelLinkToTheFirstDialBoxAndBringsItForward)
     ASSERT_NE(window, GetForegroundWindow());
 
     // The hand-over is sent and handled before the second start ends. The second start reads
-    // and writes no settings: its own --data folder stays empty.
+    // and writes no settings in its own --data folder.
     std::wstring other = folder_new(false);
     second_start_ends(L"--data \"" + other + L"\" --url \"tel:+49 30 1234567\"");
-    EXPECT_EQ(INVALID_FILE_ATTRIBUTES, GetFileAttributesW((other + L"\\nuvphone.ini").c_str()));
+    EXPECT_EQ(0u, GetPrivateProfileIntW(L"Settings", L"ConfigVersion", 0,
+                                        (other + L"\\nuvphone.ini").c_str()))
+        << "the second start wrote no settings";
     EXPECT_EQ(1, app_main_window_count());
     EXPECT_EQ(L"+49301234567", text_of(dial_box));
     EXPECT_TRUE(IsWindowVisible(dial_box)) << "the dial page shows";

@@ -68,7 +68,6 @@ protected:
 
     void start()
     {
-        app_crm_port_own(folder);
         ASSERT_TRUE(app_start(L"--null-audio --data \"" + folder + L"\"", &app));
         started.push_back(app);
         window = app_window_wait(app, L"NuvPhoneWnd", true, START_TIMEOUT_MS);

@@ -41,7 +41,6 @@ protected:
             WritePrivateProfileStringW(L"Account", L"Extension", L"201", ini.c_str());
         }
         app_process app;
-        app_crm_port_own(folders.back());
         EXPECT_TRUE(app_start(L"--null-audio --data \"" + folders.back() + L"\"", &app));
         started.push_back(app);
         HWND window = app_window_wait(app, L"NuvPhoneWnd", true, START_TIMEOUT_MS);

@@ -48,7 +48,6 @@ protected:
     // The program again on the same folder.
     void restart(void)
     {
-        app_crm_port_own(folder);
         ASSERT_TRUE(app_start(L"--null-audio --data \"" + folder + L"\"", &app));
         started.push_back(app);
         window = app_window_wait(app, L"NuvPhoneWnd", true, START_TIMEOUT_MS);

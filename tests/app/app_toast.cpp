@@ -94,7 +94,6 @@ protected:
                           "Port=" + std::to_string(sip_env_get()->udp_port) + "\r\n";
         ASSERT_EQ(0, test_write_file(path_of(L"nuvphone.ini"), ini));
         int accepted = registrations_accepted();
-        app_crm_port_own(folder);
         ASSERT_TRUE(app_start(L"--data \"" + folder + L"\"", &app));
         started.push_back(app);
         window = app_window_wait(app, main_window_class, true, START_TIMEOUT_MS);

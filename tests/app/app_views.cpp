@@ -85,7 +85,6 @@ protected:
         for (const ini_value& v : values)
             WritePrivateProfileStringW(v.section, v.key, v.value, ini.c_str());
         app_process app;
-        app_crm_port_own(folders.back());
         EXPECT_TRUE(app_start(L"--null-audio --data \"" + folders.back() + L"\"", &app));
         started.push_back(app);
         HWND window = app_window_wait(app, L"NuvPhoneWnd", true, START_TIMEOUT_MS);

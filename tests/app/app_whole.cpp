@@ -103,6 +103,10 @@ protected:
         ASSERT_GE(callee, 0);
         folders.push_back(app_data_folder_new(L"whole"));
         folder = folders.back();
+        // A new user's bridge serves on the default port, which this entry holds: named here,
+        // the folder's only setting, since a start gives every other program the session's.
+        WritePrivateProfileStringW(L"CRM", L"Port", std::to_wstring(CRM_PORT_DEFAULT).c_str(),
+                                   (folder + L"\\nuvphone.ini").c_str());
     }
 
     void TearDown() override
