@@ -309,9 +309,9 @@ bool app_click(HWND window, int id, DWORD timeout_ms)
 
 std::wstring app_text_of(HWND control, DWORD timeout_ms)
 {
-    wchar_t text[512] = L"";
+    wchar_t text[1024] = L"";
     DWORD_PTR result = 0;
-    SendMessageTimeoutW(control, WM_GETTEXT, 512, (LPARAM)text, SMTO_NORMAL, timeout_ms, &result);
+    SendMessageTimeoutW(control, WM_GETTEXT, 1024, (LPARAM)text, SMTO_NORMAL, timeout_ms, &result);
     return text;
 }
 

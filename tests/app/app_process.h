@@ -62,7 +62,7 @@ bool app_sync(HWND window, DWORD timeout_ms);
 // A click on the window's child `id` as BM_CLICK does it; false when the program did not
 // finish it within timeout_ms (a box it opened keeps it busy).
 bool app_click(HWND window, int id, DWORD timeout_ms);
-// A control's text (at most 511 characters), or "" when the program did not answer within
+// A control's text (at most 1023 characters), or "" when the program did not answer within
 // timeout_ms.
 std::wstring app_text_of(HWND control, DWORD timeout_ms);
 
