@@ -69,5 +69,5 @@ add_dependencies(bench_app_start nuvphone)
 # Signing in against the tests' kamailio, with the program under Wine and Xvfb at 96 DPI.
 nuv_add_test(test_app_signin SOURCES app/app_signin.cpp app/app_process.cpp support/test_paths.cpp
   LIBS nuv_test_sip nuv_app_core shell32 PROGRAM
-  WRAPPER "${CMAKE_CURRENT_SOURCE_DIR}/sip/with-kamailio.sh"
+  WRAPPER ${NUV_WITH_KAMAILIO}
           ${NUV_GUI_SESSION} 96 "${CMAKE_BINARY_DIR}/artifacts/signin/96dpi")

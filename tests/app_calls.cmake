@@ -4,5 +4,5 @@
 # Screenshots go to artifacts/app-calls/96dpi of the build tree.
 nuv_add_test(test_app_calls SOURCES app/app_calls.cpp app/app_process.cpp support/test_paths.cpp
   LIBS nuv_test_sip shell32 PROGRAM
-  WRAPPER "${CMAKE_CURRENT_SOURCE_DIR}/sip/with-kamailio.sh" "${CMAKE_CURRENT_SOURCE_DIR}/audio/with-pulse.sh"
+  WRAPPER ${NUV_WITH_KAMAILIO} ${NUV_WITH_PULSE}
           ${NUV_GUI_SESSION} 96 "${CMAKE_BINARY_DIR}/artifacts/app-calls/96dpi")

@@ -4,4 +4,4 @@
 # (tests/sip/with-kamailio.sh).
 nuv_add_test(test_app_exit SOURCES app/app_exit.cpp app/app_process.cpp support/test_paths.cpp
   bridge/agent_client.cpp LIBS nuv_test_sip shell32 ws2_32 PROGRAM
-  WRAPPER "${CMAKE_CURRENT_SOURCE_DIR}/sip/with-kamailio.sh" ${NUV_GUI_SESSION} 96 "${CMAKE_BINARY_DIR}/artifacts/exit/96dpi")
+  WRAPPER ${NUV_WITH_KAMAILIO} ${NUV_GUI_SESSION} 96 "${CMAKE_BINARY_DIR}/artifacts/exit/96dpi")

@@ -8,4 +8,5 @@ nuv_add_test(test_audio_test_rules SOURCES test_audio_test_rules.cpp LIBS nuv_ap
 # Screenshots go to artifacts/audio/96dpi of the build tree.
 nuv_add_test(test_app_audio SOURCES app/app_audio.cpp app/app_process.cpp support/test_paths.cpp
   LIBS nuv_test_sip shell32 PROGRAM
-  WRAPPER "${CMAKE_CURRENT_SOURCE_DIR}/sip/with-kamailio.sh" "${CMAKE_CURRENT_SOURCE_DIR}/audio/with-pulse.sh" ${NUV_GUI_SESSION} 96 "${CMAKE_BINARY_DIR}/artifacts/audio/96dpi")
+  WRAPPER ${NUV_WITH_KAMAILIO} ${NUV_WITH_PULSE}
+          ${NUV_GUI_SESSION} 96 "${CMAKE_BINARY_DIR}/artifacts/audio/96dpi")

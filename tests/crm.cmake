@@ -18,5 +18,6 @@ set_tests_properties(test_crm_window PROPERTIES FIXTURES_SETUP paint_screens)
 # Save & connect moves the bridge onto the default port 47017 for a moment.
 nuv_add_test(test_app_crm SOURCES app/app_crm.cpp app/app_process.cpp support/test_paths.cpp
   bridge/agent_client.cpp LIBS nuv_test_sip nuv_app_core shell32 ws2_32 PROGRAM
-  WRAPPER "${CMAKE_CURRENT_SOURCE_DIR}/sip/with-kamailio.sh" ${NUV_BRIDGE_PEERS} --pages ${NUV_GUI_SESSION} 96 "${CMAKE_BINARY_DIR}/artifacts/crm/96dpi"
+  WRAPPER ${NUV_WITH_KAMAILIO} ${NUV_BRIDGE_PEERS} --pages
+          ${NUV_GUI_SESSION} 96 "${CMAKE_BINARY_DIR}/artifacts/crm/96dpi"
   LOCKS port3000 port47017)

@@ -11,7 +11,7 @@ nuv_add_test(test_links SOURCES test_links.cpp support/test_paths.cpp LIBS nuv_a
 # session's own registry.
 nuv_add_test(test_app_links SOURCES app/app_links.cpp app/app_process.cpp support/test_paths.cpp
   LIBS nuv_test_sip shell32 PROGRAM
-  WRAPPER "${CMAKE_CURRENT_SOURCE_DIR}/sip/with-kamailio.sh" ${NUV_GUI_SESSION} 96 "${CMAKE_BINARY_DIR}/artifacts/links/96dpi")
+  WRAPPER ${NUV_WITH_KAMAILIO} ${NUV_GUI_SESSION} 96 "${CMAKE_BINARY_DIR}/artifacts/links/96dpi")
 
 # The memory benchmark of many calls placed and ended through the window
 # (tools/bench-app-calls.sh).

@@ -21,7 +21,7 @@ foreach(dpi 96 144)
     set(name test_app_toast_${dpi})
   endif()
   nuv_add_entry(${name} TARGET test_app_toast
-    WRAPPER "${CMAKE_CURRENT_SOURCE_DIR}/sip/with-kamailio.sh" "${CMAKE_CURRENT_SOURCE_DIR}/audio/with-pulse.sh"
+    WRAPPER ${NUV_WITH_KAMAILIO} ${NUV_WITH_PULSE}
             ${NUV_GUI_SESSION} ${dpi} "${CMAKE_BINARY_DIR}/artifacts/toast/${dpi}dpi"
     ARGS --gtest_filter=${NUV_APP_TOAST_CASES_${dpi}})
 endforeach()

@@ -7,8 +7,8 @@
 nuv_add_test(test_app_whole SOURCES app/app_whole.cpp app/app_process.cpp app/app_shots.cpp
   support/test_paths.cpp bridge/agent_client.cpp
   LIBS nuv_test_sip nuv_app_core shell32 ws2_32 PROGRAM
-  WRAPPER "${CMAKE_CURRENT_SOURCE_DIR}/sip/with-kamailio.sh" ${NUV_BRIDGE_PEERS} --pages
-          "${CMAKE_CURRENT_SOURCE_DIR}/audio/with-pulse.sh"
+  WRAPPER ${NUV_WITH_KAMAILIO} ${NUV_BRIDGE_PEERS} --pages
+          ${NUV_WITH_PULSE}
           ${NUV_GUI_SESSION} 96 "${CMAKE_BINARY_DIR}/artifacts/whole/96dpi"
   LOCKS port3000 port47017 SETUP whole_screens)
 

@@ -63,7 +63,8 @@ bool app_start(const std::wstring& arguments, app_process* out)
     // Written now, after whatever the test wrote into the folder; a folder that does not
     // exist (one the program refuses) is left alone.
     const std::wstring folder = data_folder_of(arguments);
-    const DWORD attributes = folder.empty() ? INVALID_FILE_ATTRIBUTES : GetFileAttributesW(folder.c_str());
+    const DWORD attributes =
+        folder.empty() ? INVALID_FILE_ATTRIBUTES : GetFileAttributesW(folder.c_str());
     if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY))
         app_crm_port_own(folder);
     std::wstring exe = app_exe_path();

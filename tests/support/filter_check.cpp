@@ -12,7 +12,8 @@ namespace {
 bool pattern_matches(const char* pattern, const char* name)
 {
     if (*pattern == '*')
-        return pattern_matches(pattern + 1, name) || (*name && pattern_matches(pattern, name + 1));
+        return pattern_matches(pattern + 1, name)
+               || (*name && pattern_matches(pattern, name + 1));
     if (!*pattern)
         return !*name;
     return *name && (*pattern == '?' || *pattern == *name) && pattern_matches(pattern + 1, name + 1);
@@ -48,7 +49,8 @@ public:
             const std::string pattern = positive.substr(from, end - from);
             from = end + 1;
             if (!pattern.empty() && !pattern_names_a_test(pattern))
-                ADD_FAILURE() << "the filter's pattern \"" << pattern << "\" names no test that runs";
+                ADD_FAILURE() << "the filter's pattern \"" << pattern
+                              << "\" names no test that runs";
         }
     }
 };
