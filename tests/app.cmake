@@ -15,11 +15,8 @@ nuv_add_test(test_app_resources SOURCES test_app_resources.cpp app/app_process.c
   LIBS nuv_app_core gdiplus version TIMEOUT 60)
 add_dependencies(test_app_resources nuvphone)
 
-add_executable(test_app_window app/app_driver.cpp app/app_views.cpp app/app_screens.cpp app/app_process.cpp
-  app/app_shots.cpp support/test_paths.cpp)
-target_include_directories(test_app_window PRIVATE "${CMAKE_SOURCE_DIR}" "${CMAKE_CURRENT_SOURCE_DIR}")
-target_link_libraries(test_app_window PRIVATE nuv_gtest shell32)
-add_dependencies(test_app_window nuvphone)
+nuv_add_test(test_app_window SOURCES app/app_driver.cpp app/app_views.cpp app/app_screens.cpp
+  app/app_process.cpp app/app_shots.cpp support/test_paths.cpp LIBS shell32 PROGRAM NO_ENTRY)
 # Every case at 96 DPI; at 120 and 144 DPI the cases whose look or size depends on the DPI.
 # The Advanced page's case stores a CRM port outside 1-65535, so that its program serves on
 # the default port 47017: an entry of its own holds that port.
@@ -28,19 +25,13 @@ set(NUV_APP_WINDOW_CASES_96 "*-${NUV_APP_WINDOW_DEFAULT_PORT_CASES}")
 set(NUV_APP_WINDOW_CASES_120 "AppWindow.FirstStartShowsOneFixedSizeWindow:AppViews.EveryControlStands*:AppScreens.*")
 set(NUV_APP_WINDOW_CASES_144 "AppWindow.FirstStartShowsOneFixedSizeWindow:AppWindow.DataFolderTooLong*:AppViews.EveryControlStands*:AppScreens.*")
 foreach(dpi 96 120 144)
-  add_test(NAME test_app_window_${dpi}
-    COMMAND "${CMAKE_CURRENT_SOURCE_DIR}/app/gui-session.sh" ${dpi} "${CMAKE_BINARY_DIR}/artifacts/app/${dpi}dpi"
-            ${NUV_WINE_RUN} $<TARGET_FILE:test_app_window> --gtest_filter=${NUV_APP_WINDOW_CASES_${dpi}})
-  set_tests_properties(test_app_window_${dpi} PROPERTIES FIXTURES_REQUIRED wine TIMEOUT 900
-    FIXTURES_SETUP app_screens
-    ENVIRONMENT "WINEPREFIX=${NUV_WINEPREFIX};NUV_SOURCE_DIR=${CMAKE_SOURCE_DIR};NUV_BINARY_DIR=${CMAKE_BINARY_DIR}")
+  nuv_add_entry(test_app_window_${dpi} TARGET test_app_window SETUP app_screens
+    WRAPPER ${NUV_GUI_SESSION} ${dpi} "${CMAKE_BINARY_DIR}/artifacts/app/${dpi}dpi"
+    ARGS --gtest_filter=${NUV_APP_WINDOW_CASES_${dpi}})
 endforeach()
-add_test(NAME test_app_window_default_port
-  COMMAND "${CMAKE_CURRENT_SOURCE_DIR}/app/gui-session.sh" 96 "${CMAKE_BINARY_DIR}/artifacts/app-default-port/96dpi"
-          ${NUV_WINE_RUN} $<TARGET_FILE:test_app_window> --gtest_filter=${NUV_APP_WINDOW_DEFAULT_PORT_CASES})
-set_tests_properties(test_app_window_default_port PROPERTIES FIXTURES_REQUIRED wine TIMEOUT 900
-  RESOURCE_LOCK port47017
-  ENVIRONMENT "WINEPREFIX=${NUV_WINEPREFIX};NUV_SOURCE_DIR=${CMAKE_SOURCE_DIR};NUV_BINARY_DIR=${CMAKE_BINARY_DIR}")
+nuv_add_entry(test_app_window_default_port TARGET test_app_window LOCKS port47017
+  WRAPPER ${NUV_GUI_SESSION} 96 "${CMAKE_BINARY_DIR}/artifacts/app-default-port/96dpi"
+  ARGS --gtest_filter=${NUV_APP_WINDOW_DEFAULT_PORT_CASES})
 
 # One contact sheet of the pages at the three DPIs, then the call screens (call_screens.cmake)
 # at 96 and 144 DPI a row each: each screenshot cut to the window, which the driver puts at
@@ -76,13 +67,7 @@ target_link_libraries(bench_app_start PRIVATE psapi)
 add_dependencies(bench_app_start nuvphone)
 
 # Signing in against the tests' kamailio, with the program under Wine and Xvfb at 96 DPI.
-add_executable(test_app_signin app/app_signin.cpp app/app_process.cpp support/test_paths.cpp)
-target_include_directories(test_app_signin PRIVATE "${CMAKE_SOURCE_DIR}" "${CMAKE_CURRENT_SOURCE_DIR}")
-target_link_libraries(test_app_signin PRIVATE nuv_gtest nuv_test_sip nuv_app_core shell32)
-add_dependencies(test_app_signin nuvphone)
-add_test(NAME test_app_signin
-  COMMAND "${CMAKE_CURRENT_SOURCE_DIR}/sip/with-kamailio.sh"
-          "${CMAKE_CURRENT_SOURCE_DIR}/app/gui-session.sh" 96 "${CMAKE_BINARY_DIR}/artifacts/signin/96dpi"
-          ${NUV_WINE_RUN} $<TARGET_FILE:test_app_signin>)
-set_tests_properties(test_app_signin PROPERTIES FIXTURES_REQUIRED wine TIMEOUT 900
-  ENVIRONMENT "WINEPREFIX=${NUV_WINEPREFIX};NUV_SOURCE_DIR=${CMAKE_SOURCE_DIR};NUV_BINARY_DIR=${CMAKE_BINARY_DIR}")
+nuv_add_test(test_app_signin SOURCES app/app_signin.cpp app/app_process.cpp support/test_paths.cpp
+  LIBS nuv_test_sip nuv_app_core shell32 PROGRAM
+  WRAPPER ${NUV_WITH_KAMAILIO}
+          ${NUV_GUI_SESSION} 96 "${CMAKE_BINARY_DIR}/artifacts/signin/96dpi")

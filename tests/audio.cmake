@@ -7,15 +7,15 @@ set(NUV_PULSE_WRAPPER "${CMAKE_CURRENT_SOURCE_DIR}/audio/with-pulse.sh")
 nuv_add_test(test_engine_sound SOURCES test_engine_sound.cpp LIBS nuv_engine
              WRAPPER ${NUV_PULSE_WRAPPER} TIMEOUT 900 ENV GTEST_FILTER=SoundDevices.*)
 
-# nuv_sound_case(name suite wrapper-or-NONE [VAR=value...])
+# The entry test_engine_sound_<name>: the program's suite `suite` with the wrapper given (none
+# for NONE) and the environment's further variables.
 function(nuv_sound_case name suite wrapper)
-  set(cmd ${NUV_WINE_RUN} $<TARGET_FILE:test_engine_sound> --gtest_filter=${suite}.*)
-  if(NOT wrapper STREQUAL "NONE")
-    set(cmd ${wrapper} ${cmd})
+  set(chain WRAPPER ${wrapper})
+  if(wrapper STREQUAL "NONE")
+    set(chain)
   endif()
-  add_test(NAME test_engine_sound_${name} COMMAND ${cmd})
-  set_tests_properties(test_engine_sound_${name} PROPERTIES FIXTURES_REQUIRED wine TIMEOUT 900
-    ENVIRONMENT "WINEPREFIX=${NUV_WINEPREFIX};NUV_SOURCE_DIR=${CMAKE_SOURCE_DIR};NUV_BINARY_DIR=${CMAKE_BINARY_DIR};${ARGN}")
+  nuv_add_entry(test_engine_sound_${name} TARGET test_engine_sound ${chain}
+    ARGS --gtest_filter=${suite}.* ENV ${ARGN})
 endfunction()
 
 foreach(bits 1 2 3)

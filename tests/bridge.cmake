@@ -9,11 +9,8 @@ nuv_add_test(test_crm_wire SOURCES test_crm_wire.cpp LIBS nuv_crm_bridge TIMEOUT
 # holds that port.
 nuv_add_test(test_crm_bridge SOURCES test_crm_bridge.cpp ${NUV_BRIDGE_AGENT} LIBS nuv_crm_bridge
   WRAPPER ${NUV_BRIDGE_PEERS} TIMEOUT 900 ENV "GTEST_FILTER=-BridgeDefaultPort.*")
-add_test(NAME test_crm_bridge_default_port
-  COMMAND ${NUV_BRIDGE_PEERS} ${NUV_WINE_RUN} $<TARGET_FILE:test_crm_bridge> --gtest_filter=BridgeDefaultPort.*)
-set_tests_properties(test_crm_bridge_default_port PROPERTIES FIXTURES_REQUIRED wine TIMEOUT 900
-  RESOURCE_LOCK port47017
-  ENVIRONMENT "WINEPREFIX=${NUV_WINEPREFIX};NUV_SOURCE_DIR=${CMAKE_SOURCE_DIR};NUV_BINARY_DIR=${CMAKE_BINARY_DIR}")
+nuv_add_entry(test_crm_bridge_default_port TARGET test_crm_bridge WRAPPER ${NUV_BRIDGE_PEERS}
+  ARGS --gtest_filter=BridgeDefaultPort.* LOCKS port47017)
 nuv_add_test(test_crm_browser SOURCES test_crm_browser.cpp ${NUV_BRIDGE_AGENT} LIBS nuv_crm_bridge
   WRAPPER ${NUV_BRIDGE_PEERS} --pages TIMEOUT 900 LOCKS port3000)
 

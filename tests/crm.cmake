@@ -16,15 +16,8 @@ set_tests_properties(test_crm_window PROPERTIES FIXTURES_SETUP paint_screens)
 # headless chromium (tests/bridge/agent.js) and a baresip agent; the pop-up is clicked with
 # real mouse input. The CRM page is served on port 3000, as the bridge's browser test does;
 # Save & connect moves the bridge onto the default port 47017 for a moment.
-add_executable(test_app_crm app/app_crm.cpp app/app_process.cpp support/test_paths.cpp
-  bridge/agent_client.cpp)
-target_include_directories(test_app_crm PRIVATE "${CMAKE_SOURCE_DIR}" "${CMAKE_CURRENT_SOURCE_DIR}")
-target_link_libraries(test_app_crm PRIVATE nuv_gtest nuv_test_sip nuv_app_core shell32 ws2_32)
-add_dependencies(test_app_crm nuvphone)
-add_test(NAME test_app_crm
-  COMMAND "${CMAKE_CURRENT_SOURCE_DIR}/sip/with-kamailio.sh" ${NUV_BRIDGE_PEERS} --pages
-          "${CMAKE_CURRENT_SOURCE_DIR}/app/gui-session.sh" 96 "${CMAKE_BINARY_DIR}/artifacts/crm/96dpi"
-          ${NUV_WINE_RUN} $<TARGET_FILE:test_app_crm>)
-set_tests_properties(test_app_crm PROPERTIES FIXTURES_REQUIRED wine TIMEOUT 900
-  RESOURCE_LOCK "port3000;port47017"
-  ENVIRONMENT "WINEPREFIX=${NUV_WINEPREFIX};NUV_SOURCE_DIR=${CMAKE_SOURCE_DIR};NUV_BINARY_DIR=${CMAKE_BINARY_DIR}")
+nuv_add_test(test_app_crm SOURCES app/app_crm.cpp app/app_process.cpp support/test_paths.cpp
+  bridge/agent_client.cpp LIBS nuv_test_sip nuv_app_core shell32 ws2_32 PROGRAM
+  WRAPPER ${NUV_WITH_KAMAILIO} ${NUV_BRIDGE_PEERS} --pages
+          ${NUV_GUI_SESSION} 96 "${CMAKE_BINARY_DIR}/artifacts/crm/96dpi"
+  LOCKS port3000 port47017)

@@ -8,10 +8,9 @@ nuv_add_test(test_engine_start SOURCES test_engine_start.cpp ${NUV_TEST_SUPPORT}
              LIBS nuv_engine LOCKS wine_root_store)
 # The same program with the sound-failure hook set to a number and to a non-number.
 foreach(hook 3 x)
-  add_test(NAME test_engine_start_sndfail_${hook} COMMAND ${NUV_WINE_RUN} $<TARGET_FILE:test_engine_start>
-           --gtest_filter=EngineStart.StartsWithThreeTransports:EngineStart.TestHookIsLogged)
-  set_tests_properties(test_engine_start_sndfail_${hook} PROPERTIES FIXTURES_REQUIRED wine TIMEOUT 900
-    ENVIRONMENT "WINEPREFIX=${NUV_WINEPREFIX};NUV_TEST_SNDFAIL=${hook};WINEDEBUG=-all")
+  nuv_add_entry(test_engine_start_sndfail_${hook} TARGET test_engine_start
+    ARGS --gtest_filter=EngineStart.StartsWithThreeTransports:EngineStart.TestHookIsLogged
+    ENV NUV_TEST_SNDFAIL=${hook} WINEDEBUG=-all)
 endforeach()
 
 nuv_add_test(test_engine_log SOURCES test_engine_log.cpp ${NUV_TEST_SUPPORT} LIBS nuv_engine)

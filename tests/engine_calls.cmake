@@ -10,11 +10,8 @@ nuv_add_test(test_engine_calls
              LIBS nuv_engine nuv_test_sip
              WRAPPER ${NUV_CALLS_WRAPPERS} TIMEOUT 900 ENV GTEST_FILTER=Calls.*)
 
-add_test(NAME test_engine_calls_sndfail
-         COMMAND ${NUV_CALLS_WRAPPERS} ${NUV_WINE_RUN} $<TARGET_FILE:test_engine_calls>
-                 --gtest_filter=CallsSoundFail.*)
-set_tests_properties(test_engine_calls_sndfail PROPERTIES FIXTURES_REQUIRED wine TIMEOUT 900
-  ENVIRONMENT "WINEPREFIX=${NUV_WINEPREFIX};NUV_SOURCE_DIR=${CMAKE_SOURCE_DIR};NUV_BINARY_DIR=${CMAKE_BINARY_DIR};NUV_TEST_SNDFAIL=3")
+nuv_add_entry(test_engine_calls_sndfail TARGET test_engine_calls WRAPPER ${NUV_CALLS_WRAPPERS}
+  ARGS --gtest_filter=CallsSoundFail.* ENV NUV_TEST_SNDFAIL=3)
 
 # The call set-up benchmark against the stack's own program (tests/bench/bench-calls.sh).
 add_executable(bench_engine_calls bench/bench_engine_calls.cpp)

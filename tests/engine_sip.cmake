@@ -11,12 +11,9 @@ nuv_add_test(test_engine_registration SOURCES test_engine_registration.cpp
              LIBS nuv_engine nuv_test_sip WRAPPER ${NUV_SIP_WRAPPER} TIMEOUT 900
              LOCKS wine_root_store
              ENV "GTEST_FILTER=Registration.*" NUV_TEST_TRUST_CA=1 ${NUV_FAST_RESOLVER})
-add_test(NAME test_engine_registration_untrusted
-         COMMAND ${NUV_SIP_WRAPPER} ${NUV_WINE_RUN} $<TARGET_FILE:test_engine_registration>
-                 --gtest_filter=UntrustedServer.*)
-set_tests_properties(test_engine_registration_untrusted PROPERTIES FIXTURES_REQUIRED wine TIMEOUT 900
-  RESOURCE_LOCK wine_root_store
-  ENVIRONMENT "WINEPREFIX=${NUV_WINEPREFIX};NUV_SOURCE_DIR=${CMAKE_SOURCE_DIR};NUV_BINARY_DIR=${CMAKE_BINARY_DIR};${NUV_FAST_RESOLVER}")
+nuv_add_entry(test_engine_registration_untrusted TARGET test_engine_registration
+  WRAPPER ${NUV_SIP_WRAPPER} ARGS --gtest_filter=UntrustedServer.* LOCKS wine_root_store
+  ENV ${NUV_FAST_RESOLVER})
 
 nuv_add_test(test_engine_guard SOURCES test_engine_guard.cpp
              LIBS nuv_engine nuv_test_sip WRAPPER ${NUV_SIP_WRAPPER} TIMEOUT 900 ENV ${NUV_FAST_RESOLVER})

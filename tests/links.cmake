@@ -9,16 +9,9 @@ nuv_add_test(test_links SOURCES test_links.cpp support/test_paths.cpp LIBS nuv_a
 # second starts (one during a call to a baresip agent through the tests' kamailio) and given
 # with --tray, the Settings page's two boxes and the first-run defaults, each against the
 # session's own registry.
-add_executable(test_app_links app/app_links.cpp app/app_process.cpp support/test_paths.cpp)
-target_include_directories(test_app_links PRIVATE "${CMAKE_SOURCE_DIR}" "${CMAKE_CURRENT_SOURCE_DIR}")
-target_link_libraries(test_app_links PRIVATE nuv_gtest nuv_test_sip shell32)
-add_dependencies(test_app_links nuvphone)
-add_test(NAME test_app_links
-  COMMAND "${CMAKE_CURRENT_SOURCE_DIR}/sip/with-kamailio.sh"
-          "${CMAKE_CURRENT_SOURCE_DIR}/app/gui-session.sh" 96 "${CMAKE_BINARY_DIR}/artifacts/links/96dpi"
-          ${NUV_WINE_RUN} $<TARGET_FILE:test_app_links>)
-set_tests_properties(test_app_links PROPERTIES FIXTURES_REQUIRED wine TIMEOUT 900
-  ENVIRONMENT "WINEPREFIX=${NUV_WINEPREFIX};NUV_SOURCE_DIR=${CMAKE_SOURCE_DIR};NUV_BINARY_DIR=${CMAKE_BINARY_DIR}")
+nuv_add_test(test_app_links SOURCES app/app_links.cpp app/app_process.cpp support/test_paths.cpp
+  LIBS nuv_test_sip shell32 PROGRAM
+  WRAPPER ${NUV_WITH_KAMAILIO} ${NUV_GUI_SESSION} 96 "${CMAKE_BINARY_DIR}/artifacts/links/96dpi")
 
 # The memory benchmark of many calls placed and ended through the window
 # (tools/bench-app-calls.sh).

@@ -11,10 +11,8 @@ set_tests_properties(test_paint_toast PROPERTIES FIXTURES_SETUP paint_screens)
 # kamailio and its agents, PulseAudio's null sink as the sound devices, and a GUI session,
 # chained in that order: every case at 96 DPI, and the answered call at 144 DPI, where the
 # pop-up's place and its buttons are scaled.
-add_executable(test_app_toast app/app_toast.cpp app/app_process.cpp support/test_paths.cpp)
-target_include_directories(test_app_toast PRIVATE "${CMAKE_SOURCE_DIR}" "${CMAKE_CURRENT_SOURCE_DIR}")
-target_link_libraries(test_app_toast PRIVATE nuv_gtest nuv_test_sip nuv_app_core shell32 comctl32)
-add_dependencies(test_app_toast nuvphone)
+nuv_add_test(test_app_toast SOURCES app/app_toast.cpp app/app_process.cpp support/test_paths.cpp
+  LIBS nuv_test_sip nuv_app_core shell32 comctl32 PROGRAM NO_ENTRY)
 set(NUV_APP_TOAST_CASES_96 "*")
 set(NUV_APP_TOAST_CASES_144 "AppToast.Answered*")
 foreach(dpi 96 144)
@@ -22,12 +20,10 @@ foreach(dpi 96 144)
   if(NOT dpi EQUAL 96)
     set(name test_app_toast_${dpi})
   endif()
-  add_test(NAME ${name}
-    COMMAND "${CMAKE_CURRENT_SOURCE_DIR}/sip/with-kamailio.sh" "${CMAKE_CURRENT_SOURCE_DIR}/audio/with-pulse.sh"
-            "${CMAKE_CURRENT_SOURCE_DIR}/app/gui-session.sh" ${dpi} "${CMAKE_BINARY_DIR}/artifacts/toast/${dpi}dpi"
-            ${NUV_WINE_RUN} $<TARGET_FILE:test_app_toast> --gtest_filter=${NUV_APP_TOAST_CASES_${dpi}})
-  set_tests_properties(${name} PROPERTIES FIXTURES_REQUIRED wine TIMEOUT 900
-    ENVIRONMENT "WINEPREFIX=${NUV_WINEPREFIX};NUV_SOURCE_DIR=${CMAKE_SOURCE_DIR};NUV_BINARY_DIR=${CMAKE_BINARY_DIR}")
+  nuv_add_entry(${name} TARGET test_app_toast
+    WRAPPER ${NUV_WITH_KAMAILIO} ${NUV_WITH_PULSE}
+            ${NUV_GUI_SESSION} ${dpi} "${CMAKE_BINARY_DIR}/artifacts/toast/${dpi}dpi"
+    ARGS --gtest_filter=${NUV_APP_TOAST_CASES_${dpi}})
 endforeach()
 
 # The call benchmark: tests/bench/bench-toast-calls.sh runs it (not a ctest).

@@ -4,19 +4,13 @@
 # default port 47017 and checks that Exit frees it, so no other test that uses that port runs
 # beside it (every other program a test starts serves on a port of its own).
 # Its screenshots go to artifacts/whole/96dpi of the build tree, and onto a contact sheet.
-add_executable(test_app_whole app/app_whole.cpp app/app_process.cpp app/app_shots.cpp
-  support/test_paths.cpp bridge/agent_client.cpp)
-target_include_directories(test_app_whole PRIVATE "${CMAKE_SOURCE_DIR}" "${CMAKE_CURRENT_SOURCE_DIR}")
-target_link_libraries(test_app_whole PRIVATE nuv_gtest nuv_test_sip nuv_app_core shell32 ws2_32)
-add_dependencies(test_app_whole nuvphone)
-add_test(NAME test_app_whole
-  COMMAND "${CMAKE_CURRENT_SOURCE_DIR}/sip/with-kamailio.sh" ${NUV_BRIDGE_PEERS} --pages
-          "${CMAKE_CURRENT_SOURCE_DIR}/audio/with-pulse.sh"
-          "${CMAKE_CURRENT_SOURCE_DIR}/app/gui-session.sh" 96 "${CMAKE_BINARY_DIR}/artifacts/whole/96dpi"
-          ${NUV_WINE_RUN} $<TARGET_FILE:test_app_whole>)
-set_tests_properties(test_app_whole PROPERTIES FIXTURES_REQUIRED wine TIMEOUT 900
-  RESOURCE_LOCK "port3000;port47017" FIXTURES_SETUP whole_screens
-  ENVIRONMENT "WINEPREFIX=${NUV_WINEPREFIX};NUV_SOURCE_DIR=${CMAKE_SOURCE_DIR};NUV_BINARY_DIR=${CMAKE_BINARY_DIR}")
+nuv_add_test(test_app_whole SOURCES app/app_whole.cpp app/app_process.cpp app/app_shots.cpp
+  support/test_paths.cpp bridge/agent_client.cpp
+  LIBS nuv_test_sip nuv_app_core shell32 ws2_32 PROGRAM
+  WRAPPER ${NUV_WITH_KAMAILIO} ${NUV_BRIDGE_PEERS} --pages
+          ${NUV_WITH_PULSE}
+          ${NUV_GUI_SESSION} 96 "${CMAKE_BINARY_DIR}/artifacts/whole/96dpi"
+  LOCKS port3000 port47017 SETUP whole_screens)
 
 # The scenario's steps in order on one sheet, each screenshot cut to what stands on the
 # empty black screen (the window and Wine's notification area; the pop-ups with them). The

@@ -10,15 +10,8 @@ nuv_add_test(test_status_clicks SOURCES test_status_clicks.cpp support/test_path
 
 # The real program under Wine and Xvfb, driven by a Windows test program at 96 DPI (nothing
 # it drives depends on the DPI); screenshots would go to artifacts/commands/96dpi.
-add_executable(test_app_commands app/app_commands.cpp app/app_process.cpp support/test_paths.cpp)
-target_include_directories(test_app_commands PRIVATE "${CMAKE_SOURCE_DIR}" "${CMAKE_CURRENT_SOURCE_DIR}")
-target_link_libraries(test_app_commands PRIVATE nuv_gtest shell32)
-add_dependencies(test_app_commands nuvphone)
-add_test(NAME test_app_commands
-  COMMAND "${CMAKE_CURRENT_SOURCE_DIR}/app/gui-session.sh" 96 "${CMAKE_BINARY_DIR}/artifacts/commands/96dpi"
-          ${NUV_WINE_RUN} $<TARGET_FILE:test_app_commands>)
-set_tests_properties(test_app_commands PROPERTIES FIXTURES_REQUIRED wine TIMEOUT 900
-  ENVIRONMENT "WINEPREFIX=${NUV_WINEPREFIX};NUV_SOURCE_DIR=${CMAKE_SOURCE_DIR};NUV_BINARY_DIR=${CMAKE_BINARY_DIR}")
+nuv_add_test(test_app_commands SOURCES app/app_commands.cpp app/app_process.cpp support/test_paths.cpp
+  LIBS shell32 PROGRAM WRAPPER ${NUV_GUI_SESSION} 96 "${CMAKE_BINARY_DIR}/artifacts/commands/96dpi")
 
 # The keys' subclass on the program's own controls in the test's process (a display is needed
 # for the windows, none for the program). The manifest's properties are set in app.cmake.

@@ -21,8 +21,8 @@
 
 namespace {
 
-const DWORD START_TIMEOUT_MS = 30000;
-const DWORD WAIT_MS = 10000;
+// The step limit, under this driver's name.
+const DWORD WAIT_MS = STEP_TIMEOUT_MS;
 const DWORD SIP_WAIT_MS = 20000;
 
 const BOOL dpi_aware = SetProcessDPIAware();
@@ -54,9 +54,6 @@ std::string device_opened(const char* side, const wchar_t* name)
 
 class AppAudio : public AppProcesses {
 protected:
-    std::wstring folder;
-    app_process app;
-    HWND window = NULL;
     sip_env env = {};
     std::string alice_uri;
 
@@ -77,8 +74,7 @@ protected:
     // this contacts file (when not null).
     void prepare(const char* settings, const char* contacts)
     {
-        folders.push_back(app_data_folder_new(L"audio"));
-        folder = folders.back();
+        folder_new(L"audio");
         file_write(L"nuvphone.ini", "[Account]\r\nUsername=alice\r\nPassword=alice-pw\r\n"
                                     "Domain=127.0.0.1\r\nPort=" +
                                         std::to_string(env.udp_port) + "\r\n[Settings]\r\n" +
@@ -87,36 +83,13 @@ protected:
             file_write(L"contacts.txt", contacts);
     }
 
-    std::string path_of(const wchar_t* name)
-    {
-        char utf8[MAX_PATH * 3] = "";
-        WideCharToMultiByte(CP_UTF8, 0, (folder + L"\\" + name).c_str(), -1, utf8, sizeof utf8,
-                            NULL, NULL);
-        return utf8;
-    }
-    void file_write(const wchar_t* name, const std::string& bytes)
-    {
-        ASSERT_EQ(0, test_write_file(path_of(name), bytes));
-    }
-    std::string file_read(const wchar_t* name) { return test_read_file(path_of(name)); }
-
-    std::wstring setting(const wchar_t* key)
-    {
-        wchar_t value[256] = L"";
-        GetPrivateProfileStringW(L"Settings", key, L"<absent>", value, 256,
-                                 (folder + L"\\nuvphone.ini").c_str());
-        return value;
-    }
+    std::wstring setting(const wchar_t* key) { return ini_read(L"Settings", key, L"<absent>"); }
 
     // The program on the data folder, with real sound devices and its log, registered.
     void start()
     {
         int registered_before = registrations();
-        app_crm_port_own(folder);
-        ASSERT_TRUE(app_start(L"--log --data \"" + folder + L"\"", &app));
-        started.push_back(app);
-        window = app_window_wait(app, L"NuvPhoneWnd", true, START_TIMEOUT_MS);
-        ASSERT_NE(nullptr, window);
+        ASSERT_NE(nullptr, program_start(L"--log"));
         sync();
         SetWindowPos(window, HWND_TOP, 0, 0, 0, 0, SWP_NOSIZE);
         SetForegroundWindow(window);
@@ -129,16 +102,10 @@ protected:
     {
         PostMessageW(window, WM_COMMAND, ID_TRAY_EXIT, 0);
         DWORD code = 0;
-        ASSERT_TRUE(app_exit_wait(app, START_TIMEOUT_MS, &code));
+        ASSERT_TRUE(app_exit_wait(app, END_TIMEOUT_MS, &code));
     }
 
     static int registrations() { return sip_server_registrations("alice"); }
-
-    void sync() { ASSERT_TRUE(app_sync(window, WAIT_MS)); }
-    HWND control(int id) { return GetDlgItem(window, id); }
-    bool click(int id) { return app_click(window, id, WAIT_MS); }
-
-    std::wstring text_of(int id) { return app_text_of(control(id), WAIT_MS); }
 
     std::wstring list_item(int id, int item)
     {

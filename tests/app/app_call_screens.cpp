@@ -20,11 +20,8 @@
 
 namespace {
 
-const DWORD START_TIMEOUT_MS = 30000;
-const DWORD STEP_TIMEOUT_MS = 10000;
 const DWORD REGISTER_TIMEOUT_MS = 30000;
 const DWORD CALL_TIMEOUT_MS = 15000;
-const DWORD END_TIMEOUT_MS = 15000;
 const int EXIT_COPIES_MATCH = 0;
 
 const BOOL dpi_aware = SetProcessDPIAware();
@@ -46,8 +43,6 @@ pixel_check ringing_halo = {"the ringing halo", 170, 86, halo};
 
 class AppCallScreens : public AppProcesses {
 protected:
-    HWND window = NULL;
-    app_process app;
     int agent = -1;
 
     void SetUp() override { ASSERT_EQ(0, sip_env_load(NULL)) << "not under with-kamailio.sh"; }
@@ -61,8 +56,7 @@ protected:
     // The phone signed in as alice at kamailio, shown at the screen's top left corner.
     void start(void)
     {
-        folders.push_back(app_data_folder_new(L"calls"));
-        std::wstring ini = folders.back() + L"\\nuvphone.ini";
+        folder_new(L"calls");
         const struct {
             const wchar_t* key;
             std::wstring value;
@@ -75,13 +69,9 @@ protected:
             {L"Extension", L"201"},
         };
         for (const auto& a : account)
-            WritePrivateProfileStringW(L"Account", a.key, a.value.c_str(), ini.c_str());
-        app_crm_port_own(folders.back());
-        ASSERT_TRUE(app_start(L"--data \"" + folders.back() + L"\"", &app));
-        started.push_back(app);
-        window = app_window_wait(app, L"NuvPhoneWnd", true, START_TIMEOUT_MS);
-        ASSERT_NE(nullptr, window);
-        ASSERT_TRUE(app_sync(window, STEP_TIMEOUT_MS));
+            ini_write(L"Account", a.key, a.value);
+        ASSERT_NE(nullptr, program_start());
+        sync();
         SetWindowPos(window, NULL, 0, 0, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
         // The status pill's dot (10 wide, 9 into the pill 148 from the right edge, 7 down).
         ASSERT_TRUE(wait_for(REGISTER_TIMEOUT_MS, [&] {
@@ -89,8 +79,6 @@ protected:
                    pill_dot_colour(REG_ONLINE);
         })) << "the phone never showed online";
     }
-
-    void click(int id) { ASSERT_TRUE(app_click(window, id, STEP_TIMEOUT_MS)) << "click on " << id; }
 
     void shot(const std::string& name, const std::vector<pixel_check>& checks)
     {

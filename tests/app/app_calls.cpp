@@ -25,10 +25,7 @@
 
 namespace {
 
-const DWORD START_TIMEOUT_MS = 30000;
-const DWORD STEP_TIMEOUT_MS = 10000;
 const DWORD SIP_TIMEOUT_MS = 15000;
-const DWORD END_TIMEOUT_MS = 15000;
 const int PROBE_WAIT_MS = 3000;
 const int EXIT_COPIES_MATCH = 0;
 const int HISTORY_OUT = 1;
@@ -145,9 +142,6 @@ std::string refer_to(int ua, int nth)
 
 class AppCalls : public AppProcesses {
 protected:
-    std::wstring folder;
-    HWND window = NULL;
-    app_process app;
     char alice_aor[128] = "";
 
     void SetUp() override
@@ -162,19 +156,13 @@ protected:
         AppProcesses::TearDown();
     }
 
-    void ini_write(const wchar_t* section, const wchar_t* key, const wchar_t* value)
-    {
-        WritePrivateProfileStringW(section, key, value, (folder + L"\\nuvphone.ini").c_str());
-    }
-
     // A fresh data folder naming the loopback server; the settings are written before the
     // program starts.
     void folder_make(void)
     {
-        folders.push_back(app_data_folder_new(L"calls"));
-        folder = folders.back();
+        folder_new(L"calls");
         ini_write(L"Account", L"Domain", L"127.0.0.1");
-        ini_write(L"Account", L"Port", std::to_wstring(sip_env_get()->udp_port).c_str());
+        ini_write(L"Account", L"Port", std::to_wstring(sip_env_get()->udp_port));
     }
 
     // Starts the program on real sound devices and signs alice in on the sign-in page (her
@@ -182,12 +170,8 @@ protected:
     // once kamailio has accepted her registration.
     void start_signed_in(bool remember = false)
     {
-        app_crm_port_own(folder);
-        ASSERT_TRUE(app_start(L"--data \"" + folder + L"\"", &app));
-        started.push_back(app);
-        window = app_window_wait(app, L"NuvPhoneWnd", true, START_TIMEOUT_MS);
-        ASSERT_NE(nullptr, window);
-        ASSERT_TRUE(app_sync(window, STEP_TIMEOUT_MS));
+        ASSERT_NE(nullptr, program_start());
+        sync();
         int accepted = registrations_accepted();
         type(ID_SIGNIN_USERNAME_EDIT, L"alice");
         type(ID_SIGNIN_PASSWORD_EDIT, L"alice-pw");
@@ -221,7 +205,6 @@ protected:
     }
 
 public:
-    HWND control(int id) { return GetDlgItem(window, id); }
     bool shown(int id) { return IsWindowVisible(control(id)) != 0; }
 
     bool toast_shown(void) { return app_window_wait_created(app, L"NuvPhoneToast", true, 0) != NULL; }
@@ -236,9 +219,6 @@ protected:
             << "message " << message << " to " << id;
     }
 
-    void click(int id) { send(id, BM_CLICK, 0, 0); }
-    void type(int id, const wchar_t* text) { send(id, WM_SETTEXT, 0, (LPARAM)text); }
-
     // A key as the keyboard delivers it to the window `to`: through the program's message
     // loop, after everything posted before it.
     void key(HWND to, WPARAM virtual_key)
@@ -247,23 +227,7 @@ protected:
         PostMessageW(to, WM_KEYUP, virtual_key, 0xC0000001);
     }
 
-    std::wstring text_of(int id)
-    {
-        wchar_t text[256] = L"";
-        DWORD_PTR result = 0;
-        SendMessageTimeoutW(control(id), WM_GETTEXT, 256, (LPARAM)text, SMTO_NORMAL,
-                            STEP_TIMEOUT_MS, &result);
-        return text;
-    }
-
-    std::string data_file_text(const wchar_t* name)
-    {
-        char utf8[MAX_PATH * 3] = "";
-        WideCharToMultiByte(CP_UTF8, 0, (folder + L"\\" + name).c_str(), -1, utf8, sizeof utf8,
-                            NULL, NULL);
-        return test_read_file(utf8);
-    }
-    std::string history_text(void) { return data_file_text(L"history.txt"); }
+    std::string history_text(void) { return file_read(L"history.txt"); }
 
     // [Account] Password as the program stored it, decrypted; "<unreadable>" when it is no
     // "dpapi:" value of this user.
@@ -484,7 +448,7 @@ TEST_F(AppCalls, AutoAnswerTakesServerCallsAndAStraightCallNeverRings)
     CloseHandle(watcher);
     ASSERT_EQ(0, probed);
     EXPECT_TRUE(wait_for(STEP_TIMEOUT_MS, [&] {
-        return data_file_text(L"nuvphone.log").find("Dropped INVITE from 127.0.0.2:")
+        return file_read(L"nuvphone.log").find("Dropped INVITE from 127.0.0.2:")
                != std::string::npos;
     })) << "the INVITE never reached the phone";
     // Dropped, or refused outright: never a provisional or a success answer.

@@ -18,8 +18,8 @@
 
 namespace {
 
-const DWORD START_TIMEOUT_MS = 30000;
-const DWORD WAIT_MS = 10000;
+// The step limit, under this driver's name.
+const DWORD WAIT_MS = STEP_TIMEOUT_MS;
 
 // The driver sees the screen as the program does.
 const BOOL dpi_aware = SetProcessDPIAware();
@@ -135,18 +135,11 @@ private:
 
 class AppCommands : public AppProcesses {
 protected:
-    std::wstring folder;
-    std::wstring ini;
-    app_process app;
-    HWND window = NULL;
-
     // A fresh data folder with a stored account, so that the program opens on the dial page;
     // `settings` lines are added to nuvphone.ini and `contacts` becomes contacts.txt.
     void prepare(const char* settings = "", const char* contacts = "")
     {
-        folders.push_back(app_data_folder_new(L"commands"));
-        folder = folders.back();
-        ini = folder + L"\\nuvphone.ini";
+        folder_new(L"commands");
         // The server is on loopback, where nothing answers at once; the provider's domain would
         // hold every start on a name server this network cannot reach.
         std::string text =
@@ -156,42 +149,10 @@ protected:
         file_write(L"contacts.txt", contacts);
     }
 
-    void file_write(const wchar_t* name, const std::string& bytes)
-    {
-        HANDLE f = CreateFileW((folder + L"\\" + name).c_str(), GENERIC_WRITE, 0, NULL,
-                               CREATE_ALWAYS, 0, NULL);
-        ASSERT_NE(INVALID_HANDLE_VALUE, f);
-        DWORD written = 0;
-        WriteFile(f, bytes.data(), (DWORD)bytes.size(), &written, NULL);
-        CloseHandle(f);
-    }
-
     void start(const std::wstring& extra = L"")
     {
-        app_crm_port_own(folder);
-        ASSERT_TRUE(app_start(L"--null-audio --data \"" + folder + L"\" " + extra, &app));
-        started.push_back(app);
-        window = app_window_wait(app, L"NuvPhoneWnd", extra.empty(), START_TIMEOUT_MS);
-        ASSERT_NE(nullptr, window);
+        ASSERT_NE(nullptr, program_start(L"--null-audio " + extra, extra.empty()));
         sync();
-    }
-
-    // Returns once the program's thread has handled everything sent before.
-    void sync() { ASSERT_TRUE(app_sync(window, WAIT_MS)); }
-
-    HWND control(int id) { return GetDlgItem(window, id); }
-
-    // A click as BM_CLICK does it; false when the program did not finish it in time (a box
-    // it opened keeps it busy).
-    bool click(int id) { return app_click(window, id, WAIT_MS); }
-
-    std::wstring text_of(int id)
-    {
-        wchar_t text[512] = L"";
-        DWORD_PTR result = 0;
-        SendMessageTimeoutW(control(id), WM_GETTEXT, 512, (LPARAM)text, SMTO_NORMAL, WAIT_MS,
-                            &result);
-        return text;
     }
 
     void dial_box_set(const std::wstring& text, int caret)
@@ -214,9 +175,7 @@ protected:
 
     std::wstring setting(const wchar_t* section, const wchar_t* key)
     {
-        wchar_t value[64] = L"";
-        GetPrivateProfileStringW(section, key, L"<absent>", value, 64, ini.c_str());
-        return value;
+        return ini_read(section, key, L"<absent>");
     }
 
     // A key as the keyboard gives it to the focused control, posted to the program's queue so

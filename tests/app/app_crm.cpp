@@ -26,9 +26,6 @@
 
 namespace {
 
-const DWORD START_TIMEOUT_MS = 30000;
-const DWORD STEP_TIMEOUT_MS = 20000;
-const DWORD END_TIMEOUT_MS = 20000;
 const DWORD EXIT_CLEAN = 0;
 const char listed_origin[] = "http://127.0.0.1:3000";
 
@@ -45,9 +42,6 @@ void key_press(WORD key)
 
 class AppCrm : public AppProcesses {
 protected:
-    std::wstring folder;
-    app_process app;
-    HWND window = NULL;
     int bridge_port = 0;
     int pages_opened = 0;
 
@@ -56,8 +50,7 @@ protected:
         ASSERT_EQ(0, sip_env_load(NULL)) << "not under with-kamailio.sh";
         ASSERT_NE(nullptr, getenv("NUV_AGENT_PORT")) << "not under with-clients.sh --pages";
         bridge_port = test_free_port();
-        folders.push_back(app_data_folder_new(L"crm"));
-        folder = folders.back();
+        folder_new(L"crm");
         ini_write(L"CRM", L"Port", std::to_wstring(bridge_port));
         ini_write(L"CRM", L"Origins", L"http://127.0.0.1:3000");
     }
@@ -68,18 +61,6 @@ protected:
             agent_call("pageclose id=p" + std::to_string(i));
         sip_ua_stop_all();
         AppProcesses::TearDown();
-    }
-
-    std::wstring ini() const { return folder + L"\\nuvphone.ini"; }
-    void ini_write(const wchar_t* section, const wchar_t* key, const std::wstring& value)
-    {
-        WritePrivateProfileStringW(section, key, value.c_str(), ini().c_str());
-    }
-    std::wstring ini_read(const wchar_t* section, const wchar_t* key) const
-    {
-        wchar_t text[2048] = L"";
-        GetPrivateProfileStringW(section, key, L"", text, 2048, ini().c_str());
-        return text;
     }
 
     void signed_in_account()
@@ -94,11 +75,8 @@ protected:
 
     void start()
     {
-        ASSERT_TRUE(app_start(L"--null-audio --data \"" + folder + L"\"", &app));
-        started.push_back(app);
-        window = app_window_wait(app, main_window_class, true, START_TIMEOUT_MS);
-        ASSERT_NE(nullptr, window);
-        ASSERT_TRUE(app_sync(window, STEP_TIMEOUT_MS));
+        ASSERT_NE(nullptr, program_start(L"--null-audio"));
+        sync();
     }
 
     // Exit from the tray menu, as the menu sends it; the program must end cleanly.
@@ -409,16 +387,6 @@ TEST_F(AppCrm, SaveAndConnectRestartsTheBridgeWithTheAdvancedPagesPortAndPages)
     const std::string token = pair(page);
     ASSERT_EQ(32u, token.size());
 
-    const auto text_of = [&](int id) {
-        wchar_t text[1024] = L"";
-        SendMessageW(GetDlgItem(window, id), WM_GETTEXT, 1024, (LPARAM)text);
-        return std::wstring(text);
-    };
-    const auto type = [&](int id, const wchar_t* text) {
-        DWORD_PTR result = 0;
-        SendMessageTimeoutW(GetDlgItem(window, id), WM_SETTEXT, 0, (LPARAM)text, SMTO_NORMAL,
-                            STEP_TIMEOUT_MS, &result);
-    };
     ASSERT_TRUE(app_click(window, ID_ADVANCED_SETTINGS_LINK, STEP_TIMEOUT_MS));
     EXPECT_EQ(std::to_wstring(bridge_port), text_of(ID_CRM_PORT_EDIT));
     EXPECT_EQ(L"http://127.0.0.1:3000", text_of(ID_CRM_ORIGINS_EDIT));

@@ -17,8 +17,6 @@
 
 namespace {
 
-const DWORD START_TIMEOUT_MS = 30000;
-const DWORD END_TIMEOUT_MS = 10000;
 const ULONG_PTR TAG = 0x4E555655;
 
 // The driver sees the screen as the program does.
@@ -33,27 +31,16 @@ int session_dpi(void)
 
 class AppWindow : public AppProcesses {
 protected:
-    std::wstring folder_new(const wchar_t* tag)
-    {
-        folders.push_back(app_data_folder_new(tag));
-        return folders.back();
-    }
-
-    app_process start(const std::wstring& arguments)
-    {
-        app_process app;
-        EXPECT_TRUE(app_start(arguments, &app)) << "could not start " << app_exe_path().size();
-        started.push_back(app);
-        return app;
-    }
+    app_process start(const std::wstring& arguments) { return process_start(arguments); }
 
     // A first instance on a fresh data folder, shown; its window.
-    HWND start_first(std::wstring* folder, app_process* app, const std::wstring& extra = L"")
+    HWND start_first(std::wstring* folder_made, app_process* app_made,
+                     const std::wstring& extra = L"")
     {
-        *folder = folder_new(L"first");
-        app_crm_port_own(*folder);
-        *app = start(L"--null-audio --data \"" + *folder + L"\" " + extra);
-        return app_window_wait(*app, L"NuvPhoneWnd", extra.empty(), START_TIMEOUT_MS);
+        *folder_made = folder_new(L"first");
+        program_start(L"--null-audio " + extra, extra.empty());
+        *app_made = app;
+        return window;
     }
 
     // Waits until the program's message loop runs: its start-up is over.
@@ -167,8 +154,8 @@ TEST_F(AppWindow, HandOverRecordsAreChecked)
     for (const CopyCase& c : cases) {
         COPYDATASTRUCT record = {c.tag, c.size, c.null_data ? nullptr : (void*)c.bytes.data()};
         DWORD_PTR result = 99;
-        ASSERT_TRUE(SendMessageTimeoutW(window, WM_COPYDATA, 0, (LPARAM)&record, SMTO_ABORTIFHUNG,
-                                        5000, &result))
+        ASSERT_TRUE(SendMessageTimeoutW(window, WM_COPYDATA, 0, (LPARAM)&record, SMTO_NORMAL,
+                                        STEP_TIMEOUT_MS, &result))
             << c.why;
         EXPECT_EQ((DWORD_PTR)c.expected, result) << c.why;
     }
@@ -334,7 +321,9 @@ TEST_F(AppWindow, SecondStartWhileTheMutexStaysHeldWaitsItsDeadlineThenSaysSo)
         EXPECT_EQ(0u, code);
         EXPECT_EQ(0u, mains_seen) << "no main window";
         EXPECT_EQ(0, app_main_window_count());
-        EXPECT_EQ(INVALID_FILE_ATTRIBUTES, GetFileAttributesW((other + L"\\nuvphone.ini").c_str()));
+        EXPECT_EQ(0u, GetPrivateProfileIntW(L"Settings", L"ConfigVersion", 0,
+                                            (other + L"\\nuvphone.ini").c_str()))
+            << "the waiting start wrote no settings";
     }
 }
 
@@ -342,6 +331,7 @@ TEST_F(AppWindow, SecondStartWhileTheMutexStaysHeldWaitsItsDeadlineThenSaysSo)
 // ended): the waiting start goes on as the first instance, with its own data folder.
 TEST_F(AppWindow, SecondStartWaitingForTheMutexStartsAsTheFirstOnceItIsGivenUp)
 {
+    ASSERT_LT(0, app_session_crm_port()) << "not in a GUI session";
     HANDLE mutex = CreateMutexW(NULL, TRUE, single_instance_mutex_name);
     ASSERT_NE(nullptr, mutex);
     ASSERT_NE((DWORD)ERROR_ALREADY_EXISTS, GetLastError()) << "an instance already runs";
@@ -360,6 +350,10 @@ TEST_F(AppWindow, SecondStartWaitingForTheMutexStartsAsTheFirstOnceItIsGivenUp)
     EXPECT_EQ(3u, GetPrivateProfileIntW(L"Settings", L"ConfigVersion", 0,
                                         (other + L"\\nuvphone.ini").c_str()))
         << "the start-up ran on its own folder";
+    // A first instance now: it serves its bridge on the session's port, never on the default
+    // one, which this entry does not hold.
+    EXPECT_EQ((UINT)app_session_crm_port(),
+              GetPrivateProfileIntW(L"CRM", L"Port", 0, (other + L"\\nuvphone.ini").c_str()));
     EXPECT_EQ(WAIT_TIMEOUT, WaitForSingleObject(second.process, 0));
 }
 

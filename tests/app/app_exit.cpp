@@ -17,9 +17,6 @@
 
 namespace {
 
-const DWORD START_TIMEOUT_MS = 30000;
-const DWORD STEP_TIMEOUT_MS = 20000;
-const DWORD END_TIMEOUT_MS = 30000;
 const DWORD EXIT_CLEAN = 0;
 
 const BOOL dpi_aware = SetProcessDPIAware();
@@ -34,14 +31,11 @@ std::string dump(int ua)
 
 class AppExit : public AppProcesses {
 protected:
-    std::wstring folder;
-
     // A data folder whose stored account is alice at kamailio, and a CRM port of its own.
     void SetUp() override
     {
         ASSERT_EQ(0, sip_env_load(NULL)) << "not under with-kamailio.sh";
-        folders.push_back(app_data_folder_new(L"exit"));
-        folder = folders.back();
+        folder_new(L"exit");
         const struct {
             const wchar_t *section, *key;
             std::wstring value;
@@ -54,8 +48,7 @@ protected:
             {L"CRM", L"Port", std::to_wstring(test_free_port())},
         };
         for (const auto& s : settings)
-            WritePrivateProfileStringW(s.section, s.key, s.value.c_str(),
-                                       (folder + L"\\nuvphone.ini").c_str());
+            ini_write(s.section, s.key, s.value);
     }
 
     void TearDown() override
@@ -67,8 +60,8 @@ protected:
     // Starts the program on the folder; the process is ended with the test.
     void start(app_process* app)
     {
-        ASSERT_TRUE(app_start(L"--null-audio --data \"" + folder + L"\"", app));
-        started.push_back(*app);
+        *app = process_start(L"--null-audio --data \"" + folder + L"\"");
+        ASSERT_NE(nullptr, app->process);
     }
 
     // Its main window once shown and answering.

@@ -16,21 +16,10 @@
 
 namespace {
 
-const DWORD START_TIMEOUT_MS = 30000;
-const DWORD STEP_TIMEOUT_MS = 10000;
-const DWORD END_TIMEOUT_MS = 10000;
-
 const wchar_t link_key[] = L"Software\\Classes\\tel\\shell\\open\\command";
 const wchar_t prog_id_key[] = L"Software\\Classes\\NuvPhone.URL\\shell\\open\\command";
 const wchar_t run_key[] = L"Software\\Microsoft\\Windows\\CurrentVersion\\Run";
 const wchar_t admin_key[] = L"Software\\Halvoro\\Nuv Phone";
-
-std::wstring text_of(HWND control)
-{
-    wchar_t text[600] = L"";
-    SendMessageW(control, WM_GETTEXT, 600, (LPARAM)text);
-    return text;
-}
 
 std::wstring reg_get(HKEY root, const wchar_t* subkey, const wchar_t* name)
 {
@@ -99,49 +88,40 @@ protected:
     // asked.
     std::wstring folder_new(bool account)
     {
-        folders.push_back(app_data_folder_new(L"links"));
-        std::wstring ini = folders.back() + L"\\nuvphone.ini";
+        AppProcesses::folder_new(L"links");
         if (account) {
-            WritePrivateProfileStringW(L"Account", L"Username", L"alice", ini.c_str());
-            WritePrivateProfileStringW(L"Account", L"Password", L"secret", ini.c_str());
-            WritePrivateProfileStringW(L"Account", L"Domain", L"127.0.0.1", ini.c_str());
+            ini_write(L"Account", L"Username", L"alice");
+            ini_write(L"Account", L"Password", L"secret");
+            ini_write(L"Account", L"Domain", L"127.0.0.1");
         }
-        return folders.back();
+        return folder;
     }
 
-    app_process start(const std::wstring& folder, const std::wstring& extra)
+    app_process start(const std::wstring& on, const std::wstring& extra)
     {
-        app_process app;
-        app_crm_port_own(folder);
-        EXPECT_TRUE(app_start(L"--null-audio --data \"" + folder + L"\" " + extra, &app));
-        started.push_back(app);
-        return app;
+        return process_start(L"--null-audio --data \"" + on + L"\" " + extra);
     }
 
     // The main window once its message loop runs: the start-up, the command line's link
     // included, is then over.
-    HWND window_of(const app_process& app, bool visible)
+    HWND window_of(const app_process& of, bool visible)
     {
-        HWND window = app_window_wait(app, L"NuvPhoneWnd", visible, START_TIMEOUT_MS);
-        if (window) {
-            EXPECT_TRUE(app_loop_wait(window, START_TIMEOUT_MS)) << "the message loop did not begin";
+        HWND found = app_window_wait(of, main_window_class, visible, START_TIMEOUT_MS);
+        if (found) {
+            EXPECT_TRUE(app_loop_wait(found, START_TIMEOUT_MS)) << "the message loop did not begin";
         }
-        return window;
+        return found;
     }
 
     // A second start with the arguments; it must end with 0. The bound only ends a start that
     // hangs, as the other drivers' second starts.
     void second_start_ends(const std::wstring& arguments)
     {
-        app_process second;
-        ASSERT_TRUE(app_start(arguments, &second));
-        started.push_back(second);
+        app_process second = process_start(arguments);
         DWORD code = 1;
         ASSERT_TRUE(app_exit_wait(second, START_TIMEOUT_MS, &code)) << "the second start did not end";
         EXPECT_EQ(0u, code);
     }
-
-    static void click(HWND window, int id) { ASSERT_TRUE(app_click(window, id, STEP_TIMEOUT_MS)); }
 
     static bool send_text(HWND control, const wchar_t* text)
     {
@@ -165,10 +145,12 @@ TEST_F(AppLinks, SecondStartHandsItsTelLinkToTheFirstDialBoxAndBringsItForward)
     ASSERT_NE(window, GetForegroundWindow());
 
     // The hand-over is sent and handled before the second start ends. The second start reads
-    // and writes no settings: its own --data folder stays empty.
+    // and writes no settings in its own --data folder.
     std::wstring other = folder_new(false);
     second_start_ends(L"--data \"" + other + L"\" --url \"tel:+49 30 1234567\"");
-    EXPECT_EQ(INVALID_FILE_ATTRIBUTES, GetFileAttributesW((other + L"\\nuvphone.ini").c_str()));
+    EXPECT_EQ(0u, GetPrivateProfileIntW(L"Settings", L"ConfigVersion", 0,
+                                        (other + L"\\nuvphone.ini").c_str()))
+        << "the second start wrote no settings";
     EXPECT_EQ(1, app_main_window_count());
     EXPECT_EQ(L"+49301234567", text_of(dial_box));
     EXPECT_TRUE(IsWindowVisible(dial_box)) << "the dial page shows";

@@ -21,23 +21,18 @@
 
 namespace {
 
-const DWORD START_TIMEOUT_MS = 30000;
-const DWORD WAIT_MS = 10000;
+// The step limit, under this driver's name.
+const DWORD WAIT_MS = STEP_TIMEOUT_MS;
 
 // The driver sees the screen as the program does.
 const BOOL dpi_aware = SetProcessDPIAware();
 
 class AppLists : public AppProcesses {
 protected:
-    std::wstring folder;
-    app_process app;
-    HWND window = NULL;
-
     // A fresh data folder with a stored account and these files (each written when not null).
     void prepare(const char* settings, const char* contacts, const char* history)
     {
-        folders.push_back(app_data_folder_new(L"lists"));
-        folder = folders.back();
+        folder_new(L"lists");
         file_write(L"nuvphone.ini",
                    std::string("[Account]\r\nUsername=alice\r\nPassword=secret\r\nDomain=127.0.0.1\r\n") + settings);
         if (contacts)
@@ -46,56 +41,18 @@ protected:
             file_write(L"history.txt", history);
     }
 
-    // The UTF-8 path of a file in the data folder.
-    std::string path_of(const wchar_t* name)
-    {
-        std::wstring path = folder + L"\\" + name;
-        char utf8[MAX_PATH * 3] = "";
-        WideCharToMultiByte(CP_UTF8, 0, path.c_str(), -1, utf8, sizeof utf8, NULL, NULL);
-        return utf8;
-    }
-    void file_write(const wchar_t* name, const std::string& bytes)
-    {
-        ASSERT_EQ(0, test_write_file(path_of(name), bytes));
-    }
-    // Only once the program has done what it was asked (a click answered, a sync): Wine
-    // refuses to replace a file that any handle holds open, whatever its sharing, so a read
-    // at the moment the program writes would make its write fail.
-    std::string file_read(const wchar_t* name) { return test_read_file(path_of(name)); }
-
     std::wstring setting(const wchar_t* section, const wchar_t* key)
     {
-        wchar_t value[64] = L"";
-        GetPrivateProfileStringW(section, key, L"<absent>", value, 64,
-                                 (folder + L"\\nuvphone.ini").c_str());
-        return value;
+        return ini_read(section, key, L"<absent>");
     }
 
     void start()
     {
-        app_crm_port_own(folder);
-        ASSERT_TRUE(app_start(L"--null-audio --data \"" + folder + L"\"", &app));
-        started.push_back(app);
-        window = app_window_wait(app, L"NuvPhoneWnd", true, START_TIMEOUT_MS);
-        ASSERT_NE(nullptr, window);
+        ASSERT_NE(nullptr, program_start(L"--null-audio"));
         sync();
         SetWindowPos(window, HWND_TOP, 0, 0, 0, 0, SWP_NOSIZE);
         sync();
     }
-
-    void sync() { ASSERT_TRUE(app_sync(window, WAIT_MS)); }
-    HWND control(int id) { return GetDlgItem(window, id); }
-    bool click(int id) { return app_click(window, id, WAIT_MS); }
-
-    // Text typed into an edit as a whole (its EN_CHANGE reaches the program like typing's).
-    void type(int id, const wchar_t* text)
-    {
-        DWORD_PTR result = 0;
-        SendMessageTimeoutW(control(id), WM_SETTEXT, 0, (LPARAM)text, SMTO_NORMAL, WAIT_MS,
-                            &result);
-    }
-
-    std::wstring text_of(int id) { return app_text_of(control(id), WAIT_MS); }
 
     int rows(int list_id) { return (int)SendMessageW(control(list_id), LVM_GETITEMCOUNT, 0, 0); }
 

@@ -36,8 +36,38 @@ void app_data_folder_remove(const std::wstring& folder)
     test_remove_tree(folder);
 }
 
+// The folder given with --data in a command line's arguments (quoted or plain), "" when none
+// is. The options end at --url, whose link may hold anything.
+static std::wstring data_folder_of(const std::wstring& arguments)
+{
+    std::vector<std::wstring> words;
+    size_t at = 0;
+    while ((at = arguments.find_first_not_of(L' ', at)) != std::wstring::npos) {
+        const bool quoted = arguments[at] == L'"';
+        const size_t from = quoted ? at + 1 : at;
+        size_t end = arguments.find(quoted ? L'"' : L' ', from);
+        if (end == std::wstring::npos)
+            end = arguments.size();
+        words.push_back(arguments.substr(from, end - from));
+        at = end + 1;
+    }
+    for (size_t i = 0; i + 1 < words.size() && words[i] != L"--url"; i++)
+        if (words[i] == L"--data")
+            return words[i + 1];
+    return L"";
+}
+
 bool app_start(const std::wstring& arguments, app_process* out)
 {
+    // Every program a test starts serves its bridge on the session's port unless its test
+    // named one: a program on the default port would meet the tests that hold that port.
+    // Written now, after whatever the test wrote into the folder; a folder that does not
+    // exist (one the program refuses) is left alone.
+    const std::wstring folder = data_folder_of(arguments);
+    const DWORD attributes =
+        folder.empty() ? INVALID_FILE_ATTRIBUTES : GetFileAttributesW(folder.c_str());
+    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY))
+        app_crm_port_own(folder);
     std::wstring exe = app_exe_path();
     std::wstring line = L"\"" + exe + L"\" " + arguments;
     std::vector<wchar_t> buffer(line.begin(), line.end());
@@ -339,9 +369,9 @@ bool app_click(HWND window, int id, DWORD timeout_ms)
 
 std::wstring app_text_of(HWND control, DWORD timeout_ms)
 {
-    wchar_t text[512] = L"";
+    wchar_t text[1024] = L"";
     DWORD_PTR result = 0;
-    SendMessageTimeoutW(control, WM_GETTEXT, 512, (LPARAM)text, SMTO_NORMAL, timeout_ms, &result);
+    SendMessageTimeoutW(control, WM_GETTEXT, 1024, (LPARAM)text, SMTO_NORMAL, timeout_ms, &result);
     return text;
 }
 
@@ -404,14 +434,22 @@ HWND app_wine_tray_icon_wait(DWORD timeout_ms)
     return icon;
 }
 
-void app_crm_port_own(const std::wstring& folder)
+int app_session_crm_port(void)
 {
     wchar_t port[16] = L"";
-    if (!GetEnvironmentVariableW(L"NUV_CRM_PORT", port, 16) || !port[0])
+    GetEnvironmentVariableW(L"NUV_CRM_PORT", port, 16);
+    return _wtoi(port);
+}
+
+void app_crm_port_own(const std::wstring& folder)
+{
+    const int session_port = app_session_crm_port();
+    if (session_port <= 0)
         return;
+    const std::wstring port = std::to_wstring(session_port);
     const std::wstring ini = folder + L"\\nuvphone.ini";
     wchar_t stored[16] = L"";
     if (GetPrivateProfileStringW(L"CRM", L"Port", L"", stored, 16, ini.c_str()) > 0)
         return;
-    WritePrivateProfileStringW(L"CRM", L"Port", port, ini.c_str());
+    WritePrivateProfileStringW(L"CRM", L"Port", port.c_str(), ini.c_str());
 }

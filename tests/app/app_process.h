@@ -23,6 +23,9 @@ struct app_process {
 };
 
 // Starts nuvphone.exe with the arguments. Returns false when it could not be started.
+// The folder given with --data, when it exists, first gets the session's CRM port
+// (app_crm_port_own): a test that needs another port, the default 47017 say, writes it into
+// the settings file before the start (and holds that port's lock).
 bool app_start(const std::wstring& arguments, app_process* out);
 // The process's top-level window of class window_class (visible only, when asked) once it
 // can be used, waiting up to timeout_ms in all; null when none appeared or it never answered.
@@ -65,7 +68,7 @@ bool app_sync(HWND window, DWORD timeout_ms);
 // A click on the window's child `id` as BM_CLICK does it; false when the program did not
 // finish it within timeout_ms (a box it opened keeps it busy).
 bool app_click(HWND window, int id, DWORD timeout_ms);
-// A control's text (at most 511 characters), or "" when the program did not answer within
+// A control's text (at most 1023 characters), or "" when the program did not answer within
 // timeout_ms.
 std::wstring app_text_of(HWND control, DWORD timeout_ms);
 
@@ -111,5 +114,8 @@ COLORREF pixel_at(const std::vector<DWORD>& pixels, HWND window, int x, int y);
 // Gives the program about to start on `folder` the GUI session's own CRM port (NUV_CRM_PORT,
 // tests/app/gui-session.sh) as [CRM] Port of its settings file, unless the file names a port
 // already; so that programs of sessions side by side never meet on the bridge's default port.
-// Outside a session it writes nothing.
+// Outside a session it writes nothing. app_start does it for its --data folder; a test calls
+// it only for a folder the program takes without being given it (the default folder).
 void app_crm_port_own(const std::wstring& folder);
+// The GUI session's CRM port (NUV_CRM_PORT), 0 outside a session.
+int app_session_crm_port(void);

@@ -15,8 +15,8 @@
 
 namespace {
 
-const DWORD START_TIMEOUT_MS = 30000;
-const DWORD PAINT_TIMEOUT_MS = 10000;
+// The step limit, for the picture to settle.
+const DWORD PAINT_TIMEOUT_MS = STEP_TIMEOUT_MS;
 
 // The driver sees the screen as the program does.
 const BOOL dpi_aware = SetProcessDPIAware();
@@ -27,40 +27,23 @@ protected:
     // left corner of the screen; its window once its message loop runs.
     HWND start(bool account, bool auto_answer_warned = false)
     {
-        folders.push_back(app_data_folder_new(L"screens"));
-        std::wstring ini = folders.back() + L"\\nuvphone.ini";
+        folder_new(L"screens");
         if (auto_answer_warned)
-            WritePrivateProfileStringW(L"Settings", L"AutoAnswerWarned", L"1", ini.c_str());
+            ini_write(L"Settings", L"AutoAnswerWarned", L"1");
         if (account) {
-            WritePrivateProfileStringW(L"Account", L"Username", L"alice", ini.c_str());
-            WritePrivateProfileStringW(L"Account", L"Password", L"secret", ini.c_str());
+            ini_write(L"Account", L"Username", L"alice");
+            ini_write(L"Account", L"Password", L"secret");
             // On loopback nothing answers at once; the provider's domain would hold the start
             // on a name server this network cannot reach.
-            WritePrivateProfileStringW(L"Account", L"Domain", L"127.0.0.1", ini.c_str());
-            WritePrivateProfileStringW(L"Account", L"DisplayName", L"Alice Example", ini.c_str());
-            WritePrivateProfileStringW(L"Account", L"Extension", L"201", ini.c_str());
+            ini_write(L"Account", L"Domain", L"127.0.0.1");
+            ini_write(L"Account", L"DisplayName", L"Alice Example");
+            ini_write(L"Account", L"Extension", L"201");
         }
-        app_process app;
-        app_crm_port_own(folders.back());
-        EXPECT_TRUE(app_start(L"--null-audio --data \"" + folders.back() + L"\"", &app));
-        started.push_back(app);
-        HWND window = app_window_wait(app, L"NuvPhoneWnd", true, START_TIMEOUT_MS);
-        if (!window)
+        if (!program_start(L"--null-audio"))
             return NULL;
-        // Not SMTO_ABORTIFHUNG: Wine takes a thread whose start-up ran 5 s without reading a
-        // message for hung.
-        DWORD_PTR result = 0;
-        EXPECT_TRUE(SendMessageTimeoutW(window, WM_NULL, 0, 0, SMTO_NORMAL, 10000, &result));
+        sync();
         SetWindowPos(window, NULL, 0, 0, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
         return window;
-    }
-
-    static void click(HWND window, int id)
-    {
-        DWORD_PTR result = 0;
-        ASSERT_TRUE(SendMessageTimeoutW(GetDlgItem(window, id), BM_CLICK, 0, 0, SMTO_NORMAL,
-                                        PAINT_TIMEOUT_MS, &result))
-            << "click on " << id;
     }
 
     static void shot_when_painted(HWND window, const std::string& name,

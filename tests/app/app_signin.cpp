@@ -18,28 +18,18 @@
 
 namespace {
 
-const DWORD START_TIMEOUT_MS = 30000;
-const DWORD STEP_TIMEOUT_MS = 10000;
 const DWORD REGISTER_TIMEOUT_MS = 30000;
-const DWORD END_TIMEOUT_MS = 15000;
 const int EXIT_COPIES_MATCH = 0;
 
 const BOOL dpi_aware = SetProcessDPIAware();
 
 class AppSignIn : public AppProcesses {
 protected:
-    std::wstring folder;
-    std::wstring ini;
-    HWND window = NULL;
-    app_process app;
-
     void SetUp() override { ASSERT_EQ(0, sip_env_load(NULL)) << "not under with-kamailio.sh"; }
 
     void start(int udp_port)
     {
-        folders.push_back(app_data_folder_new(L"signin"));
-        folder = folders.back();
-        ini = folder + L"\\nuvphone.ini";
+        folder_new(L"signin");
         ini_write(L"Domain", L"127.0.0.1");
         ini_write(L"Port", std::to_wstring(udp_port));
         restart();
@@ -48,29 +38,18 @@ protected:
     // The program again on the same folder.
     void restart(void)
     {
-        app_crm_port_own(folder);
-        ASSERT_TRUE(app_start(L"--null-audio --data \"" + folder + L"\"", &app));
-        started.push_back(app);
-        window = app_window_wait(app, L"NuvPhoneWnd", true, START_TIMEOUT_MS);
-        ASSERT_NE(nullptr, window);
-        DWORD_PTR result = 0;
-        ASSERT_TRUE(
-            SendMessageTimeoutW(window, WM_NULL, 0, 0, SMTO_NORMAL, STEP_TIMEOUT_MS, &result));
+        ASSERT_NE(nullptr, program_start(L"--null-audio"));
+        sync();
     }
 
+    // The account's values: the [Account] section of the settings file.
+    using AppProcesses::ini_read;
+    using AppProcesses::ini_write;
     void ini_write(const wchar_t* key, const std::wstring& value)
     {
-        WritePrivateProfileStringW(L"Account", key, value.c_str(), ini.c_str());
+        ini_write(L"Account", key, value);
     }
-
-    std::wstring ini_read(const wchar_t* key)
-    {
-        wchar_t text[1024] = L"";
-        GetPrivateProfileStringW(L"Account", key, L"", text, 1024, ini.c_str());
-        return text;
-    }
-
-    HWND control(int id) { return GetDlgItem(window, id); }
+    std::wstring ini_read(const wchar_t* key) { return ini_read(L"Account", key); }
 
     void send(int id, UINT message, WPARAM wparam, LPARAM lparam)
     {
@@ -78,18 +57,6 @@ protected:
         ASSERT_TRUE(SendMessageTimeoutW(control(id), message, wparam, lparam, SMTO_NORMAL,
                                         STEP_TIMEOUT_MS, &result))
             << "message " << message << " to " << id;
-    }
-
-    // A click as BM_CLICK makes it; returns once the program has handled it.
-    void click(int id) { send(id, BM_CLICK, 0, 0); }
-
-    void type(int id, const wchar_t* text) { send(id, WM_SETTEXT, 0, (LPARAM)text); }
-
-    std::wstring window_text_of(int id)
-    {
-        wchar_t text[256] = L"";
-        SendMessageW(control(id), WM_GETTEXT, 256, (LPARAM)text);
-        return text;
     }
 
     bool sign_in_shown() { return IsWindowVisible(control(ID_SIGNIN_USERNAME_EDIT)) != 0; }
@@ -197,7 +164,7 @@ TEST_F(AppSignIn, WrongPasswordStaysOnSignInThenTheRightOneGoesOnlineAndTcpReReg
     std::wstring stored = ini_read(L"Password");
     EXPECT_EQ(0u, stored.rfind(L"dpapi:", 0)) << "Remember on keeps the password protected";
     EXPECT_EQ(std::wstring::npos, stored.find(L"alice-pw"));
-    EXPECT_EQ(L"", window_text_of(ID_SIGNIN_PASSWORD_EDIT)) << "the typed password is emptied";
+    EXPECT_EQ(L"", text_of(ID_SIGNIN_PASSWORD_EDIT)) << "the typed password is emptied";
     EXPECT_EQ(0, tcp_registers());
 
     click(ID_TAB_SETTINGS);
@@ -219,10 +186,10 @@ TEST_F(AppSignIn, WrongPasswordStaysOnSignInThenTheRightOneGoesOnlineAndTcpReReg
     // Defaults fills the page only; Back leaves it with nothing written.
     click(ID_TAB_SETTINGS);
     click(ID_ADVANCED_BUTTON);
-    EXPECT_EQ(std::to_wstring(env->tcp_port), window_text_of(ID_ADV_PORT));
+    EXPECT_EQ(std::to_wstring(env->tcp_port), text_of(ID_ADV_PORT));
     PostMessageW(control(ID_DEFAULTS_BUTTON), BM_CLICK, 0, 0);
     ASSERT_NO_FATAL_FAILURE(question_answer_yes());
-    EXPECT_EQ(L"5060", window_text_of(ID_ADV_PORT));
+    EXPECT_EQ(L"5060", text_of(ID_ADV_PORT));
     EXPECT_EQ(0, SendMessageW(control(ID_ADV_TRANSPORT), CB_GETCURSEL, 0, 0));
     EXPECT_EQ(L"1", ini_read(L"Transport"));
     click(ID_BACK_BUTTON);
@@ -262,7 +229,7 @@ TEST_F(AppSignIn, RememberOffKeepsThePasswordForThisRunOnlyAndSignOutForgetsIt)
     // The Advanced page shows the password in use, and Back leaves with nothing saved.
     click(ID_TAB_SETTINGS);
     click(ID_ADVANCED_BUTTON);
-    EXPECT_EQ(L"bob-pw", window_text_of(ID_ADV_PASSWORD));
+    EXPECT_EQ(L"bob-pw", text_of(ID_ADV_PASSWORD));
     click(ID_BACK_BUTTON);
     EXPECT_TRUE(IsWindowVisible(control(ID_SIGN_OUT_BUTTON))) << "Back goes to Settings";
     EXPECT_EQ(L"", ini_read(L"Password"));
@@ -271,7 +238,7 @@ TEST_F(AppSignIn, RememberOffKeepsThePasswordForThisRunOnlyAndSignOutForgetsIt)
     PostMessageW(control(ID_SIGN_OUT_BUTTON), BM_CLICK, 0, 0);
     ASSERT_NO_FATAL_FAILURE(question_answer_yes());
     ASSERT_TRUE(wait_for(STEP_TIMEOUT_MS, [&] { return sign_in_shown(); }));
-    EXPECT_EQ(L"bob", window_text_of(ID_SIGNIN_USERNAME_EDIT)) << "the username stays";
+    EXPECT_EQ(L"bob", text_of(ID_SIGNIN_USERNAME_EDIT)) << "the username stays";
     EXPECT_EQ(L"bob", ini_read(L"Username"));
     EXPECT_TRUE(wait_for(REGISTER_TIMEOUT_MS,
                          [&] { return registers_where(unregistering) > unregisters; }))
@@ -289,7 +256,7 @@ TEST_F(AppSignIn, RememberOffKeepsThePasswordForThisRunOnlyAndSignOutForgetsIt)
     EXPECT_EQ((DWORD)EXIT_COPIES_MATCH, code);
     ASSERT_NO_FATAL_FAILURE(restart());
     EXPECT_TRUE(sign_in_shown());
-    EXPECT_EQ(L"bob", window_text_of(ID_SIGNIN_USERNAME_EDIT));
+    EXPECT_EQ(L"bob", text_of(ID_SIGNIN_USERNAME_EDIT));
 }
 
 // Closing to the tray on the Advanced page leaves no clear password in the hidden window;
@@ -308,13 +275,13 @@ TEST_F(AppSignIn, AdvancedPageClosedToTheTrayKeepsThePasswordForSaveAndConnect)
     click(ID_TAB_SETTINGS);
     click(ID_ADVANCED_BUTTON);
     ASSERT_TRUE(IsWindowVisible(control(ID_SAVE_CONNECT_BUTTON)));
-    EXPECT_EQ(L"alice-pw", window_text_of(ID_ADV_PASSWORD));
+    EXPECT_EQ(L"alice-pw", text_of(ID_ADV_PASSWORD));
     type(ID_ADV_DISPLAY_NAME, L"Alice at home");
 
     DWORD_PTR result = 0;
     ASSERT_TRUE(SendMessageTimeoutW(window, WM_CLOSE, 0, 0, SMTO_NORMAL, STEP_TIMEOUT_MS, &result));
     ASSERT_FALSE(IsWindowVisible(window)) << "closed to the tray";
-    EXPECT_EQ(L"", window_text_of(ID_ADV_PASSWORD))
+    EXPECT_EQ(L"", text_of(ID_ADV_PASSWORD))
         << "a clear password stayed in the hidden window";
 
     // Open Nuv Phone, as the tray menu sends it.
@@ -322,8 +289,8 @@ TEST_F(AppSignIn, AdvancedPageClosedToTheTrayKeepsThePasswordForSaveAndConnect)
                                     STEP_TIMEOUT_MS, &result));
     ASSERT_TRUE(IsWindowVisible(window));
     ASSERT_TRUE(IsWindowVisible(control(ID_SAVE_CONNECT_BUTTON))) << "the Advanced page again";
-    EXPECT_EQ(L"alice-pw", window_text_of(ID_ADV_PASSWORD)) << "filled again as the page shows";
-    EXPECT_EQ(L"Alice at home", window_text_of(ID_ADV_DISPLAY_NAME)) << "the unsaved edit stays";
+    EXPECT_EQ(L"alice-pw", text_of(ID_ADV_PASSWORD)) << "filled again as the page shows";
+    EXPECT_EQ(L"Alice at home", text_of(ID_ADV_DISPLAY_NAME)) << "the unsaved edit stays";
 
     const int accepted = server_messages_where(0, "SIP/2.0 200", register_accepted);
     click(ID_SAVE_CONNECT_BUTTON);

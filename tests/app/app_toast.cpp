@@ -22,10 +22,7 @@
 
 namespace {
 
-const DWORD START_TIMEOUT_MS = 30000;
-const DWORD STEP_TIMEOUT_MS = 15000;
 const DWORD REGISTER_TIMEOUT_MS = 30000;
-const DWORD END_TIMEOUT_MS = 15000;
 const int EXIT_COPIES_MATCH = 0;
 const COLORREF answer_face = RGB(255, 199, 44);
 const COLORREF answer_held = RGB(220, 173, 41);
@@ -56,9 +53,6 @@ void pump(void)
 
 class AppToast : public AppProcesses {
 protected:
-    std::wstring folder;
-    app_process app;
-    HWND window = NULL;
     HWND toast = NULL;
     HWND work = NULL;
     int ua = -1;
@@ -89,18 +83,13 @@ protected:
     // has accepted its registration.
     void start(void)
     {
-        folders.push_back(app_data_folder_new(L"toast"));
-        folder = folders.back();
-        std::string ini = "[Account]\r\nUsername=alice\r\nPassword=alice-pw\r\nDomain=127.0.0.1\r\n"
-                          "Port=" + std::to_string(sip_env_get()->udp_port) + "\r\n";
-        ASSERT_EQ(0, test_write_file(path_of(L"nuvphone.ini"), ini));
+        folder_new(L"toast");
+        file_write(L"nuvphone.ini",
+                   "[Account]\r\nUsername=alice\r\nPassword=alice-pw\r\nDomain=127.0.0.1\r\n"
+                   "Port=" + std::to_string(sip_env_get()->udp_port) + "\r\n");
         int accepted = registrations_accepted();
-        app_crm_port_own(folder);
-        ASSERT_TRUE(app_start(L"--data \"" + folder + L"\"", &app));
-        started.push_back(app);
-        window = app_window_wait(app, main_window_class, true, START_TIMEOUT_MS);
-        ASSERT_NE(nullptr, window);
-        ASSERT_TRUE(app_sync(window, STEP_TIMEOUT_MS));
+        ASSERT_NE(nullptr, program_start());
+        sync();
         toast = app_window_wait(app, toast_window_class, false, STEP_TIMEOUT_MS);
         ASSERT_NE(nullptr, toast);
         ASSERT_FALSE(IsWindowVisible(toast)) << "the pop-up waits hidden for a call";
@@ -110,18 +99,10 @@ protected:
 
     static int registrations_accepted(void) { return sip_server_registrations("alice"); }
 
-    std::string path_of(const wchar_t* name)
-    {
-        std::wstring path = folder + L"\\" + name;
-        char utf8[MAX_PATH * 3] = "";
-        WideCharToMultiByte(CP_UTF8, 0, path.c_str(), -1, utf8, sizeof utf8, NULL, NULL);
-        return utf8;
-    }
-
     // The history file's lines, "kind|time|duration|number|name", without its mark.
     std::vector<std::string> history_lines(void)
     {
-        std::string text = test_read_file(path_of(L"history.txt"));
+        std::string text = file_read(L"history.txt");
         if (text.rfind("\xEF\xBB\xBF", 0) == 0)
             text.erase(0, 3);
         std::vector<std::string> lines;

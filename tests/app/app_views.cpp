@@ -17,16 +17,6 @@
 
 namespace {
 
-const DWORD START_TIMEOUT_MS = 30000;
-const DWORD STEP_TIMEOUT_MS = 10000;
-
-std::wstring window_text(HWND window)
-{
-    wchar_t text[512] = L"";
-    SendMessageW(window, WM_GETTEXT, 512, (LPARAM)text);
-    return text;
-}
-
 std::string narrow(const std::wstring& text)
 {
     return std::string(text.begin(), text.end());
@@ -43,12 +33,11 @@ HWND focus_of(HWND window)
 
 HWND focus_wait_change(HWND window, HWND from)
 {
-    DWORD start = GetTickCount();
-    HWND focus = focus_of(window);
-    while (focus == from && GetTickCount() - start < STEP_TIMEOUT_MS) {
-        Sleep(10);
+    HWND focus = from;
+    wait_for(STEP_TIMEOUT_MS, [&] {
         focus = focus_of(window);
-    }
+        return focus != from;
+    });
     return focus;
 }
 
@@ -74,37 +63,16 @@ struct ini_value {
 
 class AppViews : public AppProcesses {
 protected:
-    std::wstring ini;
-
     // The program on a fresh data folder holding the given settings, shown; its window once
     // its message loop runs.
     HWND start_with(const std::vector<ini_value>& values)
     {
-        folders.push_back(app_data_folder_new(L"views"));
-        ini = folders.back() + L"\\nuvphone.ini";
+        folder_new(L"views");
         for (const ini_value& v : values)
-            WritePrivateProfileStringW(v.section, v.key, v.value, ini.c_str());
-        app_process app;
-        app_crm_port_own(folders.back());
-        EXPECT_TRUE(app_start(L"--null-audio --data \"" + folders.back() + L"\"", &app));
-        started.push_back(app);
-        HWND window = app_window_wait(app, L"NuvPhoneWnd", true, START_TIMEOUT_MS);
-        // Not SMTO_ABORTIFHUNG: Wine takes a thread whose start-up ran 5 s without reading a
-        // message for hung.
-        DWORD_PTR result = 0;
-        if (window) {
-            EXPECT_TRUE(SendMessageTimeoutW(window, WM_NULL, 0, 0, SMTO_NORMAL, 10000, &result));
-        }
+            ini_write(v.section, v.key, v.value);
+        if (program_start(L"--null-audio"))
+            sync();
         return window;
-    }
-
-    // A click as BM_CLICK does it, finished by the program.
-    static void click(HWND window, int id)
-    {
-        DWORD_PTR result = 0;
-        ASSERT_TRUE(SendMessageTimeoutW(GetDlgItem(window, id), BM_CLICK, 0, 0, SMTO_ABORTIFHUNG,
-                                        STEP_TIMEOUT_MS, &result))
-            << "click on " << id;
     }
 
     // Tab pressed from the focused control, once per entry of `order` after the first, which
@@ -202,11 +170,11 @@ TEST_F(AppViews, EveryControlStandsAtItsPlaceWithItsKindAndCaption)
             break;
         }
         if (e.caption) {
-            EXPECT_EQ(e.caption, window_text(control)) << e.id;
+            EXPECT_EQ(e.caption, text_of(control)) << e.id;
         }
     }
     // The Park button carries the park code from the start.
-    EXPECT_EQ(L"Park call (*70)", window_text(GetDlgItem(window, ID_PARK_BUTTON)));
+    EXPECT_EQ(L"Park call (*70)", text_of(GetDlgItem(window, ID_PARK_BUTTON)));
 }
 
 TEST_F(AppViews, FirstViewFollowsTheStoredAccount)
@@ -235,8 +203,8 @@ TEST_F(AppViews, FirstViewFollowsTheStoredAccount)
         ASSERT_NE(nullptr, window) << row.why;
         expect_visible_groups(window, row.shown, row.why);
         EXPECT_EQ(GetDlgItem(window, row.focus), focus_of(window)) << row.why;
-        EXPECT_EQ(row.username, window_text(GetDlgItem(window, ID_SIGNIN_USERNAME_EDIT))) << row.why;
-        EXPECT_EQ(row.park, window_text(GetDlgItem(window, ID_PARK_BUTTON))) << row.why;
+        EXPECT_EQ(row.username, text_of(GetDlgItem(window, ID_SIGNIN_USERNAME_EDIT))) << row.why;
+        EXPECT_EQ(row.park, text_of(GetDlgItem(window, ID_PARK_BUTTON))) << row.why;
         LRESULT remember = SendMessageW(GetDlgItem(window, ID_REMEMBER_CHECKBOX), BM_GETCHECK, 0, 0);
         if (row.shown.count(sign_in)) {
             EXPECT_EQ(row.stored.size() > 1 ? BST_UNCHECKED : BST_CHECKED, remember) << row.why;
@@ -415,14 +383,14 @@ TEST_F(AppViews, AdvancedPageLoadsTheAccountAndEmptiesThePasswordWhenLeft)
         {ID_ADV_EXPIRES, L"300"},          {ID_CRM_PORT_EDIT, L"99999"},
     };
     for (const auto& t : texts)
-        EXPECT_EQ(t.text, window_text(GetDlgItem(window, t.id))) << t.id;
+        EXPECT_EQ(t.text, text_of(GetDlgItem(window, t.id))) << t.id;
     EXPECT_EQ(L"TLS", combo_text(GetDlgItem(window, ID_ADV_TRANSPORT)));
     EXPECT_EQ(L"G.711 \u00b5-law first", combo_text(GetDlgItem(window, ID_ADV_CODECS)));
     EXPECT_EQ(CB_ERR, SendMessageW(GetDlgItem(window, ID_ADV_SRTP), CB_GETCURSEL, 0, 0))
         << "a stored index that names no item leaves no selection";
     EXPECT_EQ(BST_CHECKED, checked(window, ID_ADV_PUBLIC_ADDRESS)) << "absent reads as on";
     EXPECT_EQ(BST_UNCHECKED, checked(window, ID_ADV_SERVER_ONLY));
-    EXPECT_FALSE(window_text(GetDlgItem(window, ID_CRM_ORIGINS_EDIT)).empty())
+    EXPECT_FALSE(text_of(GetDlgItem(window, ID_CRM_ORIGINS_EDIT)).empty())
         << "the built-in pages stand in for an empty list";
 
     HWND password = GetDlgItem(window, ID_ADV_PASSWORD);

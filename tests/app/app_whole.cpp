@@ -26,8 +26,6 @@
 
 namespace {
 
-const DWORD START_TIMEOUT_MS = 30000;
-const DWORD STEP_TIMEOUT_MS = 20000;
 const DWORD SHOT_TIMEOUT_MS = 5000;
 const DWORD EXIT_CLEAN = 0;
 const char page_origin[] = "http://127.0.0.1:3000";
@@ -82,9 +80,6 @@ POINT screen_middle(HWND control)
 class AppWhole : public AppProcesses {
 protected:
     sip_env env = {};
-    std::wstring folder;
-    app_process app;
-    HWND window = NULL;
     HWND toast = NULL;
     int caller = -1;   // 2002, kamailio's bob
     int callee = -1;   // 2003, kamailio's carol
@@ -101,8 +96,10 @@ protected:
         ASSERT_GE(caller, 0);
         callee = sip_ua_start("whole-2003", "2003", "carol-pw", "auth_user=carol");
         ASSERT_GE(callee, 0);
-        folders.push_back(app_data_folder_new(L"whole"));
-        folder = folders.back();
+        folder_new(L"whole");
+        // A new user's bridge serves on the default port, which this entry holds: named here,
+        // the folder's only setting, since a start gives every other program the session's.
+        ini_write(L"CRM", L"Port", std::to_wstring(CRM_PORT_DEFAULT));
     }
 
     void TearDown() override
@@ -117,34 +114,16 @@ protected:
     // message loop running.
     void start(void)
     {
-        ASSERT_TRUE(app_start(L"--data \"" + folder + L"\"", &app));
-        started.push_back(app);
-        window = app_window_wait(app, main_window_class, true, START_TIMEOUT_MS);
-        ASSERT_NE(nullptr, window) << "no main window";
-        ASSERT_TRUE(app_sync(window, STEP_TIMEOUT_MS));
+        ASSERT_NE(nullptr, program_start()) << "no main window";
+        sync();
         // Beside Wine's notification area at the screen's top left, whose icon is clicked.
         SetWindowPos(window, NULL, TRAY_AREA_RIGHT, 0, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
         toast = app_window_wait(app, toast_window_class, false, STEP_TIMEOUT_MS);
         ASSERT_NE(nullptr, toast) << "no pop-up waiting for calls";
     }
 
-    HWND control(int id) { return GetDlgItem(window, id); }
     bool shows(int id) { return IsWindowVisible(control(id)) != 0; }
-    void click(int id) { ASSERT_TRUE(app_click(window, id, STEP_TIMEOUT_MS)) << "a click on " << id; }
-    void type(int id, const std::wstring& text)
-    {
-        DWORD_PTR result = 0;
-        ASSERT_TRUE(SendMessageTimeoutW(control(id), WM_SETTEXT, 0, (LPARAM)text.c_str(),
-                                        SMTO_NORMAL, STEP_TIMEOUT_MS, &result));
-    }
-    std::wstring text_of(int id) { return app_text_of(control(id), STEP_TIMEOUT_MS); }
     int rows(int id) { return (int)SendMessageW(control(id), LVM_GETITEMCOUNT, 0, 0); }
-    std::wstring setting(const wchar_t* section, const wchar_t* key)
-    {
-        wchar_t text[256] = L"";
-        GetPrivateProfileStringW(section, key, L"", text, 256, (folder + L"\\nuvphone.ini").c_str());
-        return text;
-    }
 
     // A screenshot once the main window's picture has settled.
     void shot(const char* name) { app_shot_when_painted(window, name, {}, SHOT_TIMEOUT_MS); }
@@ -323,11 +302,10 @@ TEST_F(AppWhole, ANewUserSignsInCallsPairsACrmPageGoesToTheTrayAndFindsItAllAgai
     }
     {
         SCOPED_TRACE("step 7: a tel: link from a second start fills the dial box");
-        app_process second;
-        ASSERT_TRUE(app_start(L"--url \"tel:+49 30 1234567\"", &second));
-        started.push_back(second);
+        app_process second = process_start(L"--url \"tel:+49 30 1234567\"");
+        ASSERT_NE(nullptr, second.process);
         DWORD code = 99;
-        ASSERT_TRUE(app_exit_wait(second, STEP_TIMEOUT_MS, &code)) << "the second start did not end";
+        ASSERT_TRUE(app_exit_wait(second, START_TIMEOUT_MS, &code)) << "the second start did not end";
         EXPECT_EQ(0u, code);
         EXPECT_EQ(L"+49301234567", text_of(ID_DIAL_BOX));
         ASSERT_TRUE(app_sync(window, STEP_TIMEOUT_MS));
@@ -337,7 +315,7 @@ TEST_F(AppWhole, ANewUserSignsInCallsPairsACrmPageGoesToTheTrayAndFindsItAllAgai
     {
         SCOPED_TRACE("step 8: do-not-disturb rejects 2003's call with 486");
         click(ID_DND_BUTTON);
-        ASSERT_EQ(L"1", setting(L"Settings", L"DND"));
+        ASSERT_EQ(L"1", ini_read(L"Settings", L"DND"));
         ASSERT_EQ(0, sip_ua_dial(callee, phone_uri.c_str()));
         ASSERT_EQ(0, sip_ua_wait_event(callee, "CALL_CLOSED", 2, STEP_TIMEOUT_MS, nullptr)) << sip_ua_dump_text(callee);
         EXPECT_TRUE(wait_for(STEP_TIMEOUT_MS, [&] { return sip_ua_invite_answers(callee, "SIP/2.0 486") == 1; }))
