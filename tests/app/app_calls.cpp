@@ -302,6 +302,18 @@ protected:
         ASSERT_TRUE(wait_for(SIP_TIMEOUT_MS, [&] { return shown(ID_ANSWER_BUTTON); }))
             << "the phone never rang" << sip_ua_dump_text(ua);
     }
+
+    // Declines the ringing call with Esc, as a user does, and waits for the agent to see it
+    // end and for the Advanced page to show again.
+    void decline_back_to_advanced(int ua)
+    {
+        int closed = sip_ua_event_count(ua, "CALL_CLOSED");
+        key(window, VK_ESCAPE);
+        ASSERT_EQ(0, sip_ua_wait_event(ua, "CALL_CLOSED", closed + 1, SIP_TIMEOUT_MS, NULL))
+            << sip_ua_dump_text(ua);
+        ASSERT_TRUE(wait_for(SIP_TIMEOUT_MS, [&] { return shown(ID_SAVE_CONNECT_BUTTON); }))
+            << "the Advanced page did not come back after the call";
+    }
 };
 
 TEST_F(AppCalls, DialHoldResumeDtmfHangUpThenRedialFromAnEmptyBox)
@@ -577,12 +589,7 @@ TEST_F(AppCalls, AdvancedPageHiddenByARingingCallHoldsNoPassword)
     EXPECT_FALSE(shown(ID_SAVE_CONNECT_BUTTON));
     EXPECT_EQ(L"", text_of(ID_ADV_PASSWORD)) << "a clear password stayed in the hidden page";
 
-    int closed = sip_ua_event_count(bob, "CALL_CLOSED");
-    key(window, VK_ESCAPE);
-    ASSERT_EQ(0, sip_ua_wait_event(bob, "CALL_CLOSED", closed + 1, SIP_TIMEOUT_MS, NULL))
-        << sip_ua_dump_text(bob);
-    ASSERT_TRUE(wait_for(SIP_TIMEOUT_MS, [&] { return shown(ID_SAVE_CONNECT_BUTTON); }))
-        << "the Advanced page did not come back after the call";
+    ASSERT_NO_FATAL_FAILURE(decline_back_to_advanced(bob));
     EXPECT_EQ(L"alice-pw", text_of(ID_ADV_PASSWORD)) << "filled again as the page shows";
     EXPECT_EQ(L"204", text_of(ID_ADV_EXTENSION)) << "the unsaved edit stays";
     ASSERT_NO_FATAL_FAILURE(exit_cleanly());
@@ -606,12 +613,7 @@ TEST_F(AppCalls, PasswordTypedOnTheAdvancedPageOutlivesADeclinedCallAndIsSaved)
 
     ASSERT_NO_FATAL_FAILURE(ring_from(bob));
     EXPECT_EQ(L"", text_of(ID_ADV_PASSWORD)) << "a clear password stayed in the hidden page";
-    int closed = sip_ua_event_count(bob, "CALL_CLOSED");
-    key(window, VK_ESCAPE);
-    ASSERT_EQ(0, sip_ua_wait_event(bob, "CALL_CLOSED", closed + 1, SIP_TIMEOUT_MS, NULL))
-        << sip_ua_dump_text(bob);
-    ASSERT_TRUE(wait_for(SIP_TIMEOUT_MS, [&] { return shown(ID_SAVE_CONNECT_BUTTON); }))
-        << "the Advanced page did not come back after the call";
+    ASSERT_NO_FATAL_FAILURE(decline_back_to_advanced(bob));
     EXPECT_EQ(L"carol-pw", text_of(ID_ADV_PASSWORD)) << "the typed password came back";
 
     // A second interruption: closed to the tray, then opened as the tray menu does it.

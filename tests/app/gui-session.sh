@@ -125,9 +125,18 @@ REG
 wine regedit /S "$(winepath -w "$work/dpi.reg" 2>/dev/null {lock}>&- {port_lock}>&-)" >/dev/null 2>&1 {lock}>&- {port_lock}>&-
 # A desktop that never came up (its helper process lost under load) makes every window of the
 # session fail: the server, and the desktop with it, is started again before the test runs.
+# The check's program then stays for the whole session (wineserver -k ends it): Wine closes a
+# desktop a moment after its last user has gone, and a program that came in meanwhile found
+# no desktop to make its windows on.
 for attempt in 1 2 3; do
-  seen=$(wine "$NUV_BINARY_DIR/tests/session_dpi.exe" 2>/dev/null {lock}>&- {port_lock}>&- | tr -d '\r') || true
+  : >"$work/seen"
+  wine "$NUV_BINARY_DIR/tests/session_dpi.exe" --hold >"$work/seen" 2>/dev/null {lock}>&- {port_lock}>&- &
+  keeper=$!
+  # Its line comes once a window could be made; without one it ends.
+  while [ "$(wc -l <"$work/seen")" -eq 0 ] && kill -0 "$keeper" 2>/dev/null; do sleep 0.05; done
+  seen=$(head -n 1 "$work/seen" | tr -d '\r')
   [ -n "$seen" ] && break
+  wait "$keeper" 2>/dev/null || true
   echo "gui-session: no window could be made on the desktop (try $attempt); restarting Wine's server" >&2
   wineserver -k >/dev/null 2>&1 || true
   wineserver -w >/dev/null 2>&1 || true

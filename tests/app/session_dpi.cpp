@@ -1,12 +1,14 @@
 // What a program of the GUI session sees (tests/app/gui-session.sh checks it once per
 // session): "<LOGPIXELSX> <LOGPIXELSY>" on standard output, for a DPI-aware process as the
 // program is one, once a top-level window can be made on the session's desktop; exit code 2
-// when no window can be made.
+// when no window can be made. With --hold it then stays until it is ended, so that the
+// session's desktop always has a user and Wine never closes it between two programs.
 #include <windows.h>
 
 #include <stdio.h>
+#include <string.h>
 
-int main(void)
+int main(int argc, char** argv)
 {
     SetProcessDPIAware();
     // Under Wine the desktop comes with a helper process, which a loaded machine can start
@@ -24,6 +26,9 @@ int main(void)
     if (!screen)
         return 1;
     printf("%d %d\n", GetDeviceCaps(screen, LOGPIXELSX), GetDeviceCaps(screen, LOGPIXELSY));
+    fflush(stdout);
     ReleaseDC(NULL, screen);
+    if (argc > 1 && strcmp(argv[1], "--hold") == 0)
+        Sleep(INFINITE);
     return 0;
 }
