@@ -97,6 +97,21 @@ speaker_tones speaker_listen(void)
     return t;
 }
 
+// Listens until the phone is heard playing 400 Hz, and 450 Hz too when both are asked for:
+// the phone starts a tone once its loop has taken in the call's new state, which a loaded
+// machine can delay past one span. The limit only ends a wait for a tone that never plays.
+speaker_tones speaker_hear(bool with450)
+{
+    speaker_tones t;
+    const DWORD from = GetTickCount();
+    do {
+        t = speaker_listen();
+    } while (t.samples == SPEAKER_SAMPLES
+             && (t.at400 <= TONE_PLAYS || (with450 && t.at450 <= TONE_PLAYS))
+             && GetTickCount() - from < STEP_TIMEOUT_MS);
+    return t;
+}
+
 std::ostream& operator<<(std::ostream& out, const speaker_tones& t)
 {
     return out << "400 Hz " << t.at400 << ", 450 Hz " << t.at450 << " in " << t.samples
@@ -388,7 +403,7 @@ TEST_F(AppCalls, DialHoldResumeDtmfHangUpThenRedialFromAnEmptyBox)
     ASSERT_EQ(0, sip_ua_wait_event(bob, "CALL_INCOMING", 2, SIP_TIMEOUT_MS, NULL)) << sip_ua_dump_text(bob);
     EXPECT_EQ(2, sip_ua_event_count(bob, "CALL_INCOMING")) << "one call for the two presses";
     // The agent's 180: the ring-back, one tone.
-    speaker_tones t = speaker_listen();
+    speaker_tones t = speaker_hear(false);
     ASSERT_EQ(SPEAKER_SAMPLES, t.samples) << t;
     EXPECT_GT(t.at400, TONE_PLAYS) << t;
     // One tone: at 450 Hz only what a loaded sound server's dropped frames spread from 400 Hz
@@ -509,7 +524,7 @@ TEST_F(AppCalls, BlindTransferByEnterParkToTheStoredCodeAndDeclineByEsc)
 
     // Rings with two tones; answered with Enter, transferred with Enter in the transfer edit.
     ASSERT_NO_FATAL_FAILURE(ring_from(bob));
-    speaker_tones t = speaker_listen();
+    speaker_tones t = speaker_hear(true);
     ASSERT_EQ(SPEAKER_SAMPLES, t.samples) << t;
     EXPECT_GT(t.at400, TONE_PLAYS) << t;
     EXPECT_GT(t.at450, TONE_PLAYS) << t;
