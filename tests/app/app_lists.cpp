@@ -554,7 +554,8 @@ TEST_F(AppLists, TheContactFormKeepsNoTextCutShort)
     // Typed: a limit holds typing, not text set whole.
     for (int i = 0; i < 70; i++)
         PostMessageW(control(ID_CONTACT_NAME_EDIT), WM_CHAR, L'n', 1);
-    sync();
+    // A sent message overtakes posted ones: only a message posted after them shows them done.
+    ASSERT_TRUE(app_loop_wait(window, STEP_TIMEOUT_MS)) << "the keys were not handled";
     EXPECT_EQ(std::wstring(63, L'n'), text_of(ID_CONTACT_NAME_EDIT));
     // 64 characters, of which the first 63 make a valid number.
     std::wstring number = L"0821234567";
