@@ -244,6 +244,11 @@ int32_t crm_bridge_pair_reply_live(const crm_pairing *pairing, uint64_t now, uin
     return pairing->reply_token[0] && now >= pairing->reply_since && now - pairing->reply_since < reply_ms;
 }
 
+int32_t crm_bridge_pair_reply_over(const crm_pairing *pairing, uint64_t now, uint64_t reply_ms)
+{
+    return pairing->reply_token[0] && now >= pairing->reply_since && now - pairing->reply_since >= reply_ms;
+}
+
 crm_pair_answer crm_bridge_pair_answer(const crm_pairing *pairing, const char *code, const char *origin,
                                        uint64_t now, uint64_t reply_ms)
 {

@@ -99,6 +99,11 @@ int32_t crm_bridge_token_equal(const char *given, const char *active);
 // then may GET /pair hand it out.
 int32_t crm_bridge_pair_reply_live(const crm_pairing *pairing, uint64_t now, uint64_t reply_ms);
 
+// 1 when the pairing's reply token is set and its time is over at now: reply_ms or more
+// after it was set. A reading taken before the token was set (the clock read on one
+// thread, an approval stamped on another before the lock was taken) is never over.
+int32_t crm_bridge_pair_reply_over(const crm_pairing *pairing, uint64_t now, uint64_t reply_ms);
+
 // What GET /pair answers a page that asks about code from origin at now: paired while the
 // reply token is live, denied after a denial, both only for the pending code (compared
 // without an early exit) asked from the origin that asked for it; pending for anything else,

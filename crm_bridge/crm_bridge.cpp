@@ -406,7 +406,7 @@ static void bridge_pairing_pair(const char *token)
 // page that polls every second or two has its answer long before.
 static void bridge_pair_reply_expire(ULONGLONG now)
 {
-    if (bridge.pairing.reply_token[0] && !crm_bridge_pair_reply_live(&bridge.pairing, now, bridge_pair_reply_ms()))
+    if (crm_bridge_pair_reply_over(&bridge.pairing, now, bridge_pair_reply_ms()))
         SecureZeroMemory(bridge.pairing.reply_token, sizeof bridge.pairing.reply_token);
 }
 

@@ -301,6 +301,31 @@ TEST(CrmHttp, PairAnswerTable)
     EXPECT_FALSE(crm_bridge_pair_reply_live(&wiped, paired_at, window));
 }
 
+// The loop's expiry wipes the reply token only once its time is over: the bridge thread
+// reads the clock before it takes the lock, so an approval may be stamped after the reading.
+TEST(CrmHttp, PairReplyOverTable)
+{
+    const uint64_t paired_at = 5000000, window = CRM_PAIR_REPLY_MS;
+    crm_pairing paired = {PAIRING_PAIRED, "ABC234", "https://crm.example", "0123456789abcdef0123456789abcdef", paired_at};
+    crm_pairing wiped = paired;
+    wiped.reply_token[0] = 0;
+    struct row {
+        const crm_pairing *pairing;
+        uint64_t now;
+        int32_t over;
+        const char *why;
+    } rows[] = {
+        {&paired, paired_at - 1, 0, "a reading one tick before the approval keeps the fresh reply (was wiped)"},
+        {&paired, 0, 0, "a reading long before the approval keeps it too"},
+        {&paired, paired_at, 0, "at the approval"},
+        {&paired, paired_at + window - 1, 0, "the reply's last moment"},
+        {&paired, paired_at + window, 1, "the reply's time is over"},
+        {&paired, paired_at + 10 * window, 1, "long after"},
+        {&wiped, paired_at + 10 * window, 0, "nothing left to wipe"},
+    };
+    for (const row &r : rows) EXPECT_EQ(crm_bridge_pair_reply_over(r.pairing, r.now, window), r.over) << r.why;
+}
+
 TEST(CrmHttp, ReplyHeader)
 {
     char out[CRM_REPLY_HEADER_SIZE];
