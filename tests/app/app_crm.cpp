@@ -3,6 +3,7 @@
 // input, the page gets its token, which a restart keeps; it dials a baresip agent, hears the
 // call's events over its WebSocket and hangs up; the history holds the call; it answers the
 // agent's call by the reference it heard ring; a mute from the page shows on the Mute button.
+// The guide's example page, used as a user uses it, pairs, dials and shows the call's events.
 // A second request while the pop-up is open, Not now, Esc, the close button, a button held
 // before the pop-up appeared, a page on another origin and Exit with the pop-up open. Dials the
 // engine refuses end as failed without a box. The code the pop-up paints is the paint tests'.
@@ -86,6 +87,16 @@ protected:
         DWORD code = 99;
         ASSERT_TRUE(app_exit_wait(app, END_TIMEOUT_MS, &code)) << "the program did not end";
         EXPECT_EQ(EXIT_CLEAN, code) << "a posted copy was never freed, or the end was not clean";
+    }
+
+    // The guide's example page, served from the listed origin as a developer serves it.
+    example_page example_open()
+    {
+        example_page page = {"p" + std::to_string(pages_opened++)};
+        const std::string url = std::string(listed_origin) + "/crm-example.html?port=" + std::to_string(bridge_port);
+        agent_reply r = agent_call("pageopen id=" + page.id + " url=" + agent_base64(url));
+        EXPECT_TRUE(r.ok) << r.bytes("msg");
+        return page;
     }
 
     crm_page page_open(const std::string& origin = listed_origin)
@@ -223,6 +234,49 @@ TEST_F(AppCrm, APagePairsThroughThePopUpDrivesACallHearsItsEventsAndKeepsItsToke
     EXPECT_TRUE(wait_for(STEP_TIMEOUT_MS, [&] { return page.status(token).rfind("200 ", 0) == 0; }))
         << page.status(token);
     EXPECT_EQ(0u, page.status("0123456789abcdef0123456789abcdef").rfind("401 ", 0));
+    ASSERT_NO_FATAL_FAILURE(exit_from_tray());
+}
+
+// The guide's example page, its own code unchanged, used as a user uses it: Connect on the page
+// and on the pop-up, a number typed and Dial, the call answered by the agent, Hang up. What the
+// page shows is all that is read.
+TEST_F(AppCrm, TheGuidesExamplePagePairsDialsAndShowsTheCallsEvents)
+{
+    const int agent = sip_ua_start("crm-example", "2002", "bob-pw", "auth_user=bob");
+    ASSERT_GE(agent, 0);
+    signed_in_account();
+    ASSERT_NO_FATAL_FAILURE(start());
+    const example_page page = example_open();
+    EXPECT_EQ("Not paired", page.text("#state"));
+
+    page.click("#connect");
+    HWND popup = popup_wait();
+    ASSERT_NE(nullptr, popup) << "no pairing pop-up";
+    EXPECT_TRUE(wait_for(STEP_TIMEOUT_MS, [&] { return page.text("#code").size() == 6; }))
+        << "the page shows no code: " << page.text("#code");
+    popup_click(popup, PAIR_BUTTON_CONNECT);
+    ASSERT_TRUE(wait_for(STEP_TIMEOUT_MS, [&] { return page.text("#state") == "Paired"; }))
+        << page.text("#state") << " " << page.text("#reply");
+    EXPECT_TRUE(wait_for(STEP_TIMEOUT_MS, [&] { return page.text("#registration") == "online"; }))
+        << page.text("#registration") << "\n" << page.text("#events li");
+
+    page.type("#number", "2002");
+    page.click("#dial");
+    const auto shown = [&](const std::string& line) {
+        return wait_for(STEP_TIMEOUT_MS, [&] {
+            return page.text("#events li").find(line) != std::string::npos;
+        });
+    };
+    EXPECT_TRUE(wait_for(STEP_TIMEOUT_MS, [&] { return page.text("#reply") == "{\"ok\":true}"; }))
+        << page.text("#reply");
+    EXPECT_TRUE(shown("started calling out 2002 example-1")) << page.text("#events li");
+    ASSERT_EQ(0, sip_ua_wait_event(agent, "CALL_INCOMING", 1, STEP_TIMEOUT_MS, NULL));
+    EXPECT_TRUE(shown("ringing ringing out 2002 example-1 SIP 180")) << page.text("#events li");
+    ASSERT_EQ(0, sip_ua_answer(agent));
+    EXPECT_TRUE(shown("answered answered out 2002 example-1 SIP 200")) << page.text("#events li");
+    page.click("#hangup");
+    EXPECT_TRUE(shown("ended ended out 2002 example-1 SIP ")) << page.text("#events li");
+    EXPECT_EQ(0, sip_ua_wait_event(agent, "CALL_CLOSED", 1, STEP_TIMEOUT_MS, NULL));
     ASSERT_NO_FATAL_FAILURE(exit_from_tray());
 }
 

@@ -101,3 +101,29 @@ struct crm_page {
                     + "').pop() || null)");
     }
 };
+
+// The guide's example page (docs/crm-example.html) in the browser, used as a user uses it: it
+// is clicked and typed into, and what it shows is read; nothing else is asked of it.
+struct example_page {
+    std::string id;
+
+    void click(const std::string& selector) const
+    {
+        agent_reply r = agent_call("pageclick id=" + id + " selector=" + agent_base64(selector));
+        EXPECT_TRUE(r.ok) << selector << ": " << r.bytes("msg");
+    }
+    void type(const std::string& selector, const std::string& text) const
+    {
+        agent_reply r = agent_call("pagefill id=" + id + " selector=" + agent_base64(selector)
+                                   + " text=" + agent_base64(text));
+        EXPECT_TRUE(r.ok) << selector << ": " << r.bytes("msg");
+    }
+    // The text an element shows; for a list, its lines one under the other.
+    std::string text(const std::string& selector) const
+    {
+        const std::string js = "Array.from(document.querySelectorAll('" + selector
+                               + "')).map((e) => e.textContent).join('\\n')";
+        agent_reply r = agent_call("pageeval id=" + id + " js=" + agent_base64(js));
+        return r.ok ? r.bytes("value") : "ERROR: " + r.bytes("msg");
+    }
+};

@@ -309,7 +309,9 @@ async function opBrowser(a) {
 
 // One browser kept across requests, with its pages by id, for tests that drive a CRM page a
 // step at a time: pageopen id= url=<b64>; pageeval id= js=<b64> (an expression, awaited
-// when it is a promise; a string comes back as it is, anything else as JSON); pageclose id=.
+// when it is a promise; a string comes back as it is, anything else as JSON); pageclick id=
+// selector=<b64> and pagefill id= selector=<b64> text=<b64> (a user's click and typing, with
+// the browser's own input events); pageclose id=.
 let browser = null;
 const pages = new Map();
 
@@ -326,6 +328,14 @@ async function opPage(a) {
   if (a.op === 'pageeval') {
     const value = await page.evaluate(unb64(a.js).toString('utf8'));
     return reply({ value: b64(typeof value === 'string' ? value : JSON.stringify(value ?? null)) });
+  }
+  if (a.op === 'pageclick') {
+    await page.click(unb64(a.selector).toString('utf8'));
+    return reply({});
+  }
+  if (a.op === 'pagefill') {
+    await page.fill(unb64(a.selector).toString('utf8'), unb64(a.text).toString('utf8'));
+    return reply({});
   }
   if (a.op === 'pageclose') {
     pages.delete(a.id);
