@@ -390,11 +390,23 @@ static ULONGLONG bridge_pair_reply_ms(void)
     return ms > 0 ? (ULONGLONG)ms : (ULONGLONG)CRM_PAIR_REPLY_MS;
 }
 
+// Makes token the active one (lock held). The token is checked only when a WebSocket opens,
+// so the pages that opened theirs with another one are cut off: the server thread resets
+// them between its waits, and what they send meanwhile is not run.
+static void bridge_token_replace(const char *token)
+{
+    if (strcmp(bridge.token, token ? token : "") == 0)
+        return;
+    text_copy(bridge.token, sizeof bridge.token, token);
+    for (int32_t i = 0; i < bridge.client_count; i++)
+        bridge.clients[i].dead = 1;
+}
+
 // A pairing's token becomes the active one and, for a short time, GET /pair's answer to the
 // page that asked (lock held).
 static void bridge_pairing_pair(const char *token)
 {
-    text_copy(bridge.token, sizeof bridge.token, token);
+    bridge_token_replace(token);
     text_copy(bridge.pairing.reply_token, sizeof bridge.pairing.reply_token, token);
     bridge.pairing.reply_since = GetTickCount64();
     bridge.pairing.state = PAIRING_PAIRED;
@@ -1043,7 +1055,7 @@ void crm_bridge_set_token(const char *token)
 {
     bridge_lock_create();
     bridge_lock();
-    text_copy(bridge.token, sizeof bridge.token, token);
+    bridge_token_replace(token);
     bridge_unlock();
 }
 

@@ -50,7 +50,8 @@ void crm_bridge_stop(void);
 // Ignored while stopped. Caller's thread.
 void crm_bridge_set_registration(const char *text);
 
-// Replaces the active bearer token (null counts as empty), cut to 79 bytes. Caller's thread.
+// Replaces the active bearer token (null counts as empty), cut to 79 bytes; the WebSocket
+// clients, which opened with the token before, are cut off when it changes. Caller's thread.
 void crm_bridge_set_token(const char *token);
 
 // The time a request has from its accept before it is answered as far as it came (and a

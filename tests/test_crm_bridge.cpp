@@ -598,6 +598,39 @@ TEST_F(Bridge, PairingFlow)
     EXPECT_EQ(rec.pair_codes.size(), 4u) << "a refused origin never reaches the pair sink";
 }
 
+// The token is checked only when a socket opens: a page whose token another pairing replaced
+// loses its socket too, and hears no more events nor has its commands run.
+TEST_F(Bridge, AReplacedTokenCutsOffTheSocketsOpenedWithTheOldOne)
+{
+    ASSERT_EQ(ws_open_ok("kept", port).status, 101);
+    crm_bridge_set_token(kToken);
+    EXPECT_TRUE(ws_pong_next("kept")) << "the same token again cuts nobody off";
+
+    ASSERT_EQ(ws_open_ok("old", port).status, 101);
+    std::string code = json_str(curl_request(port, "POST", "/pair", kOrigin, nullptr).body, "code");
+    ASSERT_EQ(code.size(), 6u);
+    EXPECT_TRUE(ws_pong_next("old")) << "a pending pairing leaves the sockets open";
+    char token[80];
+    ASSERT_EQ(crm_bridge_pairing_approve(code.c_str(), token, sizeof token), 0);
+    ws_send("old", ws_client_frame(1, "{\"cmd\":\"dial\",\"number\":\"2002\"}"));
+    EXPECT_TRUE(ws_closed("old")) << "the socket of the replaced token stays open (was: kept every event)";
+    EXPECT_TRUE(ws_closed("kept"));
+    ws_drop("old");
+    ws_drop("kept");
+    EXPECT_EQ(ws_open_ok("stale", port).status, 401);
+    ws_drop("stale");
+    {
+        std::string auth = bearer(token);
+        ASSERT_EQ(ws_open("new", port, ws_request("/", kOrigin, auth.c_str())).status, 101);
+    }
+    crm_bridge_push_event("answered", "after-pairing", "", "", "out", 0, 200, "answered");
+    EXPECT_EQ(event_ref(ws_recv("new")), "after-pairing");
+    ws_drop("new");
+
+    crm_bridge_set_token(kToken);
+    EXPECT_EQ(commands().size(), 0u) << "a command from the cut-off page ran";
+}
+
 TEST_F(Bridge, PairSinkThatPairsAtOnce)
 {
     rec.pair_answer = 1;
