@@ -43,3 +43,9 @@ if [ "$(echo "$sizes" | wc -l)" -ne 1 ]; then
   echo "make-pictures: the main window's cuts differ in size:" $sizes >&2
   exit 1
 fi
+# The pop-up is TOAST_WIDTH x TOAST_HEIGHT at 96 DPI (app/core/toast_rules.h).
+popup=$(identify -format '%wx%h' "$out/ringing-popup.png")
+if [ "$popup" != 300x118 ]; then
+  echo "make-pictures: the pop-up's cut is $popup, not 300x118" >&2
+  exit 1
+fi
