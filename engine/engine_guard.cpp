@@ -457,17 +457,18 @@ static int challenged_request(pjsip_rx_data *rdata, int *teach)
     } else if (tsx->state >= PJSIP_TSX_STATE_COMPLETED || !sent || !sent->msg ||
                sent->msg->type != PJSIP_REQUEST_MSG) {
         // This module runs before the transaction layer, which absorbs a repeated final
-        // answer. An INVITE transaction that has one keeps the ACK it sent in place of its
-        // request: the ACK carries the answer's To tag, so it no longer tells.
+        // answer. Once an INVITE transaction has acknowledged one, it keeps the ACK in place
+        // of its request, and the ACK carries the answer's To tag (nothing else keeps the
+        // request of a re-INVITE): a finished transaction no longer tells what it sent.
         what = CHALLENGED_FINISHED;
     } else if (tsx->method.id == PJSIP_REGISTER_METHOD) {
         what = CHALLENGED_REGISTER;
-        if (!tsx->mod_data[challenge_module.id] && register_binds(sent->msg)) {
+        if (challenge_module.id >= 0 && !tsx->mod_data[challenge_module.id] && register_binds(sent->msg)) {
             tsx->mod_data[challenge_module.id] = &challenge_module;
             *teach = 1;
         }
     } else {
-        // Still waiting: the request it sent is the one challenged.
+        // Still waiting for its final answer, the transaction holds the request it sent.
         const pjsip_to_hdr *to = (const pjsip_to_hdr *)pjsip_msg_find_hdr(sent->msg, PJSIP_H_TO, nullptr);
         if (to && to->tag.slen > 0)
             what = CHALLENGED_IN_DIALOG;
@@ -475,6 +476,29 @@ static int challenged_request(pjsip_rx_data *rdata, int *teach)
     pj_grp_lock_release(tsx->grp_lock);
     pj_grp_lock_dec_ref(tsx->grp_lock);
     return what;
+}
+
+// One line for a whole answer whose challenges are all removed, whatever their number. A
+// repeat after the final answer is only a debug line: a server repeats its challenge when
+// our ACK is lost, and nothing is wrong.
+static void challenge_log_ignored(const pjsip_rx_data *rdata, int what, const char *realm)
+{
+    const pjsip_cseq_hdr *cseq = rdata->msg_info.cseq;
+    int method_len = (int)cseq->method.name.slen;
+    const char *method = cseq->method.name.ptr;
+    const char *from = rdata->pkt_info.src_name;
+    int port = rdata->pkt_info.src_port;
+    if (what == CHALLENGED_NOT_OURS)
+        PJ_LOG(3, (ENGINE_LOG_SENDER,
+                   "Ignored a challenge for realm \"%s\" from %s:%d (CSeq %d %.*s is not our request's)", realm,
+                   from, port, (int)cseq->cseq, method_len, method));
+    else if (what == CHALLENGED_IN_DIALOG)
+        PJ_LOG(3, (ENGINE_LOG_SENDER, "Ignored a challenge for realm \"%s\" from %s:%d to %.*s (inside a call)", realm,
+                   from, port, method_len, method));
+    else
+        PJ_LOG(4, (ENGINE_LOG_SENDER,
+                   "Ignored a challenge for realm \"%s\" from %s:%d to %.*s (a repeat after its final answer)", realm,
+                   from, port, method_len, method));
 }
 
 // The rule for a 401 or 407, whose failing challenge headers are removed:
@@ -506,8 +530,6 @@ static pj_bool_t challenge_on_rx_response(pjsip_rx_data *rdata)
     int teach = 0;
     int what = challenged_request(rdata, &teach);
     int from_server = what == CHALLENGED_OTHER && engine_server_addr_known(&rdata->pkt_info.src_addr);
-    const pjsip_cseq_hdr *cseq = rdata->msg_info.cseq;
-    const pj_str_t *method = cseq ? &cseq->method.name : nullptr;
     int logged = 0;
     // In message order, so that the realm taught is the first one the answer names.
     pjsip_hdr *h = msg->hdr.next;
@@ -524,19 +546,8 @@ static pj_bool_t challenge_on_rx_response(pjsip_rx_data *rdata)
                 realm_learn(realm);
             teach = 0;
         } else if (what != CHALLENGED_OTHER) {
-            // One line for the whole answer, whatever the number of its challenges.
-            if (what == CHALLENGED_NOT_OURS && !logged)
-                PJ_LOG(3, (ENGINE_LOG_SENDER,
-                           "Ignored a challenge for realm \"%s\" from %s:%d (CSeq %d %.*s is not our request's)", realm,
-                           rdata->pkt_info.src_name, rdata->pkt_info.src_port, (int)cseq->cseq, (int)method->slen,
-                           method->ptr));
-            else if (what == CHALLENGED_IN_DIALOG && !logged)
-                PJ_LOG(3, (ENGINE_LOG_SENDER, "Ignored a challenge for realm \"%s\" from %s:%d to %.*s (inside a call)",
-                           realm, rdata->pkt_info.src_name, rdata->pkt_info.src_port, (int)method->slen, method->ptr));
-            else if (what == CHALLENGED_FINISHED && !logged)
-                PJ_LOG(4, (ENGINE_LOG_SENDER,
-                           "Ignored a challenge for realm \"%s\" from %s:%d to %.*s (a repeat after its final answer)",
-                           realm, rdata->pkt_info.src_name, rdata->pkt_info.src_port, (int)method->slen, method->ptr));
+            if (!logged)
+                challenge_log_ignored(rdata, what, realm);
             logged = 1;
             pj_list_erase(h);
         } else if (!from_server || !realm_known(realm)) {

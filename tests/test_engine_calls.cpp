@@ -803,28 +803,31 @@ TEST(Calls, ChallengesFromOthersGetNoCredentials)
         int hold;          // 1: the phone holds the call, and the far end challenges the re-INVITE
         int challenges;    // the far end's challenges it sends
         const char *challenge;
+        const char *logged; // what the phone's log gains, or null
     };
     const Row rows[] = {
         {"a callee on the server's address, with a realm of its own", CALLEE, "uas-challenge",
-         "-key realm far-end.example", 1, 2, "SIP/2.0 401 Unauthorized"},
+         "-key realm far-end.example", 1, 2, "SIP/2.0 401 Unauthorized", nullptr},
         {"a callee on the server's address, with the server's realm", CALLEE, "uas-challenge-bye",
-         "-key realm 127.0.0.1", 0, 1, "SIP/2.0 407 Proxy Authentication Required"},
+         "-key realm 127.0.0.1", 0, 1, "SIP/2.0 407 Proxy Authentication Required", nullptr},
         {"a callee registered behind the server, through it, with the server's realm", CALLEE_BEHIND_SERVER,
-         "uas-challenge-bye", "-key realm 127.0.0.1", 0, 1, "SIP/2.0 407 Proxy Authentication Required"},
+         "uas-challenge-bye", "-key realm 127.0.0.1", 0, 1, "SIP/2.0 407 Proxy Authentication Required", nullptr},
         {"a caller from another host, with the server's realm", CALLER, "uac-challenge-bye", "-key realm 127.0.0.1",
-         0, 1, "SIP/2.0 401 Unauthorized"},
+         0, 1, "SIP/2.0 401 Unauthorized", nullptr},
         {"a callee behind the server challenging the re-INVITE through it, with the server's realm",
          CALLEE_BEHIND_SERVER, "uas-challenge-reinvite", "-key realm 127.0.0.1 -key cseq_method INVITE", 1, 1,
-         "SIP/2.0 401 Unauthorized"},
+         "SIP/2.0 401 Unauthorized", "to INVITE (inside a call)"},
         // Regression: the answer's CSeq method, not the transaction's, decided whether the
         // request was inside a call, and ACK fell to the rule for the server's challenges.
         {"the same, its challenge under CSeq ACK, which the server passes on unmatched", CALLEE_BEHIND_SERVER,
-         "uas-challenge-reinvite", "-key realm 127.0.0.1 -key cseq_method ACK", 1, 1, "SIP/2.0 401 Unauthorized"},
+         "uas-challenge-reinvite", "-key realm 127.0.0.1 -key cseq_method ACK", 1, 1, "SIP/2.0 401 Unauthorized",
+         " ACK is not our request's)"},
     };
     static char messages[65536];
     for (const Row &r : rows) {
         SCOPED_TRACE(r.why);
         LONG sent = credentials_sent_in_dialog;
+        size_t log_before = test_read_file(log_path).size();
         sip_sipp peer = {};
         int mark, id;
         char args[256];
@@ -875,6 +878,9 @@ TEST(Calls, ChallengesFromOthersGetNoCredentials)
         sip_sipp_stop(&peer);
         sip_sipp_messages(&peer, messages, sizeof messages);
         EXPECT_EQ(nullptr, strstr(messages, "Authorization:")) << messages;
+        if (r.logged) {
+            EXPECT_NE(std::string::npos, test_read_file(log_path).find(r.logged, log_before)) << r.logged;
+        }
         if (r.far_end == CALLEE_BEHIND_SERVER) {
             // The next far end behind the server is dave's only binding.
             snprintf(args, sizeof args, "127.0.0.1:%d", peer.port);
