@@ -624,7 +624,6 @@ TEST(Guard, ARealmFloodAtTheUnRegisterLeavesTheNewRealmToLearn)
     ASSERT_EQ(0, sip_sipp_start("registrar-realm-flood", "-i 127.0.0.3 -key realm flood-server", &srv));
     account_config cfg;
     memset(&cfg, 0, sizeof cfg);
-    strcpy(cfg.username, "guard");
     strcpy(cfg.password, "guard-pw");
     snprintf(cfg.domain, sizeof cfg.domain, "127.0.0.3:%d", srv.port);
     cfg.server_only = 1;
