@@ -404,56 +404,119 @@ int engine_server_realm_known(const char *realm)
     return realm && realm_known(realm);
 }
 
-// What a 401 or 407 answers, found from our pending client transaction for its branch and
-// CSeq method (the branch is in our Via, which a sender off the path cannot guess).
+// What a 401 or 407 answers. The stack finds our client transaction for it from its branch
+// (in our Via, which a sender off the path cannot guess) and its CSeq method, and takes INVITE
+// and ACK for one: a response whose CSeq names ACK finds our INVITE's transaction and is taken
+// as its answer. So the CSeq only finds the transaction; what was challenged is read from the
+// transaction itself.
 enum {
     CHALLENGED_OTHER,     // no such transaction, or a request of ours outside a dialog
     CHALLENGED_REGISTER,  // one of our REGISTERs
     CHALLENGED_IN_DIALOG, // a request we sent inside a dialog: it carries a To tag
+    CHALLENGED_NOT_OURS,  // the CSeq names another method or number than the transaction's
+    CHALLENGED_FINISHED,  // the transaction has had its final answer: a repeat, which it absorbs
 };
 
-static int challenged_request(pjsip_rx_data *rdata)
+// 1 when the REGISTER asks for a binding: some Contact whose own expires parameter, or else
+// the Expires header, is not 0 (a REGISTER without a Contact, or with "*", binds nothing).
+static int register_binds(const pjsip_msg *msg)
 {
+    const pjsip_expires_hdr *exp = (const pjsip_expires_hdr *)pjsip_msg_find_hdr(msg, PJSIP_H_EXPIRES, nullptr);
+    const pjsip_contact_hdr *c = (const pjsip_contact_hdr *)pjsip_msg_find_hdr(msg, PJSIP_H_CONTACT, nullptr);
+    for (; c; c = (const pjsip_contact_hdr *)pjsip_msg_find_hdr(msg, PJSIP_H_CONTACT, c->next)) {
+        if (c->star)
+            continue;
+        if (c->expires != PJSIP_EXPIRES_NOT_SPECIFIED ? c->expires != 0 : !exp || exp->ivalue != 0)
+            return 1;
+    }
+    return 0;
+}
+
+// Fills *teach with 1 when the challenge is the first final answer to a REGISTER of ours that
+// binds: the one answer whose realm is learnt. The transaction is marked so that a copy of
+// that answer, taken in at the same time, teaches nothing again.
+static int challenged_request(pjsip_rx_data *rdata, int *teach)
+{
+    *teach = 0;
     if (!rdata->msg_info.via || !rdata->msg_info.cseq)
         return CHALLENGED_OTHER;
-    const pjsip_method *method = &rdata->msg_info.cseq->method;
+    const pjsip_cseq_hdr *cseq = rdata->msg_info.cseq;
     pj_str_t key;
-    if (pjsip_tsx_create_key(rdata->tp_info.pool, &key, PJSIP_ROLE_UAC, method, rdata) != PJ_SUCCESS)
+    if (pjsip_tsx_create_key(rdata->tp_info.pool, &key, PJSIP_ROLE_UAC, &cseq->method, rdata) != PJ_SUCCESS)
         return CHALLENGED_OTHER;
-    // The reference keeps the transaction alive while we look at it; its group lock keeps the
-    // request it sent from being released or replaced on another thread meanwhile.
+    // The reference keeps the transaction alive while we look at it; its group lock keeps its
+    // state and the request it sent from changing on another thread meanwhile.
     pjsip_transaction *tsx = pjsip_tsx_layer_find_tsx2(&key, PJ_TRUE);
     if (!tsx)
         return CHALLENGED_OTHER;
     int what = CHALLENGED_OTHER;
-    if (pjsip_method_cmp(method, pjsip_get_register_method()) == 0) {
+    pj_grp_lock_acquire(tsx->grp_lock);
+    const pjsip_tx_data *sent = tsx->last_tx;
+    if (pjsip_method_cmp(&cseq->method, &tsx->method) != 0 || cseq->cseq != tsx->cseq) {
+        what = CHALLENGED_NOT_OURS;
+    } else if (tsx->state >= PJSIP_TSX_STATE_COMPLETED || !sent || !sent->msg ||
+               sent->msg->type != PJSIP_REQUEST_MSG) {
+        // This module runs before the transaction layer, which absorbs a repeated final
+        // answer. Once an INVITE transaction has acknowledged one, it keeps the ACK in place
+        // of its request, and the ACK carries the answer's To tag (nothing else keeps the
+        // request of a re-INVITE): a finished transaction no longer tells what it sent.
+        what = CHALLENGED_FINISHED;
+    } else if (tsx->method.id == PJSIP_REGISTER_METHOD) {
         what = CHALLENGED_REGISTER;
-    } else {
-        pj_grp_lock_acquire(tsx->grp_lock);
-        const pjsip_tx_data *sent = tsx->last_tx;
-        // Once an INVITE transaction has acknowledged a final answer, its last request is the
-        // ACK, which carries the answer's To tag: only the request itself tells.
-        if (sent && sent->msg && sent->msg->type == PJSIP_REQUEST_MSG &&
-            pjsip_method_cmp(&sent->msg->line.req.method, method) == 0) {
-            const pjsip_to_hdr *to = (const pjsip_to_hdr *)pjsip_msg_find_hdr(sent->msg, PJSIP_H_TO, nullptr);
-            if (to && to->tag.slen > 0)
-                what = CHALLENGED_IN_DIALOG;
+        if (challenge_module.id >= 0 && !tsx->mod_data[challenge_module.id] && register_binds(sent->msg)) {
+            tsx->mod_data[challenge_module.id] = &challenge_module;
+            *teach = 1;
         }
-        pj_grp_lock_release(tsx->grp_lock);
+    } else {
+        // Still waiting for its final answer, the transaction holds the request it sent.
+        const pjsip_to_hdr *to = (const pjsip_to_hdr *)pjsip_msg_find_hdr(sent->msg, PJSIP_H_TO, nullptr);
+        if (to && to->tag.slen > 0)
+            what = CHALLENGED_IN_DIALOG;
     }
+    pj_grp_lock_release(tsx->grp_lock);
     pj_grp_lock_dec_ref(tsx->grp_lock);
     return what;
 }
 
+// One line for a whole answer whose challenges are all removed, whatever their number. A
+// repeat after the final answer is only a debug line: a server repeats its challenge when
+// our ACK is lost, and nothing is wrong.
+static void challenge_log_ignored(const pjsip_rx_data *rdata, int what, const char *realm)
+{
+    const pjsip_cseq_hdr *cseq = rdata->msg_info.cseq;
+    int method_len = (int)cseq->method.name.slen;
+    const char *method = cseq->method.name.ptr;
+    const char *from = rdata->pkt_info.src_name;
+    int port = rdata->pkt_info.src_port;
+    if (what == CHALLENGED_NOT_OURS)
+        PJ_LOG(3, (ENGINE_LOG_SENDER,
+                   "Ignored a challenge for realm \"%s\" from %s:%d (CSeq %d %.*s is not our request's)", realm,
+                   from, port, (int)cseq->cseq, method_len, method));
+    else if (what == CHALLENGED_IN_DIALOG)
+        PJ_LOG(3, (ENGINE_LOG_SENDER, "Ignored a challenge for realm \"%s\" from %s:%d to %.*s (inside a call)", realm,
+                   from, port, method_len, method));
+    else
+        PJ_LOG(4, (ENGINE_LOG_SENDER,
+                   "Ignored a challenge for realm \"%s\" from %s:%d to %.*s (a repeat after its final answer)", realm,
+                   from, port, method_len, method));
+}
+
 // The rule for a 401 or 407, whose failing challenge headers are removed:
-// - a challenge to one of our pending REGISTERs is answered and teaches its realms, whatever
-//   its source: the transaction match is the guard (a sender on the path could forge the
-//   source too), and a registrar may answer from an address its name did not give or
-//   before its name resolved. The un-REGISTER an apply sends to the previous server teaches
-//   that server's realm too: harmless, as its address is no longer learnt;
+// - a challenge to one of our REGISTERs still waiting for its answer is answered whatever its
+//   source: the transaction match is the guard (a sender on the path could forge the source
+//   too), and a registrar may answer from an address its name did not give or before its
+//   name resolved. It teaches one realm, the first it names, and only as the first answer to
+//   a REGISTER that binds: the un-REGISTER an apply sends to the previous server, and any
+//   REGISTER answered by someone on the path, must not fill the table before the new
+//   server's realm is learnt;
 // - a challenge to a request we sent inside a call is never answered, whoever sends it: a
 //   server that record-routes passes the far end's challenge on from its own address, and
 //   the server's realm is no secret to the far end;
+// - a challenge whose CSeq names another method or number than its transaction's is never
+//   answered: a far end answering our re-INVITE with "CSeq: <n> ACK" is passed on by the
+//   server as a response it cannot match, from the server's own address;
+// - a repeat to a transaction that has had its final answer is absorbed by the stack, and
+//   loses its challenge too;
 // - any other challenge (to our first INVITE, say) is answered only when it comes from a
 //   learnt SIP-server address and names a learnt realm.
 static pj_bool_t challenge_on_rx_response(pjsip_rx_data *rdata)
@@ -464,34 +527,35 @@ static pj_bool_t challenge_on_rx_response(pjsip_rx_data *rdata)
     int code = msg->line.status.code;
     if (code != PJSIP_SC_UNAUTHORIZED && code != PJSIP_SC_PROXY_AUTHENTICATION_REQUIRED)
         return PJ_FALSE;
-    int what = challenged_request(rdata);
+    int teach = 0;
+    int what = challenged_request(rdata, &teach);
     int from_server = what == CHALLENGED_OTHER && engine_server_addr_known(&rdata->pkt_info.src_addr);
     int logged = 0;
-    static const pjsip_hdr_e types[] = {PJSIP_H_WWW_AUTHENTICATE, PJSIP_H_PROXY_AUTHENTICATE};
-    for (pjsip_hdr_e type : types) {
-        pjsip_hdr *h = (pjsip_hdr *)pjsip_msg_find_hdr(msg, type, nullptr);
-        while (h) {
-            pjsip_hdr *next = (pjsip_hdr *)pjsip_msg_find_hdr(msg, type, h->next);
-            char realm[SERVER_REALM_SIZE];
-            realm_text(challenge_realm(h), realm);
-            if (what == CHALLENGED_REGISTER) {
-                realm_learn(realm);
-            } else if (what == CHALLENGED_IN_DIALOG) {
-                if (!logged) {
-                    const pj_str_t *method = &rdata->msg_info.cseq->method.name;
-                    PJ_LOG(3, (ENGINE_LOG_SENDER,
-                               "Ignored a challenge for realm \"%s\" from %s:%d to %.*s (inside a call)", realm,
-                               rdata->pkt_info.src_name, rdata->pkt_info.src_port, (int)method->slen, method->ptr));
-                    logged = 1;
-                }
-                pj_list_erase(h);
-            } else if (!from_server || !realm_known(realm)) {
-                PJ_LOG(3, (ENGINE_LOG_SENDER, "Ignored a challenge for realm \"%s\" from %s:%d (not the SIP server's)",
-                           realm, rdata->pkt_info.src_name, rdata->pkt_info.src_port));
-                pj_list_erase(h);
-            }
+    // In message order, so that the realm taught is the first one the answer names.
+    pjsip_hdr *h = msg->hdr.next;
+    while (h != &msg->hdr) {
+        pjsip_hdr *next = h->next;
+        if (h->type != PJSIP_H_WWW_AUTHENTICATE && h->type != PJSIP_H_PROXY_AUTHENTICATE) {
             h = next;
+            continue;
         }
+        char realm[SERVER_REALM_SIZE];
+        realm_text(challenge_realm(h), realm);
+        if (what == CHALLENGED_REGISTER) {
+            if (teach)
+                realm_learn(realm);
+            teach = 0;
+        } else if (what != CHALLENGED_OTHER) {
+            if (!logged)
+                challenge_log_ignored(rdata, what, realm);
+            logged = 1;
+            pj_list_erase(h);
+        } else if (!from_server || !realm_known(realm)) {
+            PJ_LOG(3, (ENGINE_LOG_SENDER, "Ignored a challenge for realm \"%s\" from %s:%d (not the SIP server's)",
+                       realm, rdata->pkt_info.src_name, rdata->pkt_info.src_port));
+            pj_list_erase(h);
+        }
+        h = next;
     }
     return PJ_FALSE;
 }

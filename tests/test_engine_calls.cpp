@@ -198,12 +198,16 @@ int call_bob(int *mark)
 }
 
 // Requests the stack sent inside a dialog (with a To tag) that carry digest credentials,
-// counted as they leave, so that none can be missed by a look at the far end's log.
+// counted as they leave, so that none can be missed by a look at the far end's log; and the
+// ACKs it sent, which tell that an answer to an INVITE was taken in.
 LONG credentials_sent_in_dialog;
+LONG acks_sent;
 
 pj_status_t credentials_on_tx_request(pjsip_tx_data *tdata)
 {
     const pjsip_msg *msg = tdata->msg;
+    if (msg->line.req.method.id == PJSIP_ACK_METHOD)
+        InterlockedIncrement(&acks_sent);
     const pjsip_to_hdr *to = (const pjsip_to_hdr *)pjsip_msg_find_hdr(msg, PJSIP_H_TO, nullptr);
     if (to && to->tag.slen > 0 &&
         (pjsip_msg_find_hdr(msg, PJSIP_H_AUTHORIZATION, nullptr) ||
@@ -772,8 +776,10 @@ TEST(Calls, RefusedAndCancelledCallsEndWithTheirCodes)
 // ends that challenge what we send inside the call get no credentials: from the server's own
 // address with a realm of their own or with the server's (which they see in our requests),
 // registered behind the server and challenging through it, or calling us from another host
-// (let in with server_only off). A failed re-INVITE leaves the call up; the phone ends the
-// call at the BYE, whatever its answer.
+// (let in with server_only off). A far end behind the server that answers our re-INVITE
+// under "CSeq: <n> ACK" finds the same transaction in the stack (INVITE and ACK share one),
+// and the server passes that answer on from its own address: it gets none either. A failed
+// re-INVITE leaves the call up; the phone ends the call at the BYE, whatever its answer.
 TEST(Calls, ChallengesFromOthersGetNoCredentials)
 {
     static char msg[16384];
@@ -793,24 +799,35 @@ TEST(Calls, ChallengesFromOthersGetNoCredentials)
         const char *why;
         int far_end;
         const char *scenario;
-        const char *realm;
-        int challenges; // the far end's challenges: to the re-INVITE of a hold, then to the BYE
+        const char *keys;  // sipp keys of the scenario
+        int hold;          // 1: the phone holds the call, and the far end challenges the re-INVITE
+        int challenges;    // the far end's challenges it sends
         const char *challenge;
+        const char *logged; // what the phone's log gains, or null
     };
     const Row rows[] = {
-        {"a callee on the server's address, with a realm of its own", CALLEE, "uas-challenge", "far-end.example", 2,
-         "SIP/2.0 401 Unauthorized"},
-        {"a callee on the server's address, with the server's realm", CALLEE, "uas-challenge-bye", "127.0.0.1", 1,
-         "SIP/2.0 407 Proxy Authentication Required"},
+        {"a callee on the server's address, with a realm of its own", CALLEE, "uas-challenge",
+         "-key realm far-end.example", 1, 2, "SIP/2.0 401 Unauthorized", nullptr},
+        {"a callee on the server's address, with the server's realm", CALLEE, "uas-challenge-bye",
+         "-key realm 127.0.0.1", 0, 1, "SIP/2.0 407 Proxy Authentication Required", nullptr},
         {"a callee registered behind the server, through it, with the server's realm", CALLEE_BEHIND_SERVER,
-         "uas-challenge-bye", "127.0.0.1", 1, "SIP/2.0 407 Proxy Authentication Required"},
-        {"a caller from another host, with the server's realm", CALLER, "uac-challenge-bye", "127.0.0.1", 1,
-         "SIP/2.0 401 Unauthorized"},
+         "uas-challenge-bye", "-key realm 127.0.0.1", 0, 1, "SIP/2.0 407 Proxy Authentication Required", nullptr},
+        {"a caller from another host, with the server's realm", CALLER, "uac-challenge-bye", "-key realm 127.0.0.1",
+         0, 1, "SIP/2.0 401 Unauthorized", nullptr},
+        {"a callee behind the server challenging the re-INVITE through it, with the server's realm",
+         CALLEE_BEHIND_SERVER, "uas-challenge-reinvite", "-key realm 127.0.0.1 -key cseq_method INVITE", 1, 1,
+         "SIP/2.0 401 Unauthorized", "to INVITE (inside a call)"},
+        // Regression: the answer's CSeq method, not the transaction's, decided whether the
+        // request was inside a call, and ACK fell to the rule for the server's challenges.
+        {"the same, its challenge under CSeq ACK, which the server passes on unmatched", CALLEE_BEHIND_SERVER,
+         "uas-challenge-reinvite", "-key realm 127.0.0.1 -key cseq_method ACK", 1, 1, "SIP/2.0 401 Unauthorized",
+         " ACK is not our request's)"},
     };
     static char messages[65536];
     for (const Row &r : rows) {
         SCOPED_TRACE(r.why);
         LONG sent = credentials_sent_in_dialog;
+        size_t log_before = test_read_file(log_path).size();
         sip_sipp peer = {};
         int mark, id;
         char args[256];
@@ -820,8 +837,8 @@ TEST(Calls, ChallengesFromOthersGetNoCredentials)
             mark = recorder_mark();
             ASSERT_EQ(0, engine_account_apply(&open));
             ASSERT_GE(wait_event(mark, EV_REGISTRATION, 0, 1), 0) << events();
-            snprintf(args, sizeof args, "-i 127.0.0.2 -m 1 -s alice -key from_user caller9 -key realm %s 127.0.0.1:%d",
-                     r.realm, engine_transport_port(TRANSPORT_UDP));
+            snprintf(args, sizeof args, "-i 127.0.0.2 -m 1 -s alice -key from_user caller9 %s 127.0.0.1:%d", r.keys,
+                     engine_transport_port(TRANSPORT_UDP));
             mark = recorder_mark();
             ASSERT_EQ(0, sip_sipp_start(r.scenario, args, &peer));
             engine_event ev;
@@ -831,18 +848,16 @@ TEST(Calls, ChallengesFromOthersGetNoCredentials)
             EXPECT_EQ(0, engine_call_answer(id, 0));
             ASSERT_GE(wait_event(mark, EV_CALL_STATE, id, 5), 0) << events();
         } else {
-            snprintf(args, sizeof args, "-key realm %s", r.realm);
-            id = call_far_end(r.scenario, args, &peer, &mark, r.far_end == CALLEE_BEHIND_SERVER);
+            id = call_far_end(r.scenario, r.keys, &peer, &mark, r.far_end == CALLEE_BEHIND_SERVER);
             ASSERT_GE(id, 0) << engine_last_error() << events();
         }
-        if (r.challenges == 2) {
+        if (r.hold) {
+            // The call is confirmed once its ACK has gone.
+            ASSERT_GE(wait_event(mark, EV_CALL_STATE, id, 5), 0) << events();
+            LONG acks = acks_sent;
             EXPECT_EQ(0, engine_call_hold(id, 1));
             // The re-INVITE's challenge is acknowledged; the call stays up, not held.
-            EXPECT_TRUE(wait_for(SIP_STEP_MS, [&] {
-                sip_sipp_messages(&peer, messages, sizeof messages);
-                const char *first = strstr(messages, "\nACK sip:");
-                return first && strstr(first + 1, "\nACK sip:");
-            })) << messages;
+            EXPECT_TRUE(wait_for(SIP_STEP_MS, [&] { return acks_sent > acks; })) << events();
             EXPECT_TRUE(pjsua_call_is_active(id));
             EXPECT_EQ(-1, wait_event(mark, EV_CALL_STATE, id, 6, nullptr, 0)) << events();
         }
@@ -863,6 +878,14 @@ TEST(Calls, ChallengesFromOthersGetNoCredentials)
         sip_sipp_stop(&peer);
         sip_sipp_messages(&peer, messages, sizeof messages);
         EXPECT_EQ(nullptr, strstr(messages, "Authorization:")) << messages;
+        if (r.logged) {
+            EXPECT_NE(std::string::npos, test_read_file(log_path).find(r.logged, log_before)) << r.logged;
+        }
+        if (r.far_end == CALLEE_BEHIND_SERVER) {
+            // The next far end behind the server is dave's only binding.
+            snprintf(args, sizeof args, "127.0.0.1:%d", peer.port);
+            EXPECT_EQ(0, sip_server_bind("dave", "dave-auth", "dave-pw", args, 0));
+        }
         if (r.far_end == CALLER) {
             ASSERT_EQ(0, register_alice(TRANSPORT_UDP, SRTP_OFF)) << events();
         }

@@ -609,6 +609,65 @@ TEST(Guard, StrayChallengesTeachNoRealm)
     EXPECT_EQ(1, engine_server_realm_known("real-realm"));
 }
 
+// An un-REGISTER teaches no realm, and a REGISTER only the first its answer names. Regression:
+// a 401 naming nine realms, answering the un-REGISTER an apply sends for the previous
+// account, filled the table (which each apply empties) before the new account's REGISTER
+// was challenged, and the server's challenge to our INVITE then went unanswered. One sipp
+// program is both accounts' server, so it answers in the order the requests came: the
+// un-REGISTER first.
+TEST(Guard, ARealmFloodAtTheUnRegisterLeavesTheNewRealmToLearn)
+{
+    // A new account: the stack keeps the Service-Route an earlier registrar named until an
+    // answer names another, and our INVITE would follow it.
+    engine_account_remove();
+    sip_sipp srv = {};
+    ASSERT_EQ(0, sip_sipp_start("registrar-realm-flood", "-i 127.0.0.3 -key realm flood-server", &srv));
+    account_config cfg;
+    memset(&cfg, 0, sizeof cfg);
+    strcpy(cfg.password, "guard-pw");
+    snprintf(cfg.domain, sizeof cfg.domain, "127.0.0.3:%d", srv.port);
+    cfg.server_only = 1;
+    int one = 1;
+    for (const char *user : {"guard", "guard-next"}) {
+        SCOPED_TRACE(user);
+        snprintf(cfg.username, sizeof cfg.username, "%s", user);
+        int mark = recorder_mark();
+        ASSERT_EQ(0, engine_account_apply(&cfg));
+        ASSERT_GE(recorder_wait_after(mark, EV_REGISTRATION, SIP_STEP_MS, nullptr, recorder_match_value, &one), 0)
+            << events_dump();
+    }
+    static char actions[65536];
+    ASSERT_GT(sip_sipp_actions(&srv, actions, sizeof actions), 0);
+    const char *unregister = strstr(actions, "REGISTER expires=0 ");
+    ASSERT_NE(nullptr, unregister) << actions;
+    int challenged_before = 0;
+    for (const char *p = strstr(actions, "authorization=\n"); p && p < unregister; p = strstr(p + 1, "authorization=\n"))
+        challenged_before++;
+    ASSERT_EQ(1, challenged_before) << "the new account's REGISTER came before the un-REGISTER:\n" << actions;
+
+    EXPECT_EQ(1, engine_server_realm_known("flood-server"));
+    EXPECT_EQ(0, engine_server_realm_known("flood-server-too")) << "a second realm in the REGISTER's answer";
+    for (int i = 1; i <= 9; i++) {
+        char realm[16];
+        snprintf(realm, sizeof realm, "flood-%d", i);
+        EXPECT_EQ(0, engine_server_realm_known(realm)) << realm;
+    }
+    // The server's challenge to our INVITE is answered: the call ends at its next answer, 486.
+    int mark = recorder_mark();
+    int id = engine_call_make("callee");
+    ASSERT_GE(id, 0) << engine_last_error();
+    int six = 6;
+    engine_event ev;
+    ASSERT_GE(recorder_wait_after(mark, EV_CALL_STATE, SIP_STEP_MS, &ev, recorder_match_value, &six), 0)
+        << events_dump();
+    EXPECT_EQ(486, ev.code) << ev.text;
+    sip_sipp_stop(&srv);
+    sip_sipp_actions(&srv, actions, sizeof actions);
+    static char messages[262144];
+    sip_sipp_messages(&srv, messages, sizeof messages);
+    EXPECT_NE(nullptr, strstr(actions, "INVITE authorization=Digest")) << actions << messages;
+}
+
 // Applies an account on a registrar on 127.0.0.8 whose answers name the route hosts of keys
 // (sipp keys path_host, service_host, rr_host, sips_host), twice, and refreshes each
 // registration twice: the answer's one host name is looked up once per apply, at its first
