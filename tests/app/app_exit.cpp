@@ -68,8 +68,6 @@ DWORD WINAPI closing_window_run(void* arg)
     MSG msg;
     while (closing->window && GetMessageW(&msg, NULL, 0, 0) > 0)
         DispatchMessageW(&msg);
-    if (closing->window)
-        RemovePropW(closing->window, main_window_closing_mark);
     UnregisterClassW(main_window_class, cls.hInstance);
     return 0;
 }
