@@ -219,6 +219,15 @@ void app_close(void)
         ShowWindow(main_window(), SW_HIDE);
         return;
     }
+    app_end();
+}
+
+void app_end(void)
+{
+    // Marked before DestroyWindow: it hides the window first and can take seconds to reach
+    // WM_DESTROY, and a start in between would take the unmarked window for a live one,
+    // show it and end.
+    single_instance_closing_mark(main_window());
     DestroyWindow(main_window());
 }
 
@@ -239,7 +248,8 @@ void app_session_end(void)
 
 void app_shutdown(void)
 {
-    // The window can still be found until the engine and the process have ended.
+    // The window can still be found until the engine and the process have ended; marked
+    // already when app_end destroyed it, and here for every other way it goes.
     single_instance_closing_mark(main_window());
     ring_sound_stop_at_exit();
     HWND toast = toast_window();

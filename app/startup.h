@@ -11,8 +11,11 @@ HINSTANCE app_instance(void);
 int32_t null_audio(void);
 
 // WM_CLOSE of the main window: hides it to the tray while [Settings] CloseToTray (default 1)
-// is on and the tray icon was added; otherwise destroys it, which shuts the program down.
+// is on and the tray icon was added; otherwise ends the program (app_end).
 void app_close(void);
+// Ends the program, for the tray's Exit and a close that does not go to the tray: marks the
+// main window as shutting down, then destroys it, which runs the shut-down order.
+void app_end(void);
 // WM_DESTROY of the main window: the shut-down order (the bridge, the engine, the contacts
 // and calls a failed write left unsaved, the tray icon), then the message loop is told to
 // end.

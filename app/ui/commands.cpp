@@ -16,6 +16,7 @@
 #include "app/ui/main_window.h"
 #include "app/ui/pages.h"
 #include "app/ui/settings_page.h"
+#include "app/startup.h"
 
 // The commands of code 0 (BN_CLICKED, which a menu item sends as well) that are single ids.
 static void command_on_click(HWND window, int32_t id)
@@ -89,14 +90,14 @@ static void command_on_click(HWND window, int32_t id)
 }
 
 // The tray menu's own items act whatever the notification code.
-static int32_t tray_item_on_command(HWND window, int32_t id)
+static int32_t tray_item_on_command(int32_t id)
 {
     if (id == ID_TRAY_OPEN) {
         main_window_to_front();
         return 1;
     }
     if (id == ID_TRAY_EXIT) {
-        DestroyWindow(window);
+        app_end();
         return 1;
     }
     return 0;
@@ -128,10 +129,10 @@ void commands_on_command(HWND window, WPARAM wparam)
         return;
     }
     if (code != 0) {
-        tray_item_on_command(window, id);
+        tray_item_on_command(id);
         return;
     }
-    if (tray_item_on_command(window, id))
+    if (tray_item_on_command(id))
         return;
     if (id >= ID_TABS && id <= ID_TABS_LAST) {
         page_switch(id - ID_TABS);

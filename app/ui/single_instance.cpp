@@ -54,8 +54,11 @@ static int32_t link_send(HWND first, const wchar_t* link)
            && result == TRUE;
 }
 
-// 1 when the window is still there and live afterwards: a window whose shut-down began
-// meanwhile is not shown for long. The asynchronous show never waits for a hung window.
+// 1 when the window is still there and not marked afterwards: a window whose shut-down began
+// meanwhile is not shown for long. The asynchronous show never waits for a hung window. The
+// owner marks its window before it stops reading messages to end, so an unmarked window is
+// one whose owner has not begun to end, and asking it a question would tell no more: it
+// answers a sent message before it reads an Exit already in its queue.
 static int32_t first_show(HWND first)
 {
     AllowSetForegroundWindow(ASFW_ANY);

@@ -21,7 +21,8 @@ int32_t single_instance_claim(void);
 int32_t single_instance_hand_over(const wchar_t* link, int32_t tray);
 
 // Marks the main window as shutting down, so that a new start waits for this process to end
-// instead of handing over to a window that is going away. The first step of the shut-down.
+// instead of handing over to a window that is going away. Set as soon as the program decides
+// to end (app_end), before the window is destroyed, and again at the shut-down's first step.
 void single_instance_closing_mark(HWND window);
 
 // WM_COPYDATA of the main window `window`. Returns TRUE when the record held an acceptable
