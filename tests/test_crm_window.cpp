@@ -25,6 +25,7 @@
 
 // The entry file is not linked here; no main window is made, so nothing calls these.
 void app_close(void) {}
+void app_end(void) {}
 void app_shutdown(void) {}
 void app_session_end(void) {}
 int32_t null_audio(void) { return 0; }

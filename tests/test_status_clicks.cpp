@@ -26,6 +26,7 @@ int32_t null_audio(void)
     return 1;
 }
 void app_close(void) {}
+void app_end(void) {}
 void app_shutdown(void) {}
 void app_session_end(void) {}
 
