@@ -16,12 +16,14 @@ nuv_add_test(test_app_resources SOURCES test_app_resources.cpp app/app_process.c
 add_dependencies(test_app_resources nuvphone)
 
 nuv_add_test(test_app_window SOURCES app/app_driver.cpp app/app_views.cpp app/app_screens.cpp
-  app/app_process.cpp app/app_shots.cpp support/test_paths.cpp LIBS shell32 PROGRAM NO_ENTRY)
+  app/app_process.cpp app/app_shots.cpp support/test_paths.cpp LIBS shell32 ws2_32 PROGRAM NO_ENTRY)
 # Every case at 96 DPI; at 120 and 144 DPI the cases whose look or size depends on the DPI.
 # The Advanced page's case stores a CRM port outside 1-65535, so that its program serves on
-# the default port 47017: an entry of its own holds that port.
+# the default port 47017: an entry of its own holds that port. A new user's first start, on
+# a folder that gets no port of the session's, serves there too, in another entry that holds it.
 set(NUV_APP_WINDOW_DEFAULT_PORT_CASES "AppViews.AdvancedPageLoadsTheAccountAndEmptiesThePasswordWhenLeft")
-set(NUV_APP_WINDOW_CASES_96 "*-${NUV_APP_WINDOW_DEFAULT_PORT_CASES}")
+set(NUV_APP_WINDOW_FIRST_START_CASES "AppWindow.NewUsersFirstStartWritesItsSettingsAndServesTheDefaultPort")
+set(NUV_APP_WINDOW_CASES_96 "*-${NUV_APP_WINDOW_DEFAULT_PORT_CASES}:${NUV_APP_WINDOW_FIRST_START_CASES}")
 set(NUV_APP_WINDOW_CASES_120 "AppWindow.FirstStartShowsOneFixedSizeWindow:AppViews.EveryControlStands*:AppScreens.*")
 set(NUV_APP_WINDOW_CASES_144 "AppWindow.FirstStartShowsOneFixedSizeWindow:AppWindow.DataFolderTooLong*:AppViews.EveryControlStands*:AppScreens.*")
 foreach(dpi 96 120 144)
@@ -32,6 +34,9 @@ endforeach()
 nuv_add_entry(test_app_window_default_port TARGET test_app_window LOCKS port47017
   WRAPPER ${NUV_GUI_SESSION} 96 "${CMAKE_BINARY_DIR}/artifacts/app-default-port/96dpi"
   ARGS --gtest_filter=${NUV_APP_WINDOW_DEFAULT_PORT_CASES})
+nuv_add_entry(test_app_window_first_start TARGET test_app_window LOCKS port47017
+  WRAPPER ${NUV_GUI_SESSION} 96 "${CMAKE_BINARY_DIR}/artifacts/app-first-start/96dpi"
+  ARGS --gtest_filter=${NUV_APP_WINDOW_FIRST_START_CASES})
 
 # One contact sheet of the pages at the three DPIs, then the call screens (call_screens.cmake)
 # at 96 and 144 DPI a row each: each screenshot cut to the window, which the driver puts at
@@ -63,7 +68,7 @@ set_tests_properties(test_app_contact_sheet PROPERTIES FIXTURES_REQUIRED app_scr
 
 add_executable(bench_app_start bench/bench_app_start.cpp app/app_process.cpp support/test_paths.cpp)
 target_include_directories(bench_app_start PRIVATE "${CMAKE_SOURCE_DIR}" "${CMAKE_CURRENT_SOURCE_DIR}/app" "${CMAKE_CURRENT_SOURCE_DIR}")
-target_link_libraries(bench_app_start PRIVATE psapi)
+target_link_libraries(bench_app_start PRIVATE psapi nuv_gtest_lib)
 add_dependencies(bench_app_start nuvphone)
 
 # Signing in against the tests' kamailio, with the program under Wine and Xvfb at 96 DPI.

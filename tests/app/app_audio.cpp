@@ -23,7 +23,6 @@ namespace {
 
 // The step limit, under this driver's name.
 const DWORD WAIT_MS = STEP_TIMEOUT_MS;
-const DWORD SIP_WAIT_MS = 20000;
 
 const BOOL dpi_aware = SetProcessDPIAware();
 
@@ -93,7 +92,7 @@ protected:
         sync();
         SetWindowPos(window, HWND_TOP, 0, 0, 0, 0, SWP_NOSIZE);
         SetForegroundWindow(window);
-        ASSERT_TRUE(wait_for(SIP_WAIT_MS, [&] { return registrations() > registered_before; }))
+        ASSERT_TRUE(wait_for(SIP_STEP_MS, [&] { return registrations() > registered_before; }))
             << "alice never registered";
     }
 
@@ -144,10 +143,10 @@ protected:
     void auto_answered_call(int ua, int nth)
     {
         ASSERT_EQ(0, sip_ua_dial(ua, alice_uri.c_str()));
-        ASSERT_EQ(0, sip_ua_wait_event(ua, "CALL_ESTABLISHED", nth, SIP_WAIT_MS, NULL))
+        ASSERT_EQ(0, sip_ua_wait_event(ua, "CALL_ESTABLISHED", nth, SIP_STEP_MS, NULL))
             << "the program never answered";
         ASSERT_EQ(0, sip_ua_hangup(ua));
-        ASSERT_EQ(0, sip_ua_wait_event(ua, "CALL_CLOSED", nth, SIP_WAIT_MS, NULL));
+        ASSERT_EQ(0, sip_ua_wait_event(ua, "CALL_CLOSED", nth, SIP_STEP_MS, NULL));
     }
 };
 
@@ -321,7 +320,7 @@ TEST_F(AppAudio, SpeedKeyTakenFromAnotherContactDialsItsContact)
     LPARAM centre = MAKELPARAM(r.right / 2, r.bottom / 2);
     PostMessageW(key, WM_LBUTTONDOWN, MK_LBUTTON, centre);
     sip_ua_event incoming = {};
-    int rang = sip_ua_wait_event(bob, "CALL_INCOMING", 1, SIP_WAIT_MS, &incoming);
+    int rang = sip_ua_wait_event(bob, "CALL_INCOMING", 1, SIP_STEP_MS, &incoming);
     PostMessageW(key, WM_LBUTTONUP, 0, centre);
     ASSERT_EQ(0, rang) << "a long press on 3 did not call Bob";
     EXPECT_NE(nullptr, strstr(incoming.peer, "sip:alice@")) << incoming.peer;
@@ -339,11 +338,11 @@ TEST_F(AppAudio, MissedCallFromAnAgentIsListedRedAndSeenWhenHistoryOpens)
 
     // The agent rings alice and gives up before anyone answers.
     ASSERT_EQ(0, sip_ua_dial(bob, alice_uri.c_str()));
-    ASSERT_EQ(0, sip_ua_wait_event(bob, "CALL_RINGING", 1, SIP_WAIT_MS, NULL));
+    ASSERT_EQ(0, sip_ua_wait_event(bob, "CALL_RINGING", 1, SIP_STEP_MS, NULL));
     ASSERT_EQ(0, sip_ua_hangup(bob));
     // The history file: UTF-8's mark, then the one call's line, which begins with its kind
     // (2, missed).
-    ASSERT_TRUE(wait_for(SIP_WAIT_MS, [&] {
+    ASSERT_TRUE(wait_for(SIP_STEP_MS, [&] {
         return file_read(L"history.txt").rfind("\xEF\xBB\xBF" "2|", 0) == 0;
     })) << "no missed call in the history file: " << file_read(L"history.txt");
 

@@ -20,8 +20,6 @@
 
 namespace {
 
-const DWORD REGISTER_TIMEOUT_MS = 30000;
-const DWORD CALL_TIMEOUT_MS = 15000;
 const int EXIT_COPIES_MATCH = 0;
 
 const BOOL dpi_aware = SetProcessDPIAware();
@@ -74,7 +72,7 @@ protected:
         sync();
         SetWindowPos(window, NULL, 0, 0, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
         // The status pill's dot (10 wide, 9 into the pill 148 from the right edge, 7 down).
-        ASSERT_TRUE(wait_for(REGISTER_TIMEOUT_MS, [&] {
+        ASSERT_TRUE(wait_for(SIP_STEP_MS, [&] {
             return app_client_pixel(window, 340 - 148 + 9 + 5, 15 + 7 + 5) ==
                    pill_dot_colour(REG_ONLINE);
         })) << "the phone never showed online";
@@ -107,13 +105,13 @@ TEST_F(AppCallScreens, IncomingAnsweredMutedHeldKeypadAndHungUp)
     snprintf(alice, sizeof alice, "sip:alice@127.0.0.1:%d", sip_env_get()->udp_port);
     ASSERT_EQ(0, sip_ua_dial(agent, alice));
 
-    ASSERT_TRUE(wait_for(CALL_TIMEOUT_MS, [&] {
+    ASSERT_TRUE(wait_for(SIP_STEP_MS, [&] {
         return IsWindowVisible(GetDlgItem(window, ID_ANSWER_BUTTON)) != 0;
     })) << "the phone never rang\n" << sip_ua_dump_text(agent);
     shot("call-1-incoming", {ringing_halo, ringing_avatar});
 
     click(ID_ANSWER_BUTTON);
-    ASSERT_EQ(0, sip_ua_wait_event(agent, "CALL_ESTABLISHED", 1, CALL_TIMEOUT_MS, NULL))
+    ASSERT_EQ(0, sip_ua_wait_event(agent, "CALL_ESTABLISHED", 1, SIP_STEP_MS, NULL))
         << sip_ua_dump_text(agent);
     EXPECT_TRUE(IsWindowVisible(GetDlgItem(window, ID_HANG_UP_BUTTON)));
     EXPECT_FALSE(IsWindowVisible(GetDlgItem(window, ID_ANSWER_BUTTON)));
@@ -124,14 +122,14 @@ TEST_F(AppCallScreens, IncomingAnsweredMutedHeldKeypadAndHungUp)
 
     int invites = sip_ua_received_count(agent, "INVITE");
     click(ID_HOLD_BUTTON);
-    EXPECT_TRUE(wait_for(CALL_TIMEOUT_MS, [&] {
+    EXPECT_TRUE(wait_for(SIP_STEP_MS, [&] {
         return last_invite_direction(invites) == "sendonly";
     })) << "the agent was not put on hold\n" << sip_ua_dump_text(agent);
     shot("call-4-held", {in_call_avatar, mute_active, hold_active});
 
     invites = sip_ua_received_count(agent, "INVITE");
     click(ID_HOLD_BUTTON);
-    EXPECT_TRUE(wait_for(CALL_TIMEOUT_MS, [&] {
+    EXPECT_TRUE(wait_for(SIP_STEP_MS, [&] {
         return last_invite_direction(invites) == "sendrecv";
     })) << "the call was not resumed\n" << sip_ua_dump_text(agent);
     click(ID_MUTE_BUTTON);
@@ -139,7 +137,7 @@ TEST_F(AppCallScreens, IncomingAnsweredMutedHeldKeypadAndHungUp)
     for (int id : {ID_IN_CALL_KEYS + 0, ID_IN_CALL_KEYS + 10, ID_IN_CALL_KEYS + 11})
         click(id);
     char digits[64] = "";
-    EXPECT_TRUE(wait_for(CALL_TIMEOUT_MS, [&] {
+    EXPECT_TRUE(wait_for(SIP_STEP_MS, [&] {
         sip_ua_dtmf_digits(agent, digits, sizeof digits);
         return strcmp(digits, "10#") == 0;
     })) << "the agent heard \"" << digits << "\"";
@@ -152,7 +150,7 @@ TEST_F(AppCallScreens, IncomingAnsweredMutedHeldKeypadAndHungUp)
          {in_call_avatar, keypad_shown, {"Mute is off again", mute_x, button_y, mute_off}});
 
     click(ID_HANG_UP_BUTTON);
-    EXPECT_EQ(0, sip_ua_wait_event(agent, "CALL_CLOSED", 1, CALL_TIMEOUT_MS, NULL)) << sip_ua_dump_text(agent);
+    EXPECT_EQ(0, sip_ua_wait_event(agent, "CALL_CLOSED", 1, SIP_STEP_MS, NULL)) << sip_ua_dump_text(agent);
     // The window goes back to the Dial page once the call has ended.
     EXPECT_TRUE(wait_for(STEP_TIMEOUT_MS, [&] {
         return IsWindowVisible(GetDlgItem(window, ID_DIAL_BOX)) != 0;

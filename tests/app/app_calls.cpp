@@ -25,7 +25,6 @@
 
 namespace {
 
-const DWORD SIP_TIMEOUT_MS = 15000;
 const int PROBE_WAIT_MS = 3000;
 const int EXIT_COPIES_MATCH = 0;
 const int HISTORY_OUT = 1;
@@ -193,7 +192,7 @@ protected:
         send(ID_REMEMBER_CHECKBOX, BM_SETCHECK, remember ? BST_CHECKED : BST_UNCHECKED, 0);
         click(ID_SIGN_IN_BUTTON);
         ASSERT_TRUE(
-            wait_for(SIP_TIMEOUT_MS, [&] { return registrations_accepted() > accepted; }))
+            wait_for(SIP_STEP_MS, [&] { return registrations_accepted() > accepted; }))
             << "kamailio never accepted alice's REGISTER";
         ASSERT_TRUE(shown(ID_DIAL_BOX));
     }
@@ -292,7 +291,7 @@ protected:
     // file by a rename would make that rename fail.
     ::testing::AssertionResult history_holds(size_t count)
     {
-        if (!wait_for(SIP_TIMEOUT_MS, [&] { return shown(ID_DIAL_BOX); })
+        if (!wait_for(SIP_STEP_MS, [&] { return shown(ID_DIAL_BOX); })
             || !app_sync(window, STEP_TIMEOUT_MS))
             return ::testing::AssertionFailure() << "the call never left the screen";
         if (history().size() == count)
@@ -314,7 +313,7 @@ protected:
     void ring_from(int ua)
     {
         ASSERT_EQ(0, sip_ua_dial(ua, alice_aor)) << sip_ua_dump_text(ua);
-        ASSERT_TRUE(wait_for(SIP_TIMEOUT_MS, [&] { return shown(ID_ANSWER_BUTTON); }))
+        ASSERT_TRUE(wait_for(SIP_STEP_MS, [&] { return shown(ID_ANSWER_BUTTON); }))
             << "the phone never rang" << sip_ua_dump_text(ua);
     }
 
@@ -324,9 +323,9 @@ protected:
     {
         int closed = sip_ua_event_count(ua, "CALL_CLOSED");
         key(window, VK_ESCAPE);
-        ASSERT_EQ(0, sip_ua_wait_event(ua, "CALL_CLOSED", closed + 1, SIP_TIMEOUT_MS, NULL))
+        ASSERT_EQ(0, sip_ua_wait_event(ua, "CALL_CLOSED", closed + 1, SIP_STEP_MS, NULL))
             << sip_ua_dump_text(ua);
-        ASSERT_TRUE(wait_for(SIP_TIMEOUT_MS, [&] { return shown(ID_SAVE_CONNECT_BUTTON); }))
+        ASSERT_TRUE(wait_for(SIP_STEP_MS, [&] { return shown(ID_SAVE_CONNECT_BUTTON); }))
             << "the Advanced page did not come back after the call";
     }
 };
@@ -344,28 +343,28 @@ TEST_F(AppCalls, DialHoldResumeDtmfHangUpThenRedialFromAnEmptyBox)
         PostMessageW(control(ID_DIAL_BOX), WM_CHAR, *c, 1);
     ASSERT_TRUE(wait_for(STEP_TIMEOUT_MS, [&] { return text_of(ID_DIAL_BOX) == L"bob"; }));
     click(ID_CALL_BUTTON);
-    ASSERT_EQ(0, sip_ua_wait_event(bob, "CALL_INCOMING", 1, SIP_TIMEOUT_MS, NULL)) << sip_ua_dump_text(bob);
+    ASSERT_EQ(0, sip_ua_wait_event(bob, "CALL_INCOMING", 1, SIP_STEP_MS, NULL)) << sip_ua_dump_text(bob);
     EXPECT_TRUE(shown(ID_HANG_UP_BUTTON)) << "the call screen";
     EXPECT_FALSE(shown(ID_DIAL_BOX));
     EXPECT_EQ(L"", text_of(ID_DIAL_BOX)) << "a placed call empties the box";
     ASSERT_EQ(0, sip_ua_answer(bob));
-    ASSERT_EQ(0, sip_ua_wait_event(bob, "CALL_ESTABLISHED", 1, SIP_TIMEOUT_MS, NULL)) << sip_ua_dump_text(bob);
+    ASSERT_EQ(0, sip_ua_wait_event(bob, "CALL_ESTABLISHED", 1, SIP_STEP_MS, NULL)) << sip_ua_dump_text(bob);
     DWORD connected_at = GetTickCount();
-    ASSERT_TRUE(wait_for(SIP_TIMEOUT_MS, [&] { return sip_ua_received_count(bob, "ACK") >= 1; }));
+    ASSERT_TRUE(wait_for(SIP_STEP_MS, [&] { return sip_ua_received_count(bob, "ACK") >= 1; }));
 
     // Hold, then Hold again once the phone has taken in the held media: the stack reports
     // the media before it acknowledges the re-INVITE, and the posted click comes after that
     // report in the program's queue.
     PostMessageW(control(ID_HOLD_BUTTON), BM_CLICK, 0, 0);
-    ASSERT_TRUE(wait_for(SIP_TIMEOUT_MS, [&] { return sip_ua_received_count(bob, "ACK") >= 2; }))
+    ASSERT_TRUE(wait_for(SIP_STEP_MS, [&] { return sip_ua_received_count(bob, "ACK") >= 2; }))
         << sip_ua_dump_text(bob);
     EXPECT_EQ("sendonly", invite_direction(bob, 2));
     PostMessageW(control(ID_HOLD_BUTTON), BM_CLICK, 0, 0);
     ASSERT_TRUE(
-        wait_for(SIP_TIMEOUT_MS, [&] { return sip_ua_received_count(bob, "INVITE") >= 3; }))
+        wait_for(SIP_STEP_MS, [&] { return sip_ua_received_count(bob, "INVITE") >= 3; }))
         << sip_ua_dump_text(bob);
     EXPECT_EQ("sendrecv", invite_direction(bob, 3)) << "the second press resumes";
-    ASSERT_TRUE(wait_for(SIP_TIMEOUT_MS, [&] { return sip_ua_received_count(bob, "ACK") >= 3; }));
+    ASSERT_TRUE(wait_for(SIP_STEP_MS, [&] { return sip_ua_received_count(bob, "ACK") >= 3; }));
 
     // The keypad's keys, then a digit typed on the keyboard with the focus on a key.
     click(ID_KEYPAD_BUTTON);
@@ -375,7 +374,7 @@ TEST_F(AppCalls, DialHoldResumeDtmfHangUpThenRedialFromAnEmptyBox)
     click(ID_IN_CALL_KEYS + 4);    // "5"
     PostMessageW(control(ID_IN_CALL_KEYS), WM_CHAR, L'9', 1);
     PostMessageW(control(ID_IN_CALL_KEYS), WM_CHAR, L'x', 1);
-    ASSERT_EQ(0, sip_ua_wait_event(bob, "CALL_DTMF_START", 4, SIP_TIMEOUT_MS, NULL)) << sip_ua_dump_text(bob);
+    ASSERT_EQ(0, sip_ua_wait_event(bob, "CALL_DTMF_START", 4, SIP_STEP_MS, NULL)) << sip_ua_dump_text(bob);
     char digits[64] = "";
     sip_ua_dtmf_digits(bob, digits, sizeof digits);
     EXPECT_STREQ("1#59", digits);
@@ -383,7 +382,7 @@ TEST_F(AppCalls, DialHoldResumeDtmfHangUpThenRedialFromAnEmptyBox)
     // A call of at least two whole seconds, so that its history line has a duration.
     wait_for(STEP_TIMEOUT_MS, [&] { return GetTickCount() - connected_at >= 2100; });
     click(ID_HANG_UP_BUTTON);
-    ASSERT_EQ(0, sip_ua_wait_event(bob, "CALL_CLOSED", 1, SIP_TIMEOUT_MS, NULL)) << sip_ua_dump_text(bob);
+    ASSERT_EQ(0, sip_ua_wait_event(bob, "CALL_CLOSED", 1, SIP_STEP_MS, NULL)) << sip_ua_dump_text(bob);
     ASSERT_TRUE(history_holds(1));
     history_line h = history()[0];
     EXPECT_EQ(HISTORY_OUT, h.kind);
@@ -400,7 +399,7 @@ TEST_F(AppCalls, DialHoldResumeDtmfHangUpThenRedialFromAnEmptyBox)
     EXPECT_EQ(L"bob", text_of(ID_DIAL_BOX));
     EXPECT_TRUE(shown(ID_DIAL_BOX)) << "nothing was dialled";
     click(ID_CALL_BUTTON);
-    ASSERT_EQ(0, sip_ua_wait_event(bob, "CALL_INCOMING", 2, SIP_TIMEOUT_MS, NULL)) << sip_ua_dump_text(bob);
+    ASSERT_EQ(0, sip_ua_wait_event(bob, "CALL_INCOMING", 2, SIP_STEP_MS, NULL)) << sip_ua_dump_text(bob);
     EXPECT_EQ(2, sip_ua_event_count(bob, "CALL_INCOMING")) << "one call for the two presses";
     // The agent's 180: the ring-back, one tone.
     speaker_tones t = speaker_hear(false);
@@ -411,7 +410,7 @@ TEST_F(AppCalls, DialHoldResumeDtmfHangUpThenRedialFromAnEmptyBox)
     EXPECT_LT(t.at450, t.at400 / 4) << t;
     // Esc ends a call wherever the focus is.
     key(window, VK_ESCAPE);
-    ASSERT_EQ(0, sip_ua_wait_event(bob, "CALL_CLOSED", 2, SIP_TIMEOUT_MS, NULL)) << sip_ua_dump_text(bob);
+    ASSERT_EQ(0, sip_ua_wait_event(bob, "CALL_CLOSED", 2, SIP_STEP_MS, NULL)) << sip_ua_dump_text(bob);
     ASSERT_TRUE(history_holds(2));
     EXPECT_EQ(HISTORY_OUT, history()[0].kind);
     EXPECT_EQ(0, history()[0].duration) << "never connected";
@@ -432,7 +431,7 @@ TEST_F(AppCalls, AutoAnswerTakesServerCallsAndAStraightCallNeverRings)
     ASSERT_GE(bob, 0);
 
     ASSERT_EQ(0, sip_ua_dial(bob, alice_aor)) << sip_ua_dump_text(bob);
-    ASSERT_EQ(0, sip_ua_wait_event(bob, "CALL_ESTABLISHED", 1, SIP_TIMEOUT_MS, NULL))
+    ASSERT_EQ(0, sip_ua_wait_event(bob, "CALL_ESTABLISHED", 1, SIP_STEP_MS, NULL))
         << "auto answer did not take the call" << sip_ua_dump_text(bob);
     app_sync(window, STEP_TIMEOUT_MS);
     app_screenshot(L"auto-answered");
@@ -529,34 +528,34 @@ TEST_F(AppCalls, BlindTransferByEnterParkToTheStoredCodeAndDeclineByEsc)
     EXPECT_GT(t.at400, TONE_PLAYS) << t;
     EXPECT_GT(t.at450, TONE_PLAYS) << t;
     key(window, VK_RETURN);
-    ASSERT_EQ(0, sip_ua_wait_event(bob, "CALL_ESTABLISHED", 1, SIP_TIMEOUT_MS, NULL)) << sip_ua_dump_text(bob);
+    ASSERT_EQ(0, sip_ua_wait_event(bob, "CALL_ESTABLISHED", 1, SIP_STEP_MS, NULL)) << sip_ua_dump_text(bob);
     ASSERT_TRUE(wait_for(STEP_TIMEOUT_MS, [&] { return shown(ID_HANG_UP_BUTTON); }));
     click(ID_TRANSFER_OPEN_BUTTON);
     ASSERT_TRUE(shown(ID_TRANSFER_EDIT));
     type(ID_TRANSFER_EDIT, L" carol ");
     key(control(ID_TRANSFER_EDIT), VK_RETURN);
-    ASSERT_TRUE(wait_for(SIP_TIMEOUT_MS, [&] { return sip_ua_received_count(bob, "REFER") >= 1; }))
+    ASSERT_TRUE(wait_for(SIP_STEP_MS, [&] { return sip_ua_received_count(bob, "REFER") >= 1; }))
         << sip_ua_dump_text(bob);
     EXPECT_NE(std::string::npos, refer_to(bob, 1).find("sip:carol@")) << refer_to(bob, 1);
-    ASSERT_EQ(0, sip_ua_wait_event(carol, "CALL_ESTABLISHED", 1, SIP_TIMEOUT_MS, NULL))
+    ASSERT_EQ(0, sip_ua_wait_event(carol, "CALL_ESTABLISHED", 1, SIP_STEP_MS, NULL))
         << "carol never got the transferred call" << sip_ua_dump_text(carol);
-    ASSERT_TRUE(wait_for(SIP_TIMEOUT_MS, [&] { return shown(ID_DIAL_BOX); }))
+    ASSERT_TRUE(wait_for(SIP_STEP_MS, [&] { return shown(ID_DIAL_BOX); }))
         << "the transferred call left the screen";
     sip_ua_hangup(carol);
-    ASSERT_TRUE(wait_for(SIP_TIMEOUT_MS,
+    ASSERT_TRUE(wait_for(SIP_STEP_MS,
                          [&] { return sip_ua_event_count(bob, "CALL_CLOSED") >= 2; }))
         << sip_ua_dump_text(bob);
 
     // Park: a blind transfer to [Account] ParkCode.
     ASSERT_NO_FATAL_FAILURE(ring_from(bob));
     click(ID_ANSWER_BUTTON);
-    ASSERT_TRUE(wait_for(SIP_TIMEOUT_MS, [&] {
+    ASSERT_TRUE(wait_for(SIP_STEP_MS, [&] {
         return sip_ua_event_count(bob, "CALL_ESTABLISHED") >= 3;
     })) << sip_ua_dump_text(bob);
     click(ID_TRANSFER_OPEN_BUTTON);
     ASSERT_TRUE(shown(ID_PARK_BUTTON));
     click(ID_PARK_BUTTON);
-    ASSERT_TRUE(wait_for(SIP_TIMEOUT_MS, [&] { return sip_ua_received_count(bob, "REFER") >= 2; }))
+    ASSERT_TRUE(wait_for(SIP_STEP_MS, [&] { return sip_ua_received_count(bob, "REFER") >= 2; }))
         << sip_ua_dump_text(bob);
     std::string park = refer_to(bob, 2);
     EXPECT_TRUE(park.find("sip:*75@") != std::string::npos
@@ -564,7 +563,7 @@ TEST_F(AppCalls, BlindTransferByEnterParkToTheStoredCodeAndDeclineByEsc)
                 || park.find("sip:%2a75@") != std::string::npos)
         << park;
     key(window, VK_ESCAPE);
-    ASSERT_TRUE(wait_for(SIP_TIMEOUT_MS, [&] { return shown(ID_DIAL_BOX); }));
+    ASSERT_TRUE(wait_for(SIP_STEP_MS, [&] { return shown(ID_DIAL_BOX); }));
 
     // A ringing call declined with Esc: the caller hears 603; the history says In, 0 s.
     ASSERT_TRUE(history_holds(2)) << "the transferred and the parked call";
@@ -572,7 +571,7 @@ TEST_F(AppCalls, BlindTransferByEnterParkToTheStoredCodeAndDeclineByEsc)
     ASSERT_NO_FATAL_FAILURE(ring_from(bob));
     key(window, VK_ESCAPE);
     sip_ua_event ev;
-    ASSERT_EQ(0, sip_ua_wait_event(bob, "CALL_CLOSED", closed + 1, SIP_TIMEOUT_MS, &ev))
+    ASSERT_EQ(0, sip_ua_wait_event(bob, "CALL_CLOSED", closed + 1, SIP_STEP_MS, &ev))
         << sip_ua_dump_text(bob);
     EXPECT_NE(nullptr, strstr(ev.param, "603")) << ev.param;
     ASSERT_TRUE(history_holds(3));
@@ -645,7 +644,7 @@ TEST_F(AppCalls, PasswordTypedOnTheAdvancedPageOutlivesADeclinedCallAndIsSaved)
     const int carol = sip_server_registrations("carol");
     click(ID_SAVE_CONNECT_BUTTON);
     EXPECT_EQ(L"carol-pw", stored_password()) << "Save & connect stored another password";
-    EXPECT_TRUE(wait_for(SIP_TIMEOUT_MS, [&] { return sip_server_registrations("carol") > carol; }))
+    EXPECT_TRUE(wait_for(SIP_STEP_MS, [&] { return sip_server_registrations("carol") > carol; }))
         << "carol did not register with the typed password";
     ASSERT_NO_FATAL_FAILURE(exit_cleanly());
 }

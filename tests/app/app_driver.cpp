@@ -1,7 +1,9 @@
 // Drives the real nuvphone.exe under Wine at the session's DPI (tests/app/gui-session.sh):
-// its window by class, title, style and size; the first start's settings file; hand-over
+// its window by class, title, style and size; the first start's settings file, and a new
+// user's first start without a data folder, on the bridge's default port; hand-over
 // records sent directly; second starts without a link, and one that waits for the mutex; the
 // tray start; the close button and the shut-down; a --data folder too long to use.
+#include <winsock2.h>
 #include <windows.h>
 #include <shlobj.h>
 
@@ -110,6 +112,75 @@ TEST_F(AppWindow, FirstStartShowsOneFixedSizeWindow)
 
     loop_wait(window);
     app_screenshot(L"first-start");
+}
+
+// The settings file as sections and keys in their order, one "[section]" or "key=value"
+// line each, as the profile functions read it.
+std::wstring settings_listing(const std::wstring& ini)
+{
+    std::wstring listing;
+    std::vector<wchar_t> names(4096), keys(16384);
+    GetPrivateProfileSectionNamesW(names.data(), (DWORD)names.size(), ini.c_str());
+    for (const wchar_t* name = names.data(); *name; name += wcslen(name) + 1) {
+        listing += L"[" + std::wstring(name) + L"]\n";
+        GetPrivateProfileSectionW(name, keys.data(), (DWORD)keys.size(), ini.c_str());
+        for (const wchar_t* key = keys.data(); *key; key += wcslen(key) + 1)
+            listing += std::wstring(key) + L"\n";
+    }
+    return listing;
+}
+
+// The status line of an HTTP request sent to 127.0.0.1:port, "" when nothing answered.
+std::string http_status_line(int port, const std::string& request)
+{
+    WSADATA wsa;
+    WSAStartup(MAKEWORD(2, 2), &wsa);
+    SOCKET s = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
+    const DWORD read_ms = STEP_TIMEOUT_MS;
+    setsockopt(s, SOL_SOCKET, SO_RCVTIMEO, (const char*)&read_ms, sizeof read_ms);
+    sockaddr_in at = {};
+    at.sin_family = AF_INET;
+    at.sin_port = htons((u_short)port);
+    at.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    std::string got;
+    if (connect(s, (sockaddr*)&at, sizeof at) == 0
+        && send(s, request.data(), (int)request.size(), 0) == (int)request.size()) {
+        char chunk[512];
+        int n = 0;
+        while (got.find("\r\n") == std::string::npos && (n = recv(s, chunk, sizeof chunk, 0)) > 0)
+            got.append(chunk, n);
+    }
+    closesocket(s);
+    WSACleanup();
+    return got.substr(0, got.find("\r\n"));
+}
+
+// A new user's first start: no data folder yet, so no settings file and no port of the
+// session's (app_start gives one only to a folder that exists). The program makes its folder
+// as it makes the default one, writes the settings of an absent file, shows the sign-in page
+// alone and serves its bridge on the default port, which this case's entry holds.
+TEST_F(AppWindow, NewUsersFirstStartWritesItsSettingsAndServesTheDefaultPort)
+{
+    const std::wstring parent = folder_new(L"new-user");
+    folder = parent + L"\\Nuv Phone";
+    ini = folder + L"\\nuvphone.ini";
+    ASSERT_NE(nullptr, program_start(L"--null-audio")) << "no main window";
+    loop_wait(window);
+
+    EXPECT_TRUE(IsWindowVisible(control(ID_SIGNIN_USERNAME_EDIT))) << "the sign-in page shows";
+    EXPECT_FALSE(IsWindowVisible(control(ID_DIAL_BOX)));
+
+    const std::string bytes = file_read(L"nuvphone.ini");
+    EXPECT_EQ(0u, bytes.rfind("\xFF\xFE", 0)) << "UTF-16 with its byte-order mark";
+    EXPECT_EQ(std::wstring(L"[Account]\nDomain=") + default_sip_domain
+                  + L"\nRemember=1\n[Settings]\nConfigVersion="
+                  + std::to_wstring(SETTINGS_CONFIG_VERSION)
+                  + L"\nLinksInit=1\nAutostartInit=1\n",
+              settings_listing(ini));
+
+    EXPECT_EQ("HTTP/1.1 200 OK", http_status_line(CRM_PORT_DEFAULT, "OPTIONS /status HTTP/1.1\r\n"
+                                                                    "Host: 127.0.0.1\r\n\r\n"))
+        << "the bridge serves on the default port";
 }
 
 struct CopyCase {
@@ -286,6 +357,7 @@ TEST_F(AppWindow, SecondStartWhileTheMutexStaysHeldWaitsItsDeadlineThenSaysSo)
             ASSERT_NE(nullptr, hung.window);
         }
         std::wstring other = folder_new(L"waiting");
+        const std::string settings = settings_before_start(other);
         const DWORD started_at = GetTickCount();
         app_process second = start(L"--data \"" + other + L"\" --url tel:+15550100");
         HWND box = NULL;
@@ -321,9 +393,7 @@ TEST_F(AppWindow, SecondStartWhileTheMutexStaysHeldWaitsItsDeadlineThenSaysSo)
         EXPECT_EQ(0u, code);
         EXPECT_EQ(0u, mains_seen) << "no main window";
         EXPECT_EQ(0, app_main_window_count());
-        EXPECT_EQ(0u, GetPrivateProfileIntW(L"Settings", L"ConfigVersion", 0,
-                                            (other + L"\\nuvphone.ini").c_str()))
-            << "the waiting start wrote no settings";
+        EXPECT_EQ(settings, settings_of(other)) << "the waiting start wrote no settings";
     }
 }
 

@@ -97,8 +97,13 @@ protected:
             << "the text for control " << id << " was not taken";
     }
 
-    // A control's text ("" when the program did not answer within the step limit).
-    std::wstring text_of(int id) const { return app_text_of(control(id), STEP_TIMEOUT_MS); }
+    // A control's text; a control that is not there, or a program that did not answer within
+    // the step limit, fails the test (app_text_of).
+    std::wstring text_of(int id) const
+    {
+        SCOPED_TRACE("control " + std::to_string(id) + " of the main window");
+        return app_text_of(control(id), STEP_TIMEOUT_MS);
+    }
     static std::wstring text_of(HWND of) { return app_text_of(of, STEP_TIMEOUT_MS); }
 
     // A value of the settings file, `absent` when it has none.
@@ -115,11 +120,11 @@ protected:
     }
 
     // The UTF-8 path of a file of the data folder.
-    std::string path_of(const wchar_t* name) const
+    std::string path_of(const wchar_t* name) const { return utf8_path(folder + L"\\" + name); }
+    static std::string utf8_path(const std::wstring& path)
     {
         char utf8[MAX_PATH * 3] = "";
-        WideCharToMultiByte(CP_UTF8, 0, (folder + L"\\" + name).c_str(), -1, utf8, sizeof utf8,
-                            NULL, NULL);
+        WideCharToMultiByte(CP_UTF8, 0, path.c_str(), -1, utf8, sizeof utf8, NULL, NULL);
         return utf8;
     }
     // A file of the data folder written whole, and read whole ("" when it cannot be read).
@@ -131,4 +136,18 @@ protected:
     // refuses to replace a file that any handle holds open, whatever its sharing, so a read
     // at the moment the program writes would make its write fail.
     std::string file_read(const wchar_t* name) const { return test_read_file(path_of(name)); }
+
+    // The settings file of a data folder, read whole ("" when there is none).
+    static std::string settings_of(const std::wstring& data_folder)
+    {
+        return test_read_file(utf8_path(data_folder + L"\\nuvphone.ini"));
+    }
+    // Gives a data folder the session's CRM port now, as a start would (app_start), and
+    // returns its settings file: a start that must leave the file alone is compared with
+    // these bytes, since the port written makes the file exist before the start.
+    static std::string settings_before_start(const std::wstring& data_folder)
+    {
+        app_crm_port_own(data_folder);
+        return settings_of(data_folder);
+    }
 };

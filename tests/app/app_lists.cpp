@@ -621,11 +621,16 @@ private:
             SOCKET peer = accept(listener, NULL, NULL);
             if (peer == INVALID_SOCKET)
                 return;
-            // The whole head of the request, so that the drop comes after it was sent.
+            // The whole head of the request, so that the drop comes after it was sent; a
+            // connection that never completes it is dropped at the step limit, since the test
+            // waits for this thread before it ends the program.
+            const DWORD read_ms = WAIT_MS;
+            setsockopt(peer, SOL_SOCKET, SO_RCVTIMEO, (const char*)&read_ms, sizeof read_ms);
+            const DWORD began = GetTickCount();
             std::string got;
             char chunk[2048];
             int n = 0;
-            while (got.find("\r\n\r\n") == std::string::npos
+            while (got.find("\r\n\r\n") == std::string::npos && GetTickCount() - began < WAIT_MS
                    && (n = recv(peer, chunk, sizeof chunk, 0)) > 0)
                 got.append(chunk, n);
             closesocket(peer);

@@ -4,6 +4,7 @@
 #include "expected_layout.h"
 #include "support/test_paths.h"
 
+#include <gtest/gtest.h>
 #include <stdio.h>
 #include <vector>
 
@@ -369,9 +370,23 @@ bool app_click(HWND window, int id, DWORD timeout_ms)
 
 std::wstring app_text_of(HWND control, DWORD timeout_ms)
 {
+    // Many checks expect an empty text (a field emptied): neither a control that is not there
+    // nor a program that does not answer may read as one.
+    if (!IsWindow(control)) {
+        ADD_FAILURE() << "no control to read a text from (window " << (void*)control << ")";
+        return L"";
+    }
     wchar_t text[1024] = L"";
     DWORD_PTR result = 0;
-    SendMessageTimeoutW(control, WM_GETTEXT, 1024, (LPARAM)text, SMTO_NORMAL, timeout_ms, &result);
+    if (!SendMessageTimeoutW(control, WM_GETTEXT, 1024, (LPARAM)text, SMTO_NORMAL, timeout_ms,
+                             &result)) {
+        const DWORD error = GetLastError();
+        char name[64] = "";
+        GetClassNameA(control, name, sizeof name);
+        ADD_FAILURE() << "the text of control " << GetDlgCtrlID(control) << " (" << name
+                      << ") was not given within " << timeout_ms << " ms (error " << error << ")";
+        return L"";
+    }
     return text;
 }
 

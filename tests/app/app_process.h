@@ -68,8 +68,8 @@ bool app_sync(HWND window, DWORD timeout_ms);
 // A click on the window's child `id` as BM_CLICK does it; false when the program did not
 // finish it within timeout_ms (a box it opened keeps it busy).
 bool app_click(HWND window, int id, DWORD timeout_ms);
-// A control's text (at most 1023 characters), or "" when the program did not answer within
-// timeout_ms.
+// A control's text (at most 1023 characters). A control that is not there, or a program that
+// did not answer within timeout_ms, fails the running test (and gives "").
 std::wstring app_text_of(HWND control, DWORD timeout_ms);
 
 // Mouse button events at a screen point, one for each of flags (MOUSEEVENTF_LEFTDOWN, ...;
@@ -103,7 +103,7 @@ bool app_screenshot(const std::wstring& name);
 COLORREF app_screen_pixel(POINT at);
 // A pixel of the window's client area as the screen shows it, at a place given at 96 DPI.
 COLORREF app_client_pixel(HWND window, int x, int y);
-// The text of a message box the program shows ("" when it did not answer within timeout_ms).
+// The text of a message box the program shows, read as app_text_of reads it.
 std::wstring app_box_text(HWND box, DWORD timeout_ms);
 
 // The window's client area as the screen shows it, top-down 32-bit pixels (0x00RRGGBB).

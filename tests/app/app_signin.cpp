@@ -18,7 +18,6 @@
 
 namespace {
 
-const DWORD REGISTER_TIMEOUT_MS = 30000;
 const int EXIT_COPIES_MATCH = 0;
 
 const BOOL dpi_aware = SetProcessDPIAware();
@@ -151,14 +150,14 @@ TEST_F(AppSignIn, WrongPasswordStaysOnSignInThenTheRightOneGoesOnlineAndTcpReReg
     // Sign in shows the dial page at once and the refusal brings the sign-in page back; on
     // loopback the refusal can come before this driver looks, so only the end is checked, and
     // the stored username shows the sign-in ran.
-    ASSERT_TRUE(wait_for(REGISTER_TIMEOUT_MS, [&] { return sign_in_shown(); }))
+    ASSERT_TRUE(wait_for(SIP_STEP_MS, [&] { return sign_in_shown(); }))
         << "the refused sign-in did not come back to the sign-in page";
     EXPECT_EQ(L"", ini_read(L"Password")) << "a refused password is not kept";
     EXPECT_EQ(L"alice", ini_read(L"Username"));
 
     type(ID_SIGNIN_PASSWORD_EDIT, L"alice-pw");
     click(ID_SIGN_IN_BUTTON);
-    ASSERT_TRUE(wait_for(REGISTER_TIMEOUT_MS, [&] { return online(); }))
+    ASSERT_TRUE(wait_for(SIP_STEP_MS, [&] { return online(); }))
         << "the header's dot never showed online";
     EXPECT_FALSE(sign_in_shown());
     std::wstring stored = ini_read(L"Password");
@@ -176,12 +175,12 @@ TEST_F(AppSignIn, WrongPasswordStaysOnSignInThenTheRightOneGoesOnlineAndTcpReReg
     EXPECT_FALSE(IsWindowVisible(control(ID_SAVE_CONNECT_BUTTON)))
         << "Save & connect leaves the page";
     EXPECT_EQ(L"1", ini_read(L"Transport"));
-    ASSERT_TRUE(wait_for(REGISTER_TIMEOUT_MS, [&] { return tcp_registers() > 0; }))
+    ASSERT_TRUE(wait_for(SIP_STEP_MS, [&] { return tcp_registers() > 0; }))
         << "kamailio saw no REGISTER over TCP";
-    ASSERT_TRUE(wait_for(REGISTER_TIMEOUT_MS, [&] {
+    ASSERT_TRUE(wait_for(SIP_STEP_MS, [&] {
         return server_messages_where(0, "SIP/2.0 200", tcp_register_accepted) > 0;
     })) << "kamailio never accepted the REGISTER over TCP";
-    EXPECT_TRUE(wait_for(REGISTER_TIMEOUT_MS, [&] { return online(); }));
+    EXPECT_TRUE(wait_for(SIP_STEP_MS, [&] { return online(); }));
 
     // Defaults fills the page only; Back leaves it with nothing written.
     click(ID_TAB_SETTINGS);
@@ -220,7 +219,7 @@ TEST_F(AppSignIn, RememberOffKeepsThePasswordForThisRunOnlyAndSignOutForgetsIt)
     type(ID_SIGNIN_PASSWORD_EDIT, L"bob-pw");
     send(ID_REMEMBER_CHECKBOX, BM_SETCHECK, BST_UNCHECKED, 0);
     click(ID_SIGN_IN_BUTTON);
-    ASSERT_TRUE(wait_for(REGISTER_TIMEOUT_MS, [&] { return online(); }))
+    ASSERT_TRUE(wait_for(SIP_STEP_MS, [&] { return online(); }))
         << "the password kept in memory did not sign in";
     EXPECT_EQ(L"bob", ini_read(L"Username")) << "the username is trimmed";
     EXPECT_EQ(L"", ini_read(L"Password"));
@@ -240,7 +239,7 @@ TEST_F(AppSignIn, RememberOffKeepsThePasswordForThisRunOnlyAndSignOutForgetsIt)
     ASSERT_TRUE(wait_for(STEP_TIMEOUT_MS, [&] { return sign_in_shown(); }));
     EXPECT_EQ(L"bob", text_of(ID_SIGNIN_USERNAME_EDIT)) << "the username stays";
     EXPECT_EQ(L"bob", ini_read(L"Username"));
-    EXPECT_TRUE(wait_for(REGISTER_TIMEOUT_MS,
+    EXPECT_TRUE(wait_for(SIP_STEP_MS,
                          [&] { return registers_where(unregistering) > unregisters; }))
         << "sign-out did not unregister";
 
@@ -249,7 +248,7 @@ TEST_F(AppSignIn, RememberOffKeepsThePasswordForThisRunOnlyAndSignOutForgetsIt)
     type(ID_SIGNIN_PASSWORD_EDIT, L"bob-pw");
     PostMessageW(control(ID_SIGNIN_PASSWORD_EDIT), WM_KEYDOWN, VK_RETURN, 0x001C0001);
     PostMessageW(control(ID_SIGNIN_PASSWORD_EDIT), WM_KEYUP, VK_RETURN, 0xC01C0001);
-    ASSERT_TRUE(wait_for(REGISTER_TIMEOUT_MS, [&] { return online(); }));
+    ASSERT_TRUE(wait_for(SIP_STEP_MS, [&] { return online(); }));
     PostMessageW(window, WM_COMMAND, ID_TRAY_EXIT, 0);
     DWORD code = 1;
     ASSERT_TRUE(app_exit_wait(app, END_TIMEOUT_MS, &code));
@@ -270,7 +269,7 @@ TEST_F(AppSignIn, AdvancedPageClosedToTheTrayKeepsThePasswordForSaveAndConnect)
     type(ID_SIGNIN_PASSWORD_EDIT, L"alice-pw");
     send(ID_REMEMBER_CHECKBOX, BM_SETCHECK, BST_CHECKED, 0);
     click(ID_SIGN_IN_BUTTON);
-    ASSERT_TRUE(wait_for(REGISTER_TIMEOUT_MS, [&] { return online(); }));
+    ASSERT_TRUE(wait_for(SIP_STEP_MS, [&] { return online(); }));
 
     click(ID_TAB_SETTINGS);
     click(ID_ADVANCED_BUTTON);
@@ -297,10 +296,10 @@ TEST_F(AppSignIn, AdvancedPageClosedToTheTrayKeepsThePasswordForSaveAndConnect)
     EXPECT_FALSE(sign_in_shown()) << "Save & connect signed the account out";
     EXPECT_EQ(L"Alice at home", ini_read(L"DisplayName"));
     EXPECT_EQ(0u, ini_read(L"Password").rfind(L"dpapi:", 0)) << "the password was not kept";
-    ASSERT_TRUE(wait_for(REGISTER_TIMEOUT_MS, [&] {
+    ASSERT_TRUE(wait_for(SIP_STEP_MS, [&] {
         return server_messages_where(0, "SIP/2.0 200", register_accepted) > accepted;
     })) << "Save & connect did not register again";
-    EXPECT_TRUE(wait_for(REGISTER_TIMEOUT_MS, [&] { return online(); }));
+    EXPECT_TRUE(wait_for(SIP_STEP_MS, [&] { return online(); }));
 
     PostMessageW(window, WM_COMMAND, ID_TRAY_EXIT, 0);
     DWORD code = 1;

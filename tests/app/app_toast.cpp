@@ -22,7 +22,6 @@
 
 namespace {
 
-const DWORD REGISTER_TIMEOUT_MS = 30000;
 const int EXIT_COPIES_MATCH = 0;
 const COLORREF answer_face = RGB(255, 199, 44);
 const COLORREF answer_held = RGB(220, 173, 41);
@@ -93,7 +92,7 @@ protected:
         toast = app_window_wait(app, toast_window_class, false, STEP_TIMEOUT_MS);
         ASSERT_NE(nullptr, toast);
         ASSERT_FALSE(IsWindowVisible(toast)) << "the pop-up waits hidden for a call";
-        ASSERT_TRUE(wait_for(REGISTER_TIMEOUT_MS, [&] { return registrations_accepted() > accepted; }))
+        ASSERT_TRUE(wait_for(SIP_STEP_MS, [&] { return registrations_accepted() > accepted; }))
             << "kamailio never accepted alice's registration";
     }
 

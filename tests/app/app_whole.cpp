@@ -26,7 +26,6 @@
 
 namespace {
 
-const DWORD SHOT_TIMEOUT_MS = 5000;
 const DWORD EXIT_CLEAN = 0;
 const char page_origin[] = "http://127.0.0.1:3000";
 // Wine's own notification area, shown at the screen's top left when the display has no
@@ -126,7 +125,7 @@ protected:
     int rows(int id) { return (int)SendMessageW(control(id), LVM_GETITEMCOUNT, 0, 0); }
 
     // A screenshot once the main window's picture has settled.
-    void shot(const char* name) { app_shot_when_painted(window, name, {}, SHOT_TIMEOUT_MS); }
+    void shot(const char* name) { app_shot_when_painted(window, name, {}, STEP_TIMEOUT_MS); }
 
     // The call screen has given way to the page `id` belongs to.
     void call_screen_gone(int id)
