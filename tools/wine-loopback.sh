@@ -21,6 +21,19 @@ exec unshare --net bash -c '
   # The first program starts Wine'"'"'s services, which keep its output open: start them here,
   # away from the pipes the command is read through.
   WINEDEBUG=-all wine cmd /c exit >/dev/null 2>&1 </dev/null || true
+  # Wine closes the desktop a moment after the last program that used it has gone, and a
+  # program that starts meanwhile finds none and cannot make a window. A program that has made
+  # one stays for the whole command (the build'"'"'s session_dpi, run from the build folder), so
+  # the desktop always has a user.
+  holder=${NUV_DESKTOP_HOLDER:-$PWD/tests/session_dpi.exe}
+  if [ -f "$holder" ]; then
+    seen=$(mktemp)
+    WINEDEBUG=-all wine "$holder" --hold-desktop >"$seen" 2>/dev/null </dev/null &
+    holder_pid=$!
+    while [ ! -s "$seen" ] && kill -0 "$holder_pid" 2>/dev/null; do sleep 0.05; done
+    [ -s "$seen" ] || echo "wine-loopback: no window could be made on Wine'"'"'s desktop" >&2
+    rm -f "$seen"
+  fi
   rc=0
   "$@" || rc=$?
   wineserver -k 2>/dev/null || true
