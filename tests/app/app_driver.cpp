@@ -313,14 +313,7 @@ struct hung_first_window {
 DWORD WINAPI hung_first_window_run(void* arg)
 {
     hung_first_window* hung = (hung_first_window*)arg;
-    WNDCLASSEXW cls = {};
-    cls.cbSize = sizeof cls;
-    cls.lpfnWndProc = DefWindowProcW;
-    cls.hInstance = GetModuleHandleW(NULL);
-    cls.lpszClassName = main_window_class;
-    RegisterClassExW(&cls);
-    hung->window = CreateWindowExW(0, main_window_class, main_window_title, WS_OVERLAPPEDWINDOW,
-                                   0, 0, 200, 200, NULL, NULL, cls.hInstance, NULL);
+    hung->window = app_main_class_window(DefWindowProcW, 0, main_window_title, WS_OVERLAPPEDWINDOW, 200);
     SetEvent(hung->created);
     WaitForSingleObject(hung->release, INFINITE);
     if (hung->window)
@@ -376,7 +369,7 @@ TEST_F(AppWindow, SecondStartWhileTheMutexStaysHeldWaitsItsDeadlineThenSaysSo)
             CloseHandle(hung.thread);
             CloseHandle(hung.created);
             CloseHandle(hung.release);
-            UnregisterClassW(main_window_class, GetModuleHandleW(NULL));
+            app_main_class_drop();
         }
         ASSERT_NE(nullptr, box) << "no box, after " << took << " ms";
         // The tick counts of two processes: a few milliseconds of slack for their granularity.

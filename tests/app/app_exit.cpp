@@ -54,21 +54,14 @@ LRESULT CALLBACK closing_window_proc(HWND window, UINT message, WPARAM wparam, L
 DWORD WINAPI closing_window_run(void* arg)
 {
     closing_window* closing = (closing_window*)arg;
-    WNDCLASSEXW cls = {};
-    cls.cbSize = sizeof cls;
-    cls.lpfnWndProc = closing_window_proc;
-    cls.hInstance = GetModuleHandleW(NULL);
-    cls.lpszClassName = main_window_class;
-    RegisterClassExW(&cls);
-    closing->window = CreateWindowExW(WS_EX_TOPMOST | WS_EX_TOOLWINDOW, main_window_class, L"",
-                                      WS_POPUP, 0, 0, 10, 10, NULL, NULL, cls.hInstance, NULL);
+    closing->window = app_main_class_window(closing_window_proc, WS_EX_TOPMOST | WS_EX_TOOLWINDOW, L"", WS_POPUP, 10);
     if (closing->window)
         SetPropW(closing->window, main_window_closing_mark, (HANDLE)1);
     SetEvent(closing->ready);
     MSG msg;
     while (closing->window && GetMessageW(&msg, NULL, 0, 0) > 0)
         DispatchMessageW(&msg);
-    UnregisterClassW(main_window_class, cls.hInstance);
+    app_main_class_drop();
     return 0;
 }
 

@@ -174,6 +174,23 @@ int app_main_window_count(void)
     return count;
 }
 
+HWND app_main_class_window(WNDPROC proc, DWORD ex_style, const wchar_t* title, DWORD style, int size)
+{
+    WNDCLASSEXW cls = {};
+    cls.cbSize = sizeof cls;
+    cls.lpfnWndProc = proc;
+    cls.hInstance = GetModuleHandleW(NULL);
+    cls.lpszClassName = main_window_class;
+    RegisterClassExW(&cls);
+    return CreateWindowExW(ex_style, main_window_class, title, style, 0, 0, size, size, NULL, NULL, cls.hInstance,
+                           NULL);
+}
+
+void app_main_class_drop(void)
+{
+    UnregisterClassW(main_window_class, GetModuleHandleW(NULL));
+}
+
 unsigned long app_handle_count(HANDLE object)
 {
     struct basic_information {
