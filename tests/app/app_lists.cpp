@@ -17,6 +17,7 @@
 #include "app_fixture.h"
 #include "app_listview.h"
 #include "app_process.h"
+#include "support/sip_peers.h"
 #include "support/test_paths.h"
 
 namespace {
@@ -662,11 +663,12 @@ TEST_F(AppLists, HistoryHeldAtStartKeepsItsCallsOnceFree)
 
     // A call placed and ended: listed, and the dial page back. The first call's start can
     // keep the program busy for a while (the stack's first connection), so the click is
-    // posted and its end waited for.
+    // posted and its end waited for: a SIP wait, since a drop the stack does not see ends
+    // the call only at its transaction's time.
     auto call = [&](const wchar_t* user, int listed) {
         type(ID_DIAL_BOX, server.uri(user).c_str());
         PostMessageW(control(ID_CALL_BUTTON), BM_CLICK, 0, 0);
-        ASSERT_TRUE(wait_for(START_TIMEOUT_MS, [&] {
+        ASSERT_TRUE(wait_for(SIP_STEP_MS, [&] {
             return rows(ID_HISTORY_LIST) == listed && IsWindowVisible(control(ID_DIAL_BOX));
         })) << "the call to " << (int)wcslen(user) << " digits did not end";
     };
