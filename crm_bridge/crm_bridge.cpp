@@ -262,7 +262,8 @@ static SOCKET bridge_client_unlist(int32_t i)
     return sock;
 }
 
-// Resets every client cut off by a push. Server thread, with the lock held.
+// Resets every client cut off (a push it could not take whole, or a replaced token).
+// Server thread, with the lock held.
 static void bridge_clients_reap(void)
 {
     for (int32_t i = 0; i < bridge.client_count;) {
@@ -325,8 +326,8 @@ static void bridge_client_read(SOCKET sock)
     client->rx_len += n;
     int32_t used = 0;
     for (;;) {
-        // A client cut off meanwhile (by a push, or by a stop while a command ran) runs no
-        // more of what it sent.
+        // A client cut off meanwhile (by a push it could not take, a replaced token, or a
+        // stop while a command ran) runs no more of what it sent.
         if (bridge_client_gone(client))
             return;
         crm_ws_frame *frame = &bridge.frame;
@@ -521,6 +522,14 @@ static int32_t bridge_accept_value(const char *key, char *out, int32_t out_size)
     return crm_bridge_base64_encode(digest, sizeof digest, out, out_size) < 0 ? -1 : 0;
 }
 
+// Whether an upgrade carries the active token, in its header or on its request line (lock
+// held).
+static int32_t bridge_upgrade_token_ok(const char *bearer, const char *query_token)
+{
+    return (bearer && crm_bridge_token_equal(bearer, bridge.token)) ||
+           (query_token[0] && crm_bridge_token_equal(query_token, bridge.token));
+}
+
 // Answers a WebSocket upgrade. Returns SERVE_LISTED when the connection became a listed
 // client, else SERVE_ANSWERED (a refusal, or a 101 reply and a close frame 1013 when no
 // place is free: that page is reset once its time to close has run out).
@@ -535,23 +544,24 @@ static int32_t bridge_upgrade(SOCKET conn, const char *text, const crm_request *
     crm_bridge_upgrade_token(text, query_token, sizeof query_token);
     const char *bearer = crm_bridge_bearer_token(request->authorization);
     bridge_lock();
-    int32_t ok = (bearer && crm_bridge_token_equal(bearer, bridge.token)) ||
-                 (query_token[0] && crm_bridge_token_equal(query_token, bridge.token));
+    int32_t ok = bridge_upgrade_token_ok(bearer, query_token);
     bridge_unlock();
-    SecureZeroMemory(query_token, sizeof query_token);
-    if (!ok) {
-        crm_bridge_send_json(conn, 401, origin, "{\"error\":\"upgrade\"}");
-        return SERVE_ANSWERED;
-    }
+    int32_t refusal = 0;
+    const char *refusal_body = "{\"error\":\"upgrade\"}";
     char key[80];
-    crm_bridge_header_get(text, "Sec-WebSocket-Key", key, sizeof key);
-    if (!key[0]) {
-        crm_bridge_send_json(conn, 400, origin, "{\"error\":\"key\"}");
-        return SERVE_ANSWERED;
-    }
     char accept[40];
-    if (bridge_accept_value(key, accept, sizeof accept) != 0) {
-        crm_bridge_send_json(conn, 400, origin, "{\"error\":\"upgrade\"}");
+    crm_bridge_header_get(text, "Sec-WebSocket-Key", key, sizeof key);
+    if (!ok) {
+        refusal = 401;
+    } else if (!key[0]) {
+        refusal = 400;
+        refusal_body = "{\"error\":\"key\"}";
+    } else if (bridge_accept_value(key, accept, sizeof accept) != 0) {
+        refusal = 400;
+    }
+    if (refusal) {
+        SecureZeroMemory(query_token, sizeof query_token);
+        crm_bridge_send_json(conn, refusal, origin, refusal_body);
         return SERVE_ANSWERED;
     }
     char head[CRM_REPLY_HEADER_SIZE];
@@ -568,14 +578,18 @@ static int32_t bridge_upgrade(SOCKET conn, const char *text, const crm_request *
     int32_t result = SERVE_ANSWERED;
     bridge_lock();
     bridge_clients_reap();
-    int32_t sent = send(conn, head, len, 0);
-    if (sent == len && bridge.client_count < BRIDGE_CLIENTS_MAX) {
+    // Compared again where the client is listed: a token replaced since the first look
+    // marks only the clients listed then, and this one would outlive it.
+    ok = bridge_upgrade_token_ok(bearer, query_token);
+    SecureZeroMemory(query_token, sizeof query_token);
+    int32_t sent = ok ? send(conn, head, len, 0) : 0;
+    if (ok && sent == len && bridge.client_count < BRIDGE_CLIENTS_MAX) {
         bridge_client *client = &bridge.clients[bridge.client_count++];
         client->sock = conn;
         client->dead = 0;
         client->rx_len = 0;
         result = SERVE_LISTED;
-    } else if (sent == len) {
+    } else if (ok && sent == len) {
         // No place: the page is told at once with a close frame, ahead of any event.
         static const char try_later[2] = {(char)(CRM_WS_CLOSE_TRY_LATER >> 8), (char)(CRM_WS_CLOSE_TRY_LATER & 255)};
         unsigned char out[4 + sizeof try_later];
@@ -583,6 +597,9 @@ static int32_t bridge_upgrade(SOCKET conn, const char *text, const crm_request *
         send(conn, (const char *)out, out_len, 0);
     }
     bridge_unlock();
+    // The refusal waits for its room outside the lock, as every reply does.
+    if (!ok)
+        crm_bridge_send_json(conn, 401, origin, "{\"error\":\"upgrade\"}");
     return result;
 }
 
@@ -843,8 +860,8 @@ static DWORD WINAPI bridge_thread_main(LPVOID unused)
         FD_SET(bridge.wake, &readable);
         bridge_lock();
         bridge_pair_reply_expire(now);
-        // A client cut off by a push is reset here, between waits: a peer that stopped
-        // reading may never make its socket readable again.
+        // A client cut off (by a push it could not take, or a replaced token) is reset here,
+        // between waits: a peer that stopped reading may never make its socket readable again.
         bridge_clients_reap();
         int32_t count = bridge.client_count;
         for (int32_t i = 0; i < count; i++) {
