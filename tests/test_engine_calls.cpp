@@ -197,22 +197,36 @@ int call_bob(int *mark)
     return id;
 }
 
-// Requests the stack sent inside a dialog (with a To tag) that carry digest credentials,
-// counted as they leave, so that none can be missed by a look at the far end's log; and the
-// ACKs it sent, which tell that an answer to an INVITE was taken in.
-LONG credentials_sent_in_dialog;
-LONG acks_sent;
+// Requests the stack sent with digest credentials inside a dialog (with a To tag) or to
+// anyone but kamailio, counted as they leave, so that none can be missed by a look at the far
+// end's log; and the ACKs it sent with the CSeq number of its last INVITE inside a dialog,
+// which tell that the re-INVITE's own answer was taken in (a far end resending its 200 to the
+// first INVITE draws ACKs with another number).
+LONG credentials_sent_astray;
+LONG reinvite_cseq = -1;
+LONG reinvite_acks;
+
+bool sent_to_server(const pjsip_tx_data *tdata)
+{
+    int port = tdata->tp_info.dst_port;
+    return strcmp(tdata->tp_info.dst_name, "127.0.0.1") == 0 &&
+           (port == env.udp_port || port == env.tcp_port || port == env.tls_port);
+}
 
 pj_status_t credentials_on_tx_request(pjsip_tx_data *tdata)
 {
     const pjsip_msg *msg = tdata->msg;
-    if (msg->line.req.method.id == PJSIP_ACK_METHOD)
-        InterlockedIncrement(&acks_sent);
     const pjsip_to_hdr *to = (const pjsip_to_hdr *)pjsip_msg_find_hdr(msg, PJSIP_H_TO, nullptr);
-    if (to && to->tag.slen > 0 &&
+    const pjsip_cseq_hdr *cseq = (const pjsip_cseq_hdr *)pjsip_msg_find_hdr(msg, PJSIP_H_CSEQ, nullptr);
+    int in_dialog = to && to->tag.slen > 0;
+    if (in_dialog && cseq && msg->line.req.method.id == PJSIP_INVITE_METHOD)
+        InterlockedExchange(&reinvite_cseq, cseq->cseq);
+    if (cseq && msg->line.req.method.id == PJSIP_ACK_METHOD && cseq->cseq == reinvite_cseq)
+        InterlockedIncrement(&reinvite_acks);
+    if ((in_dialog || !sent_to_server(tdata)) &&
         (pjsip_msg_find_hdr(msg, PJSIP_H_AUTHORIZATION, nullptr) ||
          pjsip_msg_find_hdr(msg, PJSIP_H_PROXY_AUTHORIZATION, nullptr)))
-        InterlockedIncrement(&credentials_sent_in_dialog);
+        InterlockedIncrement(&credentials_sent_astray);
     return PJ_SUCCESS;
 }
 
@@ -826,7 +840,7 @@ TEST(Calls, ChallengesFromOthersGetNoCredentials)
     static char messages[65536];
     for (const Row &r : rows) {
         SCOPED_TRACE(r.why);
-        LONG sent = credentials_sent_in_dialog;
+        LONG sent = credentials_sent_astray;
         size_t log_before = test_read_file(log_path).size();
         sip_sipp peer = {};
         int mark, id;
@@ -854,10 +868,11 @@ TEST(Calls, ChallengesFromOthersGetNoCredentials)
         if (r.hold) {
             // The call is confirmed once its ACK has gone.
             ASSERT_GE(wait_event(mark, EV_CALL_STATE, id, 5), 0) << events();
-            LONG acks = acks_sent;
+            InterlockedExchange(&reinvite_cseq, -1);
+            LONG acks = reinvite_acks;
             EXPECT_EQ(0, engine_call_hold(id, 1));
             // The re-INVITE's challenge is acknowledged; the call stays up, not held.
-            EXPECT_TRUE(wait_for(SIP_STEP_MS, [&] { return acks_sent > acks; })) << events();
+            EXPECT_TRUE(wait_for(SIP_STEP_MS, [&] { return reinvite_acks > acks; })) << events();
             EXPECT_TRUE(pjsua_call_is_active(id));
             EXPECT_EQ(-1, wait_event(mark, EV_CALL_STATE, id, 6, nullptr, 0)) << events();
         }
@@ -867,7 +882,7 @@ TEST(Calls, ChallengesFromOthersGetNoCredentials)
         // a BYE sent again with credentials, which the far end leaves unanswered, would hold
         // it until that transaction times out, and would have been counted by then.
         EXPECT_TRUE(wait_for(SIP_STEP_MS, [] { return engine_call_count() == 0; }));
-        EXPECT_EQ(sent, credentials_sent_in_dialog) << "credentials went out inside the call";
+        EXPECT_EQ(sent, credentials_sent_astray) << "credentials went out inside a call or past the server";
         EXPECT_TRUE(wait_for(SIP_STEP_MS, [&] {
             sip_sipp_messages(&peer, messages, sizeof messages);
             int n = 0;
