@@ -793,7 +793,10 @@ TEST(Calls, RefusedAndCancelledCallsEndWithTheirCodes)
 // (let in with server_only off). A far end behind the server that answers our re-INVITE
 // under "CSeq: <n> ACK" finds the same transaction in the stack (INVITE and ACK share one),
 // and the server passes that answer on from its own address: it gets none either. A failed
-// re-INVITE leaves the call up; the phone ends the call at the BYE, whatever its answer.
+// re-INVITE leaves the call up; the phone ends the call at the BYE, whatever its answer. A
+// far end at another host, called straight or at bob's asking, that challenges the INVITE
+// from the server's address and with its realm gets none: the INVITE did not go to the
+// server. Nor does a callee on the server's address that challenges our CANCEL.
 TEST(Calls, ChallengesFromOthersGetNoCredentials)
 {
     static char msg[16384];
@@ -808,7 +811,11 @@ TEST(Calls, ChallengesFromOthersGetNoCredentials)
         ASSERT_EQ(PJ_SUCCESS, pjsip_endpt_register_module(pjsua_get_pjsip_endpt(), &credentials_watch));
     }
 
-    enum { CALLEE, CALLEE_BEHIND_SERVER, CALLER };
+    // ELSEWHERE and TRANSFERRED_ELSEWHERE: a far end listening on every address, called at
+    // 127.0.0.3 straight from the dial box or at bob's asking; its answers leave from
+    // 127.0.0.1, the server's address, and it refuses the call.
+    // CANCELLED: a callee on the server's address that rings, and the phone hangs up.
+    enum { CALLEE, CALLEE_BEHIND_SERVER, CALLER, ELSEWHERE, TRANSFERRED_ELSEWHERE, CANCELLED };
     struct Row {
         const char *why;
         int far_end;
@@ -836,6 +843,16 @@ TEST(Calls, ChallengesFromOthersGetNoCredentials)
         {"the same, its challenge under CSeq ACK, which the server passes on unmatched", CALLEE_BEHIND_SERVER,
          "uas-challenge-reinvite", "-key realm 127.0.0.1 -key cseq_method ACK", 1, 1, "SIP/2.0 401 Unauthorized",
          " ACK is not our request's)"},
+        // Regression: a challenge to a call was answered whenever it came from the server's
+        // address, wherever the phone had sent the INVITE (and so sent the INVITE again there).
+        {"a callee called at another host, challenging the INVITE from the server's address and realm",
+         ELSEWHERE, "uas-challenge-invite", "-key realm 127.0.0.1", 0, 1, "SIP/2.0 401 Unauthorized",
+         "(our INVITE went to 127.0.0.3:"},
+        {"the same callee, called when bob behind the server transfers us to it", TRANSFERRED_ELSEWHERE,
+         "uas-challenge-invite", "-key realm 127.0.0.1", 0, 1, "SIP/2.0 401 Unauthorized",
+         "(our INVITE went to 127.0.0.3:"},
+        {"a callee on the server's address challenging our CANCEL, with the server's realm", CANCELLED,
+         "uas-challenge-cancel", "-key realm 127.0.0.1", 0, 1, "SIP/2.0 401 Unauthorized", "to CANCEL (never answered)"},
     };
     static char messages[65536];
     for (const Row &r : rows) {
@@ -861,6 +878,42 @@ TEST(Calls, ChallengesFromOthersGetNoCredentials)
             id = ev.call_id;
             EXPECT_EQ(0, engine_call_answer(id, 0));
             ASSERT_GE(wait_event(mark, EV_CALL_STATE, id, 5), 0) << events();
+        } else if (r.far_end == CANCELLED) {
+            snprintf(args, sizeof args, "-i 127.0.0.1 -m 1 %s", r.keys);
+            ASSERT_EQ(0, sip_sipp_start(r.scenario, args, &peer));
+            char target[64];
+            snprintf(target, sizeof target, "sip:uas@127.0.0.1:%d", peer.port);
+            mark = recorder_mark();
+            id = engine_call_make(target);
+            ASSERT_GE(id, 0) << engine_last_error();
+            ASSERT_GE(wait_event(mark, EV_CALL_STATE, id, 3), 0) << events();
+        } else if (r.far_end == ELSEWHERE || r.far_end == TRANSFERRED_ELSEWHERE) {
+            snprintf(args, sizeof args, "-i 0.0.0.0 -m 1 %s", r.keys);
+            ASSERT_EQ(0, sip_sipp_start(r.scenario, args, &peer));
+            char target[64];
+            snprintf(target, sizeof target, "sip:evil@127.0.0.3:%d", peer.port);
+            if (r.far_end == ELSEWHERE) {
+                mark = recorder_mark();
+                id = engine_call_make(target);
+                ASSERT_GE(id, 0) << engine_last_error();
+            } else {
+                int first = call_bob(&mark);
+                ASSERT_GE(first, 0) << engine_last_error() << sip_ua_dump_text(bob);
+                ASSERT_EQ(0, sip_ua_answer(bob));
+                ASSERT_GE(wait_event(mark, EV_CALL_STATE, first, 5), 0) << events();
+                ASSERT_EQ(0, sip_ua_transfer(bob, target));
+                ASSERT_GE(wait_event(mark, EV_BEING_TRANSFERRED, first, -1), 0) << events();
+                struct Placed {
+                    static int match(const engine_event *e, const void *ctx)
+                    {
+                        return e->outgoing && e->call_id != *(const int *)ctx;
+                    }
+                };
+                engine_event ev;
+                ASSERT_GE(recorder_wait_after(mark, EV_CALL_STATE, SIP_STEP_MS, &ev, Placed::match, &first), 0)
+                    << events();
+                id = ev.call_id;
+            }
         } else {
             id = call_far_end(r.scenario, r.keys, &peer, &mark, r.far_end == CALLEE_BEHIND_SERVER);
             ASSERT_GE(id, 0) << engine_last_error() << events();
@@ -876,8 +929,15 @@ TEST(Calls, ChallengesFromOthersGetNoCredentials)
             EXPECT_TRUE(pjsua_call_is_active(id));
             EXPECT_EQ(-1, wait_event(mark, EV_CALL_STATE, id, 6, nullptr, 0)) << events();
         }
-        EXPECT_EQ(0, engine_call_hangup(id));
-        ASSERT_GE(wait_event(mark, EV_CALL_STATE, id, 6), 0) << "the call did not end on the phone" << events();
+        if (r.far_end == ELSEWHERE || r.far_end == TRANSFERRED_ELSEWHERE) {
+            engine_event ev;
+            ASSERT_GE(wait_event(mark, EV_CALL_STATE, id, 6, &ev), 0) << events();
+            EXPECT_EQ(401, ev.code) << ev.text;
+            engine_call_hangup_all();
+        } else {
+            EXPECT_EQ(0, engine_call_hangup(id));
+            ASSERT_GE(wait_event(mark, EV_CALL_STATE, id, 6), 0) << "the call did not end on the phone" << events();
+        }
         // The stack reports the end at once and lets the call go once the BYE is answered:
         // a BYE sent again with credentials, which the far end leaves unanswered, would hold
         // it until that transaction times out, and would have been counted by then.
