@@ -410,8 +410,10 @@ int engine_server_realm_known(const char *realm)
 // as its answer. So the CSeq only finds the transaction; what was challenged is read from the
 // transaction itself.
 enum {
-    CHALLENGED_OTHER,     // no such transaction, or a request of ours outside a dialog
+    CHALLENGED_NONE,      // no such transaction
+    CHALLENGED_OUTSIDE,   // a request of ours outside a dialog (a new call, say)
     CHALLENGED_REGISTER,  // one of our REGISTERs
+    CHALLENGED_CANCEL,    // one of our CANCELs, which cannot be challenged
     CHALLENGED_IN_DIALOG, // a request we sent inside a dialog: it carries a To tag
     CHALLENGED_NOT_OURS,  // the CSeq names another method or number than the transaction's
     CHALLENGED_FINISHED,  // the transaction has had its final answer: a repeat, which it absorbs
@@ -432,24 +434,41 @@ static int register_binds(const pjsip_msg *msg)
     return 0;
 }
 
+// Where the transaction sent its request: the connection's remote address over TCP and TLS,
+// else the address its destination resolved to (not the Request-URI's or a Route's name, which
+// any far end or transfer can choose). Cleared when it has not been sent yet. The group lock
+// is held.
+static void tsx_destination(const pjsip_transaction *tsx, pj_sockaddr *dest)
+{
+    pj_bzero(dest, sizeof *dest);
+    if (tsx->is_reliable) {
+        if (tsx->transport)
+            pj_sockaddr_cp(dest, &tsx->transport->key.rem_addr);
+    } else if (tsx->addr_len > 0) {
+        pj_sockaddr_cp(dest, &tsx->addr);
+    }
+}
+
 // Fills *teach with 1 when the challenge is the first final answer to a REGISTER of ours that
 // binds: the one answer whose realm is learnt. The transaction is marked so that a copy of
-// that answer, taken in at the same time, teaches nothing again.
-static int challenged_request(pjsip_rx_data *rdata, int *teach)
+// that answer, taken in at the same time, teaches nothing again. Fills *dest with where a
+// request outside a dialog was sent.
+static int challenged_request(pjsip_rx_data *rdata, int *teach, pj_sockaddr *dest)
 {
     *teach = 0;
+    pj_bzero(dest, sizeof *dest);
     if (!rdata->msg_info.via || !rdata->msg_info.cseq)
-        return CHALLENGED_OTHER;
+        return CHALLENGED_NONE;
     const pjsip_cseq_hdr *cseq = rdata->msg_info.cseq;
     pj_str_t key;
     if (pjsip_tsx_create_key(rdata->tp_info.pool, &key, PJSIP_ROLE_UAC, &cseq->method, rdata) != PJ_SUCCESS)
-        return CHALLENGED_OTHER;
+        return CHALLENGED_NONE;
     // The reference keeps the transaction alive while we look at it; its group lock keeps its
     // state and the request it sent from changing on another thread meanwhile.
     pjsip_transaction *tsx = pjsip_tsx_layer_find_tsx2(&key, PJ_TRUE);
     if (!tsx)
-        return CHALLENGED_OTHER;
-    int what = CHALLENGED_OTHER;
+        return CHALLENGED_NONE;
+    int what = CHALLENGED_OUTSIDE;
     pj_grp_lock_acquire(tsx->grp_lock);
     const pjsip_tx_data *sent = tsx->last_tx;
     if (pjsip_method_cmp(&cseq->method, &tsx->method) != 0 || cseq->cseq != tsx->cseq) {
@@ -467,11 +486,15 @@ static int challenged_request(pjsip_rx_data *rdata, int *teach)
             tsx->mod_data[challenge_module.id] = &challenge_module;
             *teach = 1;
         }
+    } else if (tsx->method.id == PJSIP_CANCEL_METHOD) {
+        what = CHALLENGED_CANCEL;
     } else {
         // Still waiting for its final answer, the transaction holds the request it sent.
         const pjsip_to_hdr *to = (const pjsip_to_hdr *)pjsip_msg_find_hdr(sent->msg, PJSIP_H_TO, nullptr);
         if (to && to->tag.slen > 0)
             what = CHALLENGED_IN_DIALOG;
+        else
+            tsx_destination(tsx, dest);
     }
     pj_grp_lock_release(tsx->grp_lock);
     pj_grp_lock_dec_ref(tsx->grp_lock);
@@ -481,7 +504,7 @@ static int challenged_request(pjsip_rx_data *rdata, int *teach)
 // One line for a whole answer whose challenges are all removed, whatever their number. A
 // repeat after the final answer is only a debug line: a server repeats its challenge when
 // our ACK is lost, and nothing is wrong.
-static void challenge_log_ignored(const pjsip_rx_data *rdata, int what, const char *realm)
+static void challenge_log_ignored(const pjsip_rx_data *rdata, int what, const char *realm, const pj_sockaddr *dest)
 {
     const pjsip_cseq_hdr *cseq = rdata->msg_info.cseq;
     int method_len = (int)cseq->method.name.slen;
@@ -492,7 +515,20 @@ static void challenge_log_ignored(const pjsip_rx_data *rdata, int what, const ch
         PJ_LOG(3, (ENGINE_LOG_SENDER,
                    "Ignored a challenge for realm \"%s\" from %s:%d (CSeq %d %.*s is not our request's)", realm,
                    from, port, (int)cseq->cseq, method_len, method));
-    else if (what == CHALLENGED_IN_DIALOG)
+    else if (what == CHALLENGED_CANCEL)
+        PJ_LOG(3, (ENGINE_LOG_SENDER, "Ignored a challenge for realm \"%s\" from %s:%d to CANCEL (never answered)",
+                   realm, from, port));
+    else if (what == CHALLENGED_NONE)
+        PJ_LOG(3, (ENGINE_LOG_SENDER, "Ignored a challenge for realm \"%s\" from %s:%d (no request of ours waits for it)",
+                   realm, from, port));
+    else if (what == CHALLENGED_OUTSIDE) {
+        char to[PJ_INET6_ADDRSTRLEN + 10] = "nowhere yet";
+        if (pj_sockaddr_has_addr(dest))
+            pj_sockaddr_print(dest, to, sizeof to, 3);
+        PJ_LOG(3, (ENGINE_LOG_SENDER,
+                   "Ignored a challenge for realm \"%s\" from %s:%d (our %.*s went to %s, not to the SIP server)",
+                   realm, from, port, method_len, method, to));
+    } else if (what == CHALLENGED_IN_DIALOG)
         PJ_LOG(3, (ENGINE_LOG_SENDER, "Ignored a challenge for realm \"%s\" from %s:%d to %.*s (inside a call)", realm,
                    from, port, method_len, method));
     else
@@ -517,8 +553,15 @@ static void challenge_log_ignored(const pjsip_rx_data *rdata, int what, const ch
 //   server as a response it cannot match, from the server's own address;
 // - a repeat to a transaction that has had its final answer is absorbed by the stack, and
 //   loses its challenge too;
-// - any other challenge (to our first INVITE, say) is answered only when it comes from a
-//   learnt SIP-server address and names a learnt realm.
+// - a challenge to our CANCEL is never answered, whoever sends it: a CANCEL cannot be
+//   challenged;
+// - a challenge to another request outside a dialog (our first INVITE, say) is answered only
+//   when the transaction sent the request to a learnt SIP-server address, the answer comes
+//   from one, and it names a learnt realm. The source of an answer over UDP is easily forged,
+//   and the stack sends the request again to where the transaction went: a host the phone
+//   calls directly (typed in, or named by a transfer) could otherwise answer from the
+//   server's address and have our credentials;
+// - a challenge that answers no transaction of ours is dropped by the stack anyway.
 static pj_bool_t challenge_on_rx_response(pjsip_rx_data *rdata)
 {
     pjsip_msg *msg = rdata ? rdata->msg_info.msg : nullptr;
@@ -528,8 +571,10 @@ static pj_bool_t challenge_on_rx_response(pjsip_rx_data *rdata)
     if (code != PJSIP_SC_UNAUTHORIZED && code != PJSIP_SC_PROXY_AUTHENTICATION_REQUIRED)
         return PJ_FALSE;
     int teach = 0;
-    int what = challenged_request(rdata, &teach);
-    int from_server = what == CHALLENGED_OTHER && engine_server_addr_known(&rdata->pkt_info.src_addr);
+    pj_sockaddr dest;
+    int what = challenged_request(rdata, &teach, &dest);
+    int to_server = what == CHALLENGED_OUTSIDE && pj_sockaddr_has_addr(&dest) && engine_server_addr_known(&dest);
+    int from_server = what == CHALLENGED_OUTSIDE && engine_server_addr_known(&rdata->pkt_info.src_addr);
     int logged = 0;
     // In message order, so that the realm taught is the first one the answer names.
     pjsip_hdr *h = msg->hdr.next;
@@ -545,9 +590,9 @@ static pj_bool_t challenge_on_rx_response(pjsip_rx_data *rdata)
             if (teach)
                 realm_learn(realm);
             teach = 0;
-        } else if (what != CHALLENGED_OTHER) {
+        } else if (what != CHALLENGED_OUTSIDE || !to_server) {
             if (!logged)
-                challenge_log_ignored(rdata, what, realm);
+                challenge_log_ignored(rdata, what, realm, &dest);
             logged = 1;
             pj_list_erase(h);
         } else if (!from_server || !realm_known(realm)) {

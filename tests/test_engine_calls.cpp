@@ -197,22 +197,36 @@ int call_bob(int *mark)
     return id;
 }
 
-// Requests the stack sent inside a dialog (with a To tag) that carry digest credentials,
-// counted as they leave, so that none can be missed by a look at the far end's log; and the
-// ACKs it sent, which tell that an answer to an INVITE was taken in.
-LONG credentials_sent_in_dialog;
-LONG acks_sent;
+// Requests the stack sent with digest credentials inside a dialog (with a To tag) or to
+// anyone but kamailio, counted as they leave, so that none can be missed by a look at the far
+// end's log; and the ACKs it sent with the CSeq number of its last INVITE inside a dialog,
+// which tell that the re-INVITE's own answer was taken in (a far end resending its 200 to the
+// first INVITE draws ACKs with another number).
+LONG credentials_sent_astray;
+LONG reinvite_cseq = -1;
+LONG reinvite_acks;
+
+bool sent_to_server(const pjsip_tx_data *tdata)
+{
+    int port = tdata->tp_info.dst_port;
+    return strcmp(tdata->tp_info.dst_name, "127.0.0.1") == 0 &&
+           (port == env.udp_port || port == env.tcp_port || port == env.tls_port);
+}
 
 pj_status_t credentials_on_tx_request(pjsip_tx_data *tdata)
 {
     const pjsip_msg *msg = tdata->msg;
-    if (msg->line.req.method.id == PJSIP_ACK_METHOD)
-        InterlockedIncrement(&acks_sent);
     const pjsip_to_hdr *to = (const pjsip_to_hdr *)pjsip_msg_find_hdr(msg, PJSIP_H_TO, nullptr);
-    if (to && to->tag.slen > 0 &&
+    const pjsip_cseq_hdr *cseq = (const pjsip_cseq_hdr *)pjsip_msg_find_hdr(msg, PJSIP_H_CSEQ, nullptr);
+    int in_dialog = to && to->tag.slen > 0;
+    if (in_dialog && cseq && msg->line.req.method.id == PJSIP_INVITE_METHOD)
+        InterlockedExchange(&reinvite_cseq, cseq->cseq);
+    if (cseq && msg->line.req.method.id == PJSIP_ACK_METHOD && cseq->cseq == reinvite_cseq)
+        InterlockedIncrement(&reinvite_acks);
+    if ((in_dialog || !sent_to_server(tdata)) &&
         (pjsip_msg_find_hdr(msg, PJSIP_H_AUTHORIZATION, nullptr) ||
          pjsip_msg_find_hdr(msg, PJSIP_H_PROXY_AUTHORIZATION, nullptr)))
-        InterlockedIncrement(&credentials_sent_in_dialog);
+        InterlockedIncrement(&credentials_sent_astray);
     return PJ_SUCCESS;
 }
 
@@ -779,7 +793,10 @@ TEST(Calls, RefusedAndCancelledCallsEndWithTheirCodes)
 // (let in with server_only off). A far end behind the server that answers our re-INVITE
 // under "CSeq: <n> ACK" finds the same transaction in the stack (INVITE and ACK share one),
 // and the server passes that answer on from its own address: it gets none either. A failed
-// re-INVITE leaves the call up; the phone ends the call at the BYE, whatever its answer.
+// re-INVITE leaves the call up; the phone ends the call at the BYE, whatever its answer. A
+// far end at another host, called straight or at bob's asking, that challenges the INVITE
+// from the server's address and with its realm gets none: the INVITE did not go to the
+// server. Nor does a callee on the server's address that challenges our CANCEL.
 TEST(Calls, ChallengesFromOthersGetNoCredentials)
 {
     static char msg[16384];
@@ -794,7 +811,11 @@ TEST(Calls, ChallengesFromOthersGetNoCredentials)
         ASSERT_EQ(PJ_SUCCESS, pjsip_endpt_register_module(pjsua_get_pjsip_endpt(), &credentials_watch));
     }
 
-    enum { CALLEE, CALLEE_BEHIND_SERVER, CALLER };
+    // ELSEWHERE and TRANSFERRED_ELSEWHERE: a far end listening on every address, called at
+    // 127.0.0.3 straight from the dial box or at bob's asking; its answers leave from
+    // 127.0.0.1, the server's address, and it refuses the call.
+    // CANCELLED: a callee on the server's address that rings, and the phone hangs up.
+    enum { CALLEE, CALLEE_BEHIND_SERVER, CALLER, ELSEWHERE, TRANSFERRED_ELSEWHERE, CANCELLED };
     struct Row {
         const char *why;
         int far_end;
@@ -822,11 +843,21 @@ TEST(Calls, ChallengesFromOthersGetNoCredentials)
         {"the same, its challenge under CSeq ACK, which the server passes on unmatched", CALLEE_BEHIND_SERVER,
          "uas-challenge-reinvite", "-key realm 127.0.0.1 -key cseq_method ACK", 1, 1, "SIP/2.0 401 Unauthorized",
          " ACK is not our request's)"},
+        // Regression: a challenge to a call was answered whenever it came from the server's
+        // address, wherever the phone had sent the INVITE (and so sent the INVITE again there).
+        {"a callee called at another host, challenging the INVITE from the server's address and realm",
+         ELSEWHERE, "uas-challenge-invite", "-key realm 127.0.0.1", 0, 1, "SIP/2.0 401 Unauthorized",
+         "(our INVITE went to 127.0.0.3:"},
+        {"the same callee, called when bob behind the server transfers us to it", TRANSFERRED_ELSEWHERE,
+         "uas-challenge-invite", "-key realm 127.0.0.1", 0, 1, "SIP/2.0 401 Unauthorized",
+         "(our INVITE went to 127.0.0.3:"},
+        {"a callee on the server's address challenging our CANCEL, with the server's realm", CANCELLED,
+         "uas-challenge-cancel", "-key realm 127.0.0.1", 0, 1, "SIP/2.0 401 Unauthorized", "to CANCEL (never answered)"},
     };
     static char messages[65536];
     for (const Row &r : rows) {
         SCOPED_TRACE(r.why);
-        LONG sent = credentials_sent_in_dialog;
+        LONG sent = credentials_sent_astray;
         size_t log_before = test_read_file(log_path).size();
         sip_sipp peer = {};
         int mark, id;
@@ -847,6 +878,42 @@ TEST(Calls, ChallengesFromOthersGetNoCredentials)
             id = ev.call_id;
             EXPECT_EQ(0, engine_call_answer(id, 0));
             ASSERT_GE(wait_event(mark, EV_CALL_STATE, id, 5), 0) << events();
+        } else if (r.far_end == CANCELLED) {
+            snprintf(args, sizeof args, "-i 127.0.0.1 -m 1 %s", r.keys);
+            ASSERT_EQ(0, sip_sipp_start(r.scenario, args, &peer));
+            char target[64];
+            snprintf(target, sizeof target, "sip:uas@127.0.0.1:%d", peer.port);
+            mark = recorder_mark();
+            id = engine_call_make(target);
+            ASSERT_GE(id, 0) << engine_last_error();
+            ASSERT_GE(wait_event(mark, EV_CALL_STATE, id, 3), 0) << events();
+        } else if (r.far_end == ELSEWHERE || r.far_end == TRANSFERRED_ELSEWHERE) {
+            snprintf(args, sizeof args, "-i 0.0.0.0 -m 1 %s", r.keys);
+            ASSERT_EQ(0, sip_sipp_start(r.scenario, args, &peer));
+            char target[64];
+            snprintf(target, sizeof target, "sip:evil@127.0.0.3:%d", peer.port);
+            if (r.far_end == ELSEWHERE) {
+                mark = recorder_mark();
+                id = engine_call_make(target);
+                ASSERT_GE(id, 0) << engine_last_error();
+            } else {
+                int first = call_bob(&mark);
+                ASSERT_GE(first, 0) << engine_last_error() << sip_ua_dump_text(bob);
+                ASSERT_EQ(0, sip_ua_answer(bob));
+                ASSERT_GE(wait_event(mark, EV_CALL_STATE, first, 5), 0) << events();
+                ASSERT_EQ(0, sip_ua_transfer(bob, target));
+                ASSERT_GE(wait_event(mark, EV_BEING_TRANSFERRED, first, -1), 0) << events();
+                struct Placed {
+                    static int match(const engine_event *e, const void *ctx)
+                    {
+                        return e->outgoing && e->call_id != *(const int *)ctx;
+                    }
+                };
+                engine_event ev;
+                ASSERT_GE(recorder_wait_after(mark, EV_CALL_STATE, SIP_STEP_MS, &ev, Placed::match, &first), 0)
+                    << events();
+                id = ev.call_id;
+            }
         } else {
             id = call_far_end(r.scenario, r.keys, &peer, &mark, r.far_end == CALLEE_BEHIND_SERVER);
             ASSERT_GE(id, 0) << engine_last_error() << events();
@@ -854,20 +921,28 @@ TEST(Calls, ChallengesFromOthersGetNoCredentials)
         if (r.hold) {
             // The call is confirmed once its ACK has gone.
             ASSERT_GE(wait_event(mark, EV_CALL_STATE, id, 5), 0) << events();
-            LONG acks = acks_sent;
+            InterlockedExchange(&reinvite_cseq, -1);
+            LONG acks = reinvite_acks;
             EXPECT_EQ(0, engine_call_hold(id, 1));
             // The re-INVITE's challenge is acknowledged; the call stays up, not held.
-            EXPECT_TRUE(wait_for(SIP_STEP_MS, [&] { return acks_sent > acks; })) << events();
+            EXPECT_TRUE(wait_for(SIP_STEP_MS, [&] { return reinvite_acks > acks; })) << events();
             EXPECT_TRUE(pjsua_call_is_active(id));
             EXPECT_EQ(-1, wait_event(mark, EV_CALL_STATE, id, 6, nullptr, 0)) << events();
         }
-        EXPECT_EQ(0, engine_call_hangup(id));
-        ASSERT_GE(wait_event(mark, EV_CALL_STATE, id, 6), 0) << "the call did not end on the phone" << events();
+        if (r.far_end == ELSEWHERE || r.far_end == TRANSFERRED_ELSEWHERE) {
+            engine_event ev;
+            ASSERT_GE(wait_event(mark, EV_CALL_STATE, id, 6, &ev), 0) << events();
+            EXPECT_EQ(401, ev.code) << ev.text;
+            engine_call_hangup_all();
+        } else {
+            EXPECT_EQ(0, engine_call_hangup(id));
+            ASSERT_GE(wait_event(mark, EV_CALL_STATE, id, 6), 0) << "the call did not end on the phone" << events();
+        }
         // The stack reports the end at once and lets the call go once the BYE is answered:
         // a BYE sent again with credentials, which the far end leaves unanswered, would hold
         // it until that transaction times out, and would have been counted by then.
         EXPECT_TRUE(wait_for(SIP_STEP_MS, [] { return engine_call_count() == 0; }));
-        EXPECT_EQ(sent, credentials_sent_in_dialog) << "credentials went out inside the call";
+        EXPECT_EQ(sent, credentials_sent_astray) << "credentials went out inside a call or past the server";
         EXPECT_TRUE(wait_for(SIP_STEP_MS, [&] {
             sip_sipp_messages(&peer, messages, sizeof messages);
             int n = 0;
