@@ -232,6 +232,17 @@ static pj_status_t account_modify(const pjsua_acc_config *ac)
     return st;
 }
 
+// Whether applying next over the account applied as saved needs a new account: a change of
+// transport, registrar (host or port) or outbound proxy. The stack's modify keeps the route
+// set built from the old registrar's Service-Route (a 200 that names none leaves it), and on
+// a proxy change it takes the set's tail away, which then holds that Service-Route, not the
+// old proxy: calls would still go the old server's way. A new account starts with no route.
+static int account_moves(const account_config *saved, const account_config *next)
+{
+    return next->transport != saved->transport || strcmp(next->domain, saved->domain) != 0 ||
+           strcmp(next->proxy, saved->proxy) != 0;
+}
+
 // The apply from step 6 on, on the caller's copy; the caller wipes the copy.
 static int account_apply_copy(account_config *cfg)
 {
@@ -240,7 +251,7 @@ static int account_apply_copy(account_config *cfg)
     int decision = engine_account_decide(cfg, engine_transport_id(TRANSPORT_TLS) != -1);
     if (decision == -5 || decision == -4)
         return decision; // the running account, and dialling with it, stay as they are
-    int old_transport = acc.saved.transport;
+    int moves = account_moves(&acc.saved, cfg);
     memcpy(&acc.saved, cfg, sizeof *cfg);
     SecureZeroMemory(acc.saved.password, sizeof acc.saved.password);
     if (decision == -2) {
@@ -258,7 +269,7 @@ static int account_apply_copy(account_config *cfg)
     engine_server_addr_resolve(cfg->domain);
     engine_server_addr_resolve(cfg->proxy);
 
-    if (acc.account_id != -1 && pjsua_acc_is_valid(acc.account_id) && cfg->transport != old_transport)
+    if (acc.account_id != -1 && pjsua_acc_is_valid(acc.account_id) && moves)
         account_delete();
     if (acc.account_id != -1 && pjsua_acc_is_valid(acc.account_id)) {
         pj_status_t st = account_modify(&ac);

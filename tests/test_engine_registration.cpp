@@ -1,6 +1,7 @@
 // The account against the tests' kamailio: every result of engine_account_apply, registration
 // over UDP, TCP and TLS and its failures, expiry and transport changes, removal, the User-Agent,
-// dialled URIs per account, and a server whose certificate is not trusted.
+// dialled URIs per account, a server whose certificate is not trusted, and, against scripted
+// registrars, where calls go after a move to another server.
 #include <windows.h>
 #include <stddef.h>
 #include <stdio.h>
@@ -388,6 +389,106 @@ TEST(UntrustedServer, TlsWithoutTheCaFailsVerification)
     EXPECT_GT(strlen(ev.text), 32u) << "the stack's reason follows";
     ASSERT_GE(recorder_wait_after(mark, EV_REGISTRATION, SIP_STEP_MS, &ev), 0) << events_dump();
     EXPECT_EQ(0, ev.value) << ev.code << " " << ev.text;
+}
+
+// The Route headers of the message at msg, up to its blank line, joined with ", ".
+static std::string route_set(const char *msg)
+{
+    std::string routes;
+    for (const char *line = msg; *line && *line != '\r' && *line != '\n';) {
+        size_t len = strcspn(line, "\r\n");
+        if (len > 6 && _strnicmp(line, "Route:", 6) == 0) {
+            const char *v = line + 6 + strspn(line + 6, " \t");
+            if (!routes.empty())
+                routes += ", ";
+            routes.append(v, (size_t)(line + len - v));
+        }
+        line += len;
+        line += *line == '\r' ? 1 : 0;
+        line += *line == '\n' ? 1 : 0;
+    }
+    return routes;
+}
+
+// After the account moves to another registrar or proxy, the next call goes where the new one
+// says: nothing of the old registrar's Service-Route, or of the old proxy, is left in the
+// INVITE's first hop or its Route set. Each server is a scripted registrar that refuses calls.
+TEST(Registration, AMoveLeavesNoRouteOfThePreviousServer)
+{
+    enum { S, A, B, C, PEERS, NONE = -1 };
+    const char *ips[PEERS] = {"127.0.0.4", "127.0.0.3", "127.0.0.5", "127.0.0.6"};
+    sip_sipp peers[PEERS] = {};
+    // S only stands at the end of A's Service-Route; the others name none.
+    for (int i = 0; i < PEERS; i++) {
+        char args[256];
+        if (i == A)
+            snprintf(args, sizeof args, "-i %s -key route_header 'Service-Route: <sip:%s:%d;lr>'", ips[i], ips[S],
+                     peers[S].port);
+        else
+            snprintf(args, sizeof args, "-i %s -key route_header 'Subject: no Service-Route'", ips[i]);
+        ASSERT_EQ(0, sip_sipp_start("registrar-route", args, &peers[i])) << ips[i];
+    }
+    struct Server {
+        int registrar, proxy; // peers; proxy NONE: no outbound proxy
+    };
+    struct Row {
+        const char *why;
+        Server from, to;
+        int hop, route; // the peer the INVITE reaches, and its one Route (NONE: no Route)
+    };
+    const Row rows[] = {
+        {"a registrar naming a Service-Route, then one naming none (regression: the call followed "
+         "the old Service-Route)",
+         {A, NONE}, {B, NONE}, B, NONE},
+        {"a proxy whose registration named a Service-Route, then another proxy (regression: the call "
+         "went to the old proxy)",
+         {B, A}, {B, C}, C, C},
+        {"a change of proxy alone", {B, B}, {B, C}, C, C},
+    };
+    int n = 0;
+    for (const Row &r : rows) {
+        SCOPED_TRACE(r.why);
+        engine_account_remove();
+        int one = 1;
+        for (const Server &at : {r.from, r.to}) {
+            account_config cfg = account("mover", "mover-pw", TRANSPORT_UDP);
+            snprintf(cfg.domain, sizeof cfg.domain, "%s:%d", ips[at.registrar], peers[at.registrar].port);
+            if (at.proxy != NONE)
+                snprintf(cfg.proxy, sizeof cfg.proxy, "%s:%d", ips[at.proxy], peers[at.proxy].port);
+            int mark = recorder_mark();
+            ASSERT_EQ(0, engine_account_apply(&cfg));
+            ASSERT_GE(recorder_wait_after(mark, EV_REGISTRATION, SIP_STEP_MS, nullptr, recorder_match_value, &one), 0)
+                << events_dump();
+        }
+        char dial[16];
+        snprintf(dial, sizeof dial, "mover%d", ++n);
+        int mark = recorder_mark();
+        int id = engine_call_make(dial);
+        ASSERT_GE(id, 0) << engine_last_error();
+        int six = 6;
+        ASSERT_GE(recorder_wait_after(mark, EV_CALL_STATE, SIP_STEP_MS, nullptr, recorder_match_value, &six), 0)
+            << events_dump();
+
+        char request[64];
+        snprintf(request, sizeof request, "\nINVITE sip:%s@", dial);
+        static char messages[PEERS][65536];
+        int hop = NONE;
+        wait_for(SIP_STEP_MS, [&] {
+            for (int i = 0; i < PEERS && hop == NONE; i++)
+                if (sip_sipp_messages(&peers[i], messages[i], sizeof messages[i]) > 0 && strstr(messages[i], request))
+                    hop = i;
+            return hop != NONE;
+        });
+        ASSERT_NE(NONE, hop) << "no peer logged the INVITE";
+        EXPECT_EQ(ips[r.hop], std::string(ips[hop])) << "the first hop";
+        std::string want;
+        if (r.route != NONE)
+            want = "<sip:" + std::string(ips[r.route]) + ":" + std::to_string(peers[r.route].port) + ";lr>";
+        EXPECT_EQ(want, route_set(strstr(messages[hop], request) + 1)) << "the Route set";
+    }
+    engine_account_remove();
+    for (sip_sipp &p : peers)
+        sip_sipp_stop(&p);
 }
 
 static ::testing::Environment *const engine_up = ::testing::AddGlobalTestEnvironment(new EngineUp);
