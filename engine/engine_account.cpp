@@ -136,6 +136,31 @@ void engine_account_identity(const account_config *cfg, char *out, int out_size)
     snprintf(out, (size_t)out_size, "\"%s\" <sip:%s@%s>", name, cfg->username, cfg->domain);
 }
 
+// 1 when the stack would read the identity of a cleaned record as another one, or not at
+// all: the URI does not parse, or its user part is not the user name as typed (an escape
+// decoded, a ":" taken as the start of a password). When an account is modified the stack
+// keeps the decoded user part and prints it unescaped into the REGISTER's Contact; a Contact
+// it then cannot parse ends the program on the stack's assertion instead of failing the
+// apply. A user part that reads back as typed prints back as typed.
+static int identity_refused(const account_config *cfg)
+{
+    char id[1024];
+    engine_account_identity(cfg, id, sizeof id);
+    pj_pool_t *pool = pjsua_pool_create("identity", 1024, 1024);
+    if (!pool)
+        return 1;
+    int refused = 1;
+    pjsip_uri *uri = pjsip_parse_uri(pool, id, strlen(id), PJSIP_PARSE_URI_AS_NAMEADDR);
+    if (uri && PJSIP_URI_SCHEME_IS_SIP(uri)) {
+        const pjsip_sip_uri *sip = (const pjsip_sip_uri *)pjsip_uri_get_uri(uri);
+        size_t len = strlen(cfg->username);
+        refused = sip->user.slen != (pj_ssize_t)len || memcmp(sip->user.ptr, cfg->username, len) != 0 ||
+                  sip->passwd.slen != 0;
+    }
+    pj_pool_release(pool);
+    return refused;
+}
+
 // Fills the stack's configuration from a cleaned record. Returns 1 when SRTP had to be
 // switched off because the transport is not TLS, else 0. The strings point into cfg and
 // the buffers given.
@@ -251,6 +276,11 @@ static int account_apply_copy(account_config *cfg)
     int decision = engine_account_decide(cfg, engine_transport_id(TRANSPORT_TLS) != -1);
     if (decision == -5 || decision == -4)
         return decision; // the running account, and dialling with it, stay as they are
+    if (decision == 0 && identity_refused(cfg)) {
+        engine_set_error(acc.account_id != -1 ? "Could not update the SIP account" : "Could not create the SIP account",
+                         PJSIP_EINVALIDURI);
+        return -3; // as above: nothing is touched
+    }
     int moves = account_moves(&acc.saved, cfg);
     memcpy(&acc.saved, cfg, sizeof *cfg);
     SecureZeroMemory(acc.saved.password, sizeof acc.saved.password);

@@ -227,9 +227,18 @@ TEST(Registration, RefusalsAndWhatTheyLeave)
     engine_make_call_uri("100", uri, sizeof uri);
     EXPECT_STREQ(before_uri, uri);
 
-    // A user part with a blank makes the identity an invalid URI: the stack refuses it and
-    // the previous account is gone.
+    // A user part with a blank makes the identity an invalid URI: refused before the stack is
+    // asked, so the running account and its dialling stay as they were.
     account_config broken = account("al ice", "alice-pw", TRANSPORT_UDP);
+    EXPECT_EQ(-3, engine_account_apply(&broken));
+    EXPECT_EQ(0, strncmp(engine_last_error(), "Could not update the SIP account: ", 34)) << engine_last_error();
+    EXPECT_EQ(id, engine_account_id());
+    EXPECT_TRUE(pjsua_acc_is_valid(id));
+    engine_make_call_uri("100", uri, sizeof uri);
+    EXPECT_STREQ(before_uri, uri);
+
+    // With no account running, the same identity creates none.
+    engine_account_remove();
     EXPECT_EQ(-3, engine_account_apply(&broken));
     EXPECT_EQ(0, strncmp(engine_last_error(), "Could not create the SIP account: ", 34)) << engine_last_error();
     EXPECT_EQ(-1, engine_account_id());
@@ -246,6 +255,45 @@ TEST(Registration, RefusalsAndWhatTheyLeave)
     static char msg[16384];
     ASSERT_GT(server_register(before + 1, 0, msg, sizeof msg), 0);
     EXPECT_EQ("0", header(msg, "Expires")) << msg;
+}
+
+// A name the stack would read as something else is refused before the running account is
+// touched: it stays registered as it was, and the Contact of its next REGISTER is unchanged.
+TEST(Registration, IdentitiesTheStackWouldMisreadLeaveTheAccountRunning)
+{
+    struct Row {
+        const char *why, *user, *display;
+    };
+    const Row rows[] = {
+        // The stack decodes the escape and, on a modify, prints the blank back into the
+        // REGISTER's Contact, which it then cannot parse (it asserted and ended the program).
+        {"an escaped blank", "al%20ice", ""},
+        {"an escaped angle bracket", "al%3Eice", ""},
+        {"a colon starts a password", "al:ice", ""},
+        {"a line break in the name ends the quoted string", "alice", "Al\r\nIce"},
+    };
+    for (const Row &r : rows) {
+        SCOPED_TRACE(r.why);
+        ASSERT_NO_FATAL_FAILURE(register_ok(account("alice", "alice-pw", TRANSPORT_UDP)));
+        int id = engine_account_id();
+        account_config cfg = account(r.user, "alice-pw", TRANSPORT_UDP);
+        snprintf(cfg.display_name, sizeof cfg.display_name, "%s", r.display);
+        EXPECT_EQ(-3, engine_account_apply(&cfg));
+        EXPECT_EQ(0, strncmp(engine_last_error(), "Could not update the SIP account: ", 34)) << engine_last_error();
+        EXPECT_STREQ("alice", engine_saved_account()->username);
+        ASSERT_EQ(id, engine_account_id());
+        ASSERT_TRUE(pjsua_acc_is_valid(id));
+        int before = sip_server_message_count(1, "REGISTER ");
+        int mark = recorder_mark();
+        ASSERT_EQ(PJ_SUCCESS, pjsua_acc_set_registration(id, PJ_TRUE));
+        engine_event ev;
+        ASSERT_GE(recorder_wait_after(mark, EV_REGISTRATION, SIP_STEP_MS, &ev), 0) << events_dump();
+        EXPECT_EQ(1, ev.value) << ev.code << " " << ev.text;
+        static char msg[16384];
+        ASSERT_GT(server_register(before + 1, 0, msg, sizeof msg), 0);
+        EXPECT_EQ(0, strncmp(header(msg, "Contact").c_str(), "<sip:alice@", 11)) << msg;
+    }
+    engine_account_remove();
 }
 
 TEST(Registration, ExpiryChangeModifiesAndReRegisters)
