@@ -22,6 +22,20 @@ const char kUserAgent[] = "NuvTest/7.1 (registration)";
 
 sip_env env;
 
+// While set, every memory block the stack's pools take is filled with ";" first: a parse that
+// reads past the end of a string the stack copied without a terminator then meets a ";" every
+// time, where it would otherwise meet whatever the heap held before.
+volatile LONG fill_pool_blocks;
+void *(*stack_block_alloc)(pj_pool_factory *factory, pj_size_t size);
+
+void *filled_block_alloc(pj_pool_factory *factory, pj_size_t size)
+{
+    void *block = stack_block_alloc(factory, size);
+    if (block && fill_pool_blocks)
+        memset(block, ';', size);
+    return block;
+}
+
 // One engine start for the program. NUV_TEST_TRUST_CA=1 puts the test CA into the ROOT store
 // after the start: the engine reads the store at the first apply of a TLS account, so the TLS
 // cases pass only when it does. The CA is taken out at the end, so the prefix is left as it
@@ -37,6 +51,9 @@ public:
         const char *trust = getenv("NUV_TEST_TRUST_CA");
         int trusted = trust && strcmp(trust, "1") == 0;
         ASSERT_EQ(0, sip_ca_remove(env.ca_pem_win));
+        // The stack copies the policy when it starts.
+        stack_block_alloc = pj_pool_factory_default_policy.block_alloc;
+        pj_pool_factory_default_policy.block_alloc = filled_block_alloc;
         ASSERT_EQ(0, engine_init(recorder_sink, 1, 0, nullptr, kUserAgent));
         if (trusted) {
             ASSERT_EQ(0, sip_ca_install(env.ca_pem_win));
@@ -293,6 +310,24 @@ TEST(Registration, IdentitiesTheStackWouldMisreadLeaveTheAccountRunning)
         ASSERT_GT(server_register(before + 1, 0, msg, sizeof msg), 0);
         EXPECT_EQ(0, strncmp(header(msg, "Contact").c_str(), "<sip:alice@", 11)) << msg;
     }
+    engine_account_remove();
+}
+
+// The REGISTER's Contact with the auto-answer key is made by parsing the account's Contact;
+// what lies in memory after it must not matter. Both ways in: a new account, and a new user
+// name on a running one.
+TEST(Registration, RegistersWhateverFollowsTheContactInMemory)
+{
+    engine_account_remove();
+    InterlockedExchange(&fill_pool_blocks, 1);
+    for (const char *user : {"alice", "bob"}) {
+        SCOPED_TRACE(user);
+        char password[32];
+        snprintf(password, sizeof password, "%s-pw", user);
+        EXPECT_NO_FATAL_FAILURE(register_ok(account(user, password, TRANSPORT_UDP)));
+    }
+    InterlockedExchange(&fill_pool_blocks, 0);
+    EXPECT_EQ(1u, pjsua_acc_get_count());
     engine_account_remove();
 }
 

@@ -106,6 +106,13 @@ cat > "$pj/pjlib/include/pj/config_site.h" <<'EOF'
 #define PJ_SOCK_HAS_GETADDRINFO 1
 EOF
 cd "$pj"
+# The stack parses the account's Contact to add the REGISTER's URI parameters from a copy with
+# no terminator, and its parser looks at the byte after the end: a ";" or "," left there by
+# earlier use of the memory fails the parse, and the stack asserts. Terminate the copy.
+perl -0pi -e 's/(reg_contact\.ptr = \(char\*\) pj_pool_alloc\(acc->pool, len)\);(\s*pj_strcpy\(&reg_contact, &acc->contact\);)/$1 + 1);$2\n\t    reg_contact.ptr[reg_contact.slen] = \x27\\0\x27;/' \
+  pjsip/src/pjsua-lib/pjsua_acc.c
+grep -q "reg_contact.ptr\[reg_contact.slen\] = '\\\\0';" pjsip/src/pjsua-lib/pjsua_acc.c \
+  || { log "the Contact terminator did not apply"; exit 1; }
 # Debian's repack of the tarball has no iLBC or G.722.1 sources: both codecs stay out.
 quiet env CFLAGS="-I$prefix/include -O2" CXXFLAGS="-I$prefix/include -O2" LDFLAGS="-L$prefix/lib" \
   LIBS="-lcrypt32 -lws2_32 -lgdi32 -luser32 -ladvapi32" ./configure --host=$host --prefix="$prefix" --with-ssl="$prefix" \
