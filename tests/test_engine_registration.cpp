@@ -340,10 +340,15 @@ TEST(Registration, ExpiryChangeModifiesAndReRegisters)
     int before = sip_server_message_count(1, "REGISTER ");
     cfg.expires = 120;
     ASSERT_NO_FATAL_FAILURE(register_ok(cfg));
-    EXPECT_EQ(id, engine_account_id()) << "modified, not re-added";
+    EXPECT_EQ(id, engine_account_id());
     EXPECT_EQ(1u, pjsua_acc_get_count());
     static char msg[16384];
+    static char earlier[16384];
     ASSERT_GT(server_register(before + 1, 0, msg, sizeof msg), 0);
+    ASSERT_GT(sip_server_message(1, "REGISTER ", before, earlier, sizeof earlier), 0);
+    // The stack gives a re-added account the same slot, so only the registration tells a
+    // modify: it goes on under the same Call-ID, where a new account starts another one.
+    EXPECT_EQ(header(earlier, "Call-ID"), header(msg, "Call-ID")) << "modified, not re-added";
     EXPECT_EQ("120", header(msg, "Expires")) << msg;
     EXPECT_EQ(0, strncmp(header(msg, "Via").c_str(), "SIP/2.0/UDP", 11));
 }
