@@ -166,19 +166,21 @@ __attribute__((noinline)) int dead_stack_holds(const char *text, size_t n)
     return 0;
 }
 
-// What a probe from a host got back: the number of messages and the first line of the first.
+// What a probe from a host got back: the number of messages and the first line of the first;
+// received -1 and the reason in error when the probe could not tell.
 struct Reply {
     int received;
     std::string first;
+    std::string error;
 };
 
-Reply probe(int kind, const char *from_ip, const char *extra = nullptr, int wait_ms = kProbeMs)
+Reply probe(int kind, const char *from_ip, const char *extra = nullptr, int wait_ms = kProbeMs, int tcp = 0)
 {
     sip_probe_result r;
-    Reply out = {-1, ""};
-    if (sip_probe(kind, from_ip, "127.0.0.1", engine_port(), 0, wait_ms, extra, &r) == 0)
-        out = {r.received, r.first};
-    return out;
+    int port = engine_transport_port(tcp ? TRANSPORT_TCP : TRANSPORT_UDP);
+    if (sip_probe(kind, from_ip, "127.0.0.1", port, tcp, wait_ms, extra, &r) != 0)
+        return {-1, "", r.error};
+    return {r.received, r.first, ""};
 }
 
 // Sends a BYE and a re-INVITE with a To tag from from_ip (tests/sip/sipp/probe-in-dialog.xml).
@@ -209,6 +211,7 @@ int probe_in_dialog(const char *from_ip, char *log, int log_size)
 // Asserts that a probe got no answer and was reported as refused, with nothing else raised.
 void expect_dropped(const Reply &r, int mark, const char *method, const char *from_ip)
 {
+    ASSERT_GE(r.received, 0) << "the probe could not tell: " << r.error;
     EXPECT_EQ(0, r.received) << r.first;
     engine_event ev;
     ASSERT_GE(recorder_wait_after(mark, EV_REQUEST_REFUSED, kAnswerMs, &ev, recorder_match_text, method), 0)
@@ -222,6 +225,7 @@ void expect_dropped(const Reply &r, int mark, const char *method, const char *fr
 // Asserts that a probe was answered and not refused.
 void expect_answered(const Reply &r, int mark, const char *status_prefix)
 {
+    ASSERT_GE(r.received, 0) << "the probe could not tell: " << r.error;
     EXPECT_GE(r.received, 1);
     EXPECT_EQ(0, r.first.compare(0, strlen(status_prefix), status_prefix)) << r.first;
     EXPECT_EQ(-1, recorder_wait_after(mark, EV_REQUEST_REFUSED, 0, nullptr)) << events_dump();
@@ -243,6 +247,7 @@ void expect_incoming(const char *from_ip, int value, std::string ruri_params = "
         ruri_params = contact_key_param();
     int mark = recorder_mark();
     Reply r = probe(SIP_PROBE_INVITE, from_ip, ("from_user=caller7 " + ruri_params).c_str(), kAnswerMs);
+    ASSERT_GE(r.received, 0) << "the probe could not tell: " << r.error;
     EXPECT_GE(r.received, 1);
     engine_event ev;
     ASSERT_GE(recorder_wait_after(mark, EV_INCOMING_CALL, kAnswerMs, &ev), 0) << events_dump();
@@ -490,15 +495,10 @@ TEST(Guard, ReferOutsideADialogFromAForeignHostGoesThroughWithServerOnlyOff)
 TEST(Guard, DropsOverTcpToo)
 {
     ASSERT_NO_FATAL_FAILURE(use_registrar(1));
-    sip_probe_result r;
     int mark = recorder_mark();
-    ASSERT_EQ(0, sip_probe(SIP_PROBE_OPTIONS, "127.0.0.2", "127.0.0.1", engine_transport_port(TRANSPORT_TCP), 1,
-                           kProbeMs, nullptr, &r));
-    expect_dropped({r.received, r.first}, mark, "OPTIONS", "127.0.0.2");
+    expect_dropped(probe(SIP_PROBE_OPTIONS, "127.0.0.2", nullptr, kProbeMs, 1), mark, "OPTIONS", "127.0.0.2");
     mark = recorder_mark();
-    ASSERT_EQ(0, sip_probe(SIP_PROBE_OPTIONS, "127.0.0.4", "127.0.0.1", engine_transport_port(TRANSPORT_TCP), 1,
-                           kAnswerMs, nullptr, &r));
-    expect_answered({r.received, r.first}, mark, "SIP/2.0 200");
+    expect_answered(probe(SIP_PROBE_OPTIONS, "127.0.0.4", nullptr, kAnswerMs, 1), mark, "SIP/2.0 200");
 }
 
 // The engine's working copy of the record, password included, is wiped on every path: no
