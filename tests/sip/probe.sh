@@ -51,16 +51,13 @@ hang_s=$(( wait_ms / 1000 + 60 ))
    -trace_msg -message_file "$log" -nostdin "$target" >"$out/sipp.out" 2>"$out/sipp.err" </dev/null) &
 pid=$!
 logged() { grep -qE "^[A-Z]+ message $1" "$log" 2>/dev/null; }
-now_ms() { local t=${EPOCHREALTIME/./}; echo $(( t / 1000 )); }
 while sip_alive "$pid" && ! logged sent; do sleep 0.05; done
-answered=0
 if logged sent; then
-  end=$(( $(now_ms) + wait_ms ))
-  while sip_alive "$pid" && [ "$(now_ms)" -lt $end ]; do
-    logged received && break
+  # Microseconds, without a process of their own.
+  end=$(( ${EPOCHREALTIME/./} + wait_ms * 1000 ))
+  while sip_alive "$pid" && [ "${EPOCHREALTIME/./}" -lt $end ] && ! logged received; do
     sleep 0.05
   done
-  logged received && answered=1
 fi
 ended_early=0
 sip_alive "$pid" || ended_early=1
