@@ -1,7 +1,6 @@
-// Keeps Wine's desktop in use for as long as it runs (tools/wine-loopback.sh starts it for a
-// whole command): Wine closes the desktop a moment after its last user has gone, and a
-// program that starts meanwhile cannot make a window. Makes a message-only window, prints
-// "ready" and stays until it is ended; exit code 2 when no window can be made.
+// Keeps Wine's desktop in use while it runs (tools/wine-loopback.sh starts it for a whole
+// command), so that a program starting after the last one has gone still finds it: makes a
+// message-only window, prints "ready" and stays until ended; exit code 2 when none is made.
 #include <windows.h>
 
 #include <stdio.h>
