@@ -6,7 +6,7 @@ nuv_add_test(test_crm_rules SOURCES test_crm_rules.cpp LIBS nuv_app_core TIMEOUT
 # keys on the real window (a display is needed), and the end of a pairing against a running
 # bridge.
 nuv_add_test(test_crm_window SOURCES test_crm_window.cpp test_paint_canvas.cpp app/app_process.cpp
-  support/test_paths.cpp bridge/agent_client.cpp LIBS nuv_app_ui TIMEOUT 900
+  support/test_paths.cpp support/entry_stubs.cpp bridge/agent_client.cpp LIBS nuv_app_ui TIMEOUT 900
   WRAPPER "${CMAKE_CURRENT_SOURCE_DIR}/app/gui-session.sh" 96 "${CMAKE_BINARY_DIR}/artifacts/crm-window/96dpi")
 add_dependencies(test_crm_window nuvphone)
 # Its picture joins the paint contact sheet.

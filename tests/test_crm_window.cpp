@@ -23,11 +23,7 @@
 #include "data_folder_fixture.h"
 #include "test_paint_canvas.h"
 
-// The entry file is not linked here; no main window is made, so nothing calls these.
-void app_close(void) {}
-void app_end(void) {}
-void app_shutdown(void) {}
-void app_session_end(void) {}
+// The entry file is not linked here (tests/support/entry_stubs.cpp stands for it).
 int32_t null_audio(void) { return 0; }
 
 namespace {

@@ -100,6 +100,32 @@ int known(const char *ip)
     return engine_server_addr_known(&a);
 }
 
+// The account "guard", password guard-pw, on a sipp registrar at ip:port.
+account_config registrar_account(const char *ip, int port, int server_only)
+{
+    account_config cfg;
+    memset(&cfg, 0, sizeof cfg);
+    strcpy(cfg.username, "guard");
+    strcpy(cfg.password, "guard-pw");
+    snprintf(cfg.domain, sizeof cfg.domain, "%s:%d", ip, port);
+    cfg.server_only = server_only;
+    return cfg;
+}
+
+// Applies cfg and waits until the stack reports it registered; code (may be null) gets the
+// answer's status.
+void apply_registered(const account_config &cfg, int *code = nullptr)
+{
+    int mark = recorder_mark();
+    ASSERT_EQ(0, engine_account_apply(&cfg));
+    engine_event ev;
+    int one = 1;
+    ASSERT_GE(recorder_wait_after(mark, EV_REGISTRATION, SIP_STEP_MS, &ev, recorder_match_value, &one), 0)
+        << events_dump();
+    if (code)
+        *code = ev.code;
+}
+
 // The account on the scripted registrar, registered. proxy may be null.
 void use_registrar(int server_only, const char *domain = nullptr, const char *proxy = nullptr,
                    int expires = 0, const char *password = "guard-pw")
@@ -107,27 +133,20 @@ void use_registrar(int server_only, const char *domain = nullptr, const char *pr
     if (!registrar.pid) {
         ASSERT_EQ(0, sip_registrar_start("127.0.0.3", &registrar));
     }
-    account_config cfg;
-    memset(&cfg, 0, sizeof cfg);
-    strcpy(cfg.username, "guard");
+    account_config cfg = registrar_account("127.0.0.3", registrar.port, server_only);
     snprintf(cfg.password, sizeof cfg.password, "%s", password);
     cfg.expires = expires;
     if (domain)
         snprintf(cfg.domain, sizeof cfg.domain, "%s", domain);
-    else
-        snprintf(cfg.domain, sizeof cfg.domain, "127.0.0.3:%d", registrar.port);
-    if (proxy)
+    if (proxy) {
         snprintf(cfg.proxy, sizeof cfg.proxy, "%s", proxy);
-    cfg.server_only = server_only;
-    int mark = recorder_mark();
-    ASSERT_EQ(0, engine_account_apply(&cfg));
-    if (proxy)
-        return; // the caller looks at the list before any answer
-    engine_event ev;
-    int one = 1;
-    ASSERT_GE(recorder_wait_after(mark, EV_REGISTRATION, SIP_STEP_MS, &ev, recorder_match_value, &one), 0)
-        << events_dump();
-    EXPECT_EQ(200, ev.code);
+        // The caller looks at the list before any answer.
+        ASSERT_EQ(0, engine_account_apply(&cfg));
+        return;
+    }
+    int code = 0;
+    ASSERT_NO_FATAL_FAILURE(apply_registered(cfg, &code));
+    EXPECT_EQ(200, code);
 }
 
 // Applies the registrar's account with password from below a large buffer of this frame, so
@@ -166,19 +185,21 @@ __attribute__((noinline)) int dead_stack_holds(const char *text, size_t n)
     return 0;
 }
 
-// What a probe from a host got back: the number of messages and the first line of the first.
+// What a probe from a host got back: the number of messages and the first line of the first;
+// received -1 and the reason in error when the probe could not tell.
 struct Reply {
     int received;
     std::string first;
+    std::string error;
 };
 
-Reply probe(int kind, const char *from_ip, const char *extra = nullptr, int wait_ms = kProbeMs)
+Reply probe(int kind, const char *from_ip, const char *extra = nullptr, int wait_ms = kProbeMs, int tcp = 0)
 {
     sip_probe_result r;
-    Reply out = {-1, ""};
-    if (sip_probe(kind, from_ip, "127.0.0.1", engine_port(), 0, wait_ms, extra, &r) == 0)
-        out = {r.received, r.first};
-    return out;
+    int port = engine_transport_port(tcp ? TRANSPORT_TCP : TRANSPORT_UDP);
+    if (sip_probe(kind, from_ip, "127.0.0.1", port, tcp, wait_ms, extra, &r) != 0)
+        return {-1, "", r.error};
+    return {r.received, r.first, ""};
 }
 
 // Sends a BYE and a re-INVITE with a To tag from from_ip (tests/sip/sipp/probe-in-dialog.xml).
@@ -209,6 +230,7 @@ int probe_in_dialog(const char *from_ip, char *log, int log_size)
 // Asserts that a probe got no answer and was reported as refused, with nothing else raised.
 void expect_dropped(const Reply &r, int mark, const char *method, const char *from_ip)
 {
+    ASSERT_GE(r.received, 0) << "the probe could not tell: " << r.error;
     EXPECT_EQ(0, r.received) << r.first;
     engine_event ev;
     ASSERT_GE(recorder_wait_after(mark, EV_REQUEST_REFUSED, kAnswerMs, &ev, recorder_match_text, method), 0)
@@ -222,6 +244,7 @@ void expect_dropped(const Reply &r, int mark, const char *method, const char *fr
 // Asserts that a probe was answered and not refused.
 void expect_answered(const Reply &r, int mark, const char *status_prefix)
 {
+    ASSERT_GE(r.received, 0) << "the probe could not tell: " << r.error;
     EXPECT_GE(r.received, 1);
     EXPECT_EQ(0, r.first.compare(0, strlen(status_prefix), status_prefix)) << r.first;
     EXPECT_EQ(-1, recorder_wait_after(mark, EV_REQUEST_REFUSED, 0, nullptr)) << events_dump();
@@ -243,6 +266,7 @@ void expect_incoming(const char *from_ip, int value, std::string ruri_params = "
         ruri_params = contact_key_param();
     int mark = recorder_mark();
     Reply r = probe(SIP_PROBE_INVITE, from_ip, ("from_user=caller7 " + ruri_params).c_str(), kAnswerMs);
+    ASSERT_GE(r.received, 0) << "the probe could not tell: " << r.error;
     EXPECT_GE(r.received, 1);
     engine_event ev;
     ASSERT_GE(recorder_wait_after(mark, EV_INCOMING_CALL, kAnswerMs, &ev), 0) << events_dump();
@@ -490,15 +514,10 @@ TEST(Guard, ReferOutsideADialogFromAForeignHostGoesThroughWithServerOnlyOff)
 TEST(Guard, DropsOverTcpToo)
 {
     ASSERT_NO_FATAL_FAILURE(use_registrar(1));
-    sip_probe_result r;
     int mark = recorder_mark();
-    ASSERT_EQ(0, sip_probe(SIP_PROBE_OPTIONS, "127.0.0.2", "127.0.0.1", engine_transport_port(TRANSPORT_TCP), 1,
-                           kProbeMs, nullptr, &r));
-    expect_dropped({r.received, r.first}, mark, "OPTIONS", "127.0.0.2");
+    expect_dropped(probe(SIP_PROBE_OPTIONS, "127.0.0.2", nullptr, kProbeMs, 1), mark, "OPTIONS", "127.0.0.2");
     mark = recorder_mark();
-    ASSERT_EQ(0, sip_probe(SIP_PROBE_OPTIONS, "127.0.0.4", "127.0.0.1", engine_transport_port(TRANSPORT_TCP), 1,
-                           kAnswerMs, nullptr, &r));
-    expect_answered({r.received, r.first}, mark, "SIP/2.0 200");
+    expect_answered(probe(SIP_PROBE_OPTIONS, "127.0.0.4", nullptr, kAnswerMs, 1), mark, "SIP/2.0 200");
 }
 
 // The engine's working copy of the record, password included, is wiped on every path: no
@@ -525,17 +544,7 @@ void use_challenging_registrar(const char *realm, sip_sipp *out)
     char args[128];
     snprintf(args, sizeof args, "-i 127.0.0.3 -key realm %s", realm);
     ASSERT_EQ(0, sip_sipp_start("registrar-challenge", args, out));
-    account_config cfg;
-    memset(&cfg, 0, sizeof cfg);
-    strcpy(cfg.username, "guard");
-    strcpy(cfg.password, "guard-pw");
-    snprintf(cfg.domain, sizeof cfg.domain, "127.0.0.3:%d", out->port);
-    cfg.server_only = 1;
-    int mark = recorder_mark();
-    int one = 1;
-    ASSERT_EQ(0, engine_account_apply(&cfg));
-    ASSERT_GE(recorder_wait_after(mark, EV_REGISTRATION, SIP_STEP_MS, nullptr, recorder_match_value, &one), 0)
-        << events_dump();
+    ASSERT_NO_FATAL_FAILURE(apply_registered(registrar_account("127.0.0.3", out->port, 1)));
 }
 
 // The realms of the server's challenges to our REGISTER are learnt afresh at each apply: the
@@ -622,19 +631,11 @@ TEST(Guard, ARealmFloodAtTheUnRegisterLeavesTheNewRealmToLearn)
     engine_account_remove();
     sip_sipp srv = {};
     ASSERT_EQ(0, sip_sipp_start("registrar-realm-flood", "-i 127.0.0.3 -key realm flood-server", &srv));
-    account_config cfg;
-    memset(&cfg, 0, sizeof cfg);
-    strcpy(cfg.password, "guard-pw");
-    snprintf(cfg.domain, sizeof cfg.domain, "127.0.0.3:%d", srv.port);
-    cfg.server_only = 1;
-    int one = 1;
+    account_config cfg = registrar_account("127.0.0.3", srv.port, 1);
     for (const char *user : {"guard", "guard-next"}) {
         SCOPED_TRACE(user);
         snprintf(cfg.username, sizeof cfg.username, "%s", user);
-        int mark = recorder_mark();
-        ASSERT_EQ(0, engine_account_apply(&cfg));
-        ASSERT_GE(recorder_wait_after(mark, EV_REGISTRATION, SIP_STEP_MS, nullptr, recorder_match_value, &one), 0)
-            << events_dump();
+        ASSERT_NO_FATAL_FAILURE(apply_registered(cfg));
     }
     static char actions[65536];
     ASSERT_GT(sip_sipp_actions(&srv, actions, sizeof actions), 0);
@@ -679,22 +680,15 @@ void expect_one_lookup_per_apply(const char *keys, const char *learnt)
     char args[256];
     snprintf(args, sizeof args, "-i 127.0.0.8 %s", keys);
     ASSERT_EQ(0, sip_sipp_start("registrar", args, &named));
-    account_config cfg;
-    memset(&cfg, 0, sizeof cfg);
-    strcpy(cfg.username, "guard");
-    snprintf(cfg.domain, sizeof cfg.domain, "127.0.0.8:%d", named.port);
-    cfg.server_only = 1;
+    const account_config cfg = registrar_account("127.0.0.8", named.port, 1);
     int one = 1;
     for (int apply = 0; apply < 2; apply++) {
         SCOPED_TRACE(apply);
         int before = engine_server_name_lookups();
-        int mark = recorder_mark();
-        ASSERT_EQ(0, engine_account_apply(&cfg));
-        ASSERT_GE(recorder_wait_after(mark, EV_REGISTRATION, SIP_STEP_MS, nullptr, recorder_match_value, &one), 0)
-            << events_dump();
+        ASSERT_NO_FATAL_FAILURE(apply_registered(cfg));
         EXPECT_EQ(before + 1, engine_server_name_lookups());
         for (int refresh = 0; refresh < 2; refresh++) {
-            mark = recorder_mark();
+            int mark = recorder_mark();
             ASSERT_EQ(PJ_SUCCESS, pjsua_acc_set_registration(engine_account_id(), PJ_TRUE));
             ASSERT_GE(recorder_wait_after(mark, EV_REGISTRATION, SIP_STEP_MS, nullptr, recorder_match_value, &one), 0)
                 << events_dump();

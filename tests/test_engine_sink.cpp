@@ -12,12 +12,8 @@
 #include "app/startup.h"
 #include "app/ui/engine_sink.h"
 
-// The start-up's own functions, which the window code calls and this test never reaches.
+// The start-up's sound flag, which the window code reads and this test never reaches.
 int32_t null_audio(void) { return 1; }
-void app_close(void) {}
-void app_end(void) {}
-void app_shutdown(void) {}
-void app_session_end(void) {}
 
 namespace {
 

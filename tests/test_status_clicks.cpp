@@ -19,16 +19,12 @@
 #include "data_folder_fixture.h"
 #include "engine/engine.h"
 
-// The start-up's parts that the window reaches, as this process has them: no sound device;
-// closing and the shut-down are the test's own.
+// The start-up's sound flag as this process has it: no sound device. Closing and the
+// shut-down are the test's own (tests/support/entry_stubs.cpp).
 int32_t null_audio(void)
 {
     return 1;
 }
-void app_close(void) {}
-void app_end(void) {}
-void app_shutdown(void) {}
-void app_session_end(void) {}
 
 namespace {
 

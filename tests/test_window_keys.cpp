@@ -12,12 +12,8 @@
 #include "app/ui/timers.h"
 #include "app/ui/ui_scale.h"
 
-// The close button, the shut-down and the sound flag live in the program's entry file, which
-// is not linked here; no main window is made in this process, so nothing calls them.
-void app_close(void) {}
-void app_end(void) {}
-void app_shutdown(void) {}
-void app_session_end(void) {}
+// The sound flag lives in the program's entry file, which is not linked here; no main window
+// is made in this process, so nothing asks for it.
 int32_t null_audio(void) { return 0; }
 
 namespace {

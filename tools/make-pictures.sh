@@ -12,7 +12,7 @@ shots=$build/artifacts/whole/96dpi
 out=$here/docs/images
 
 bash "$here/tools/setup-host.sh"
-bash "$here/tools/build.sh" "$build" test_app_whole session_dpi
+bash "$here/tools/build.sh" "$build" test_app_whole session_dpi desktop_holder
 npm --prefix "$here/tests/bridge" install --no-audit --no-fund --loglevel=error >/dev/null
 (cd "$build" && WINEPREFIX=$build/wineprefix bash "$here/tools/wine-loopback.sh" \
   ctest --output-on-failure -R '^test_app_whole$')

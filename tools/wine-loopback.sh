@@ -13,6 +13,23 @@ exec unshare --net bash -c '
   set -e
   here=$1
   shift
+  # Whatever ends this shell (the command'"'"'s end, Ctrl-C, a kill, a CI time-out; a SIGKILL
+  # cannot be caught) ends the command, then the server and every Wine process of the prefix
+  # with it: the desktop holder and Wine'"'"'s desktop would otherwise stay in this namespace,
+  # which nothing else can reach, until a later run on the same prefix.
+  cmd_pid=
+  ended() {
+    trap - EXIT INT TERM HUP
+    if [ -n "$cmd_pid" ]; then
+      kill -TERM "$cmd_pid" 2>/dev/null || true
+      wait "$cmd_pid" 2>/dev/null || true
+    fi
+    wineserver -k 2>/dev/null || true
+  }
+  trap ended EXIT
+  trap "exit 130" INT
+  trap "exit 143" TERM
+  trap "exit 129" HUP
   ip link set lo up
   ip route add default dev lo
   bash "$here/tools/wine-prefix.sh" "$WINEPREFIX" >&2
@@ -23,19 +40,25 @@ exec unshare --net bash -c '
   WINEDEBUG=-all wine cmd /c exit >/dev/null 2>&1 </dev/null || true
   # Wine closes the desktop a moment after the last program that used it has gone, and a
   # program that starts meanwhile finds none and cannot make a window. A program that has made
-  # one stays for the whole command (the build'"'"'s session_dpi, run from the build folder), so
-  # the desktop always has a user.
-  holder=${NUV_DESKTOP_HOLDER:-$PWD/tests/session_dpi.exe}
+  # one stays for the whole command (the build'"'"'s desktop_holder, run from the build folder),
+  # so the desktop always has a user.
+  holder=${NUV_DESKTOP_HOLDER:-$PWD/tests/desktop_holder.exe}
   if [ -f "$holder" ]; then
     seen=$(mktemp)
-    WINEDEBUG=-all wine "$holder" --hold-desktop >"$seen" 2>/dev/null </dev/null &
+    WINEDEBUG=-all wine "$holder" >"$seen" 2>/dev/null </dev/null &
     holder_pid=$!
     while [ ! -s "$seen" ] && kill -0 "$holder_pid" 2>/dev/null; do sleep 0.05; done
     [ -s "$seen" ] || echo "wine-loopback: no window could be made on Wine'"'"'s desktop" >&2
     rm -f "$seen"
+  else
+    echo "wine-loopback: no desktop holder at $holder; going on without one" >&2
   fi
+  # In the background, so that a signal to this shell is acted on at once rather than after
+  # the command; a command started in the background would read /dev/null, hence the <&0.
+  "$@" <&0 &
+  cmd_pid=$!
   rc=0
-  "$@" || rc=$?
-  wineserver -k 2>/dev/null || true
+  wait "$cmd_pid" || rc=$?
+  cmd_pid=
   exit $rc
 ' bash "$here" "$@"

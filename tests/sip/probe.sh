@@ -5,9 +5,11 @@
 # Keys (sipp -key values): to_user (default alice), from_user (probe), for invite
 # ruri_params (URI parameters after the Request-URI's port; default ";probe=1"), and for
 # refer: dlg_call_id, from_tag, to_tag (empty: no To tag, outside a dialog), cseq, refer_to.
-# Prints "received=<n>" (SIP messages that came back), "first=<first line of the first>"
-# and "log=<sipp message log>"; status 0 when sipp ran, 2 when it could not (the reason
-# on stderr), 1 on bad arguments.
+# The wait counts from the request. Prints "received=<n>" (SIP messages that came back),
+# "first=<first line of the first>" and "log=<sipp message log>"; status 0 when the request
+# went out and the wait ran its course or was answered, 2 when nothing can be told (no
+# request went out, or sipp ended early: the reason on stderr), 1 on bad arguments. Ends by
+# wait-ms + 60 s however sipp fares.
 set -u
 here=$(cd "$(dirname "$0")" && pwd)
 . "$here/lib.sh"
@@ -39,36 +41,42 @@ if [ "$kind" = refer ]; then
          -key to_tag_param "${to_tag_param:- }" -key refer_to "$refer_to")
 fi
 # No retransmissions (one request, one drop) and no default behaviours (nothing is sent
-# back to an answer). The run lasts wait-ms after the request, or ends at the first answer
-# (sipp itself would wait on), and the message log shows what came back.
+# back to an answer). sipp pauses after the request far longer than the wait, and this
+# script ends it: wait-ms after the request is in the message log, or at the first answer
+# (a provisional one, which sipp would wait on). A loaded machine may take seconds to start
+# sipp, so the wait counts from the request, and sipp's own limit only ends a run that hangs.
+hang_s=$(( wait_ms / 1000 + 60 ))
 (cd "$out" && exec sipp -sf "$here/sipp/probe-$kind.xml" -t "$t" -i "$from" -p "$(sip_free_port udp)" -s "$to_user" \
-   "${keys[@]}" -m 1 -l 1 -nr -nd -d "$wait_ms" -timeout $(( wait_ms / 1000 + 10 ))s \
+   "${keys[@]}" -m 1 -l 1 -nr -nd -d $(( hang_s * 1000 )) -timeout "${hang_s}s" \
    -trace_msg -message_file "$log" -nostdin "$target" >"$out/sipp.out" 2>"$out/sipp.err" </dev/null) &
 pid=$!
-# The first line of the first message that came back, once it is in the log.
-first_line() {
-  awk '/message received/ { getline; while ($0 ~ /^[[:space:]]*$/) if ((getline) <= 0) exit; print; exit }' "$log" 2>/dev/null | tr -d '\r'
-}
-answered=0
-while kill -0 "$pid" 2>/dev/null; do
-  if [ -f "$log" ] && [ -n "$(first_line)" ]; then
-    answered=1
-    kill "$pid" 2>/dev/null
-    break
-  fi
-  sleep 0.02
-done
+logged() { grep -qE "^[A-Z]+ message $1" "$log" 2>/dev/null; }
+while sip_alive "$pid" && ! logged sent; do sleep 0.05; done
+if logged sent; then
+  # Microseconds, without a process of their own.
+  end=$(( ${EPOCHREALTIME/./} + wait_ms * 1000 ))
+  while sip_alive "$pid" && [ "${EPOCHREALTIME/./}" -lt $end ] && ! logged received; do
+    sleep 0.05
+  done
+fi
+ended_early=0
+sip_alive "$pid" || ended_early=1
+kill "$pid" 2>/dev/null
 wait "$pid"
 rc=$?
-[ $answered = 1 ] && rc=0
 received=0
 first=""
 if [ -f "$log" ]; then
   received=$(grep -cE '^[A-Z]+ message received' "$log")
-  first=$(first_line)
+  # The first line of the first message that came back.
+  first=$(awk '/message received/ { getline; while ($0 ~ /^[[:space:]]*$/) if ((getline) <= 0) exit; print; exit }' "$log" | tr -d '\r')
 fi
-if [ $rc -ne 0 ] && [ $rc -ne 1 ] && [ "$received" = 0 ]; then
-  echo "probe.sh: sipp failed ($rc): $(grep -v '^$' "$out/sipp.err" | tail -n 3 | tr '\n' ' ')" >&2
+# No request sent, or sipp gone before the wait was over with nothing back: nothing was
+# learnt about the target.
+if ! logged sent || { [ $ended_early = 1 ] && [ "$received" = 0 ]; }; then
+  why="no request sent"
+  logged sent && why="sipp ended before the wait was over"
+  echo "probe.sh: $why (sipp status $rc): $(grep -v '^$' "$out/sipp.err" | tail -n 3 | tr '\n' ' ')" >&2
   echo "received=0"
   echo "first="
   echo "log=$log"

@@ -324,8 +324,9 @@ TEST_F(SipPeers, ProbesTellAnAnswerFromSilence)
     EXPECT_EQ(0, r.received);
     EXPECT_STREQ("", r.first);
     EXPECT_LT(GetTickCount() - t0, (DWORD)SIP_TRANSACTION_MS);
-    // Over TCP the same port refuses: sipp cannot run the probe.
+    // Over TCP the same port refuses: sipp cannot run the probe, and says why.
     EXPECT_EQ(-1, sip_probe(SIP_PROBE_INVITE, "127.0.0.2", "127.0.0.1", port, 1, 300, NULL, &r));
+    EXPECT_NE(nullptr, strstr(r.error, "no request sent")) << r.error;
 
     // A user agent answers an out-of-dialog OPTIONS from anywhere.
     int bob = sip_ua_start("bob", "bob", "bob-pw", NULL);

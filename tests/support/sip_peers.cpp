@@ -133,25 +133,32 @@ void sip_server_hostport(int transport, char *out, int out_size)
 
 // Runs one of the tests/sip scripts with bash; fmt gives its arguments. Returns the exit
 // status as unix_cmd_run does.
-static int script_run(char *out, int out_size, int timeout_ms, const char *script,
-                      const char *fmt, ...)
+static int script_vrun(char *out, int out_size, char *err, int err_size, int timeout_ms,
+                       const char *script, const char *fmt, va_list ap)
 {
     if (!env_ready()) {
         fprintf(stderr, "sip_peers: not under with-kamailio.sh (NUV_SIP_* missing)\n");
         return -1;
     }
     char args[PEERS_CMD_MAX];
-    va_list ap;
-    va_start(ap, fmt);
     vsnprintf(args, sizeof args, fmt, ap);
-    va_end(ap);
     char cmd[PEERS_CMD_MAX + 600];
     snprintf(cmd, sizeof cmd, "NUV_SIP_DIR='%s' exec bash '%s/%s' %s", peers.env.dir,
              peers.env.scripts, script, args);
-    char err[PEERS_OUT_MAX];
-    int rc = unix_cmd_run(cmd, timeout_ms, out, out_size, err, sizeof err);
+    int rc = unix_cmd_run(cmd, timeout_ms, out, out_size, err, err_size);
     if (rc != 0 && err[0])
         fprintf(stderr, "sip_peers: %s: %s", script, err);
+    return rc;
+}
+
+static int script_run(char *out, int out_size, int timeout_ms, const char *script,
+                      const char *fmt, ...)
+{
+    char err[PEERS_OUT_MAX];
+    va_list ap;
+    va_start(ap, fmt);
+    int rc = script_vrun(out, out_size, err, sizeof err, timeout_ms, script, fmt, ap);
+    va_end(ap);
     return rc;
 }
 
@@ -194,6 +201,15 @@ int sip_free_port(void)
 
 // ---- Crafted requests
 
+static int probe_run(char *out, int out_size, char *err, int err_size, int timeout_ms, const char *fmt, ...)
+{
+    va_list ap;
+    va_start(ap, fmt);
+    int rc = script_vrun(out, out_size, err, err_size, timeout_ms, "probe.sh", fmt, ap);
+    va_end(ap);
+    return rc;
+}
+
 int sip_probe(int kind, const char *from_ip, const char *host, int port, int tcp, int wait_ms,
               const char *extra, sip_probe_result *out)
 {
@@ -201,16 +217,24 @@ int sip_probe(int kind, const char *from_ip, const char *host, int port, int tcp
     if (!out || kind < 0 || kind > 2 || !from_ip || !host)
         return -1;
     memset(out, 0, sizeof *out);
-    char buf[PEERS_OUT_MAX];
-    int rc = script_run(buf, sizeof buf, wait_ms + 20000, "probe.sh", "%s %s %s:%d %s %d %s",
-                        kinds[kind], from_ip, host, port, tcp ? "tcp" : "udp", wait_ms,
-                        extra ? extra : "");
+    char buf[PEERS_OUT_MAX], err[PEERS_OUT_MAX];
+    // The script ends itself by wait_ms + 60 s whatever sipp does; this limit, past that,
+    // only ends a script that hangs.
+    int rc = probe_run(buf, sizeof buf, err, sizeof err, wait_ms + 90000, "%s %s %s:%d %s %d %s",
+                       kinds[kind], from_ip, host, port, tcp ? "tcp" : "udp", wait_ms,
+                       extra ? extra : "");
     out->received = kv_int(buf, "received");
     kv_get(buf, "first", out->first, sizeof out->first);
     kv_get(buf, "log", out->log, sizeof out->log);
     if (out->received < 0)
         out->received = 0;
-    return rc == 0 ? 0 : -1;
+    if (rc == 0)
+        return 0;
+    if (rc == -2)
+        snprintf(out->error, sizeof out->error, "probe.sh did not end within %d ms", wait_ms + 90000);
+    else
+        snprintf(out->error, sizeof out->error, "probe.sh status %d: %s", rc, err[0] ? err : "(no reason given)");
+    return -1;
 }
 
 // ---- sipp scenarios

@@ -51,14 +51,16 @@ struct sip_probe_result {
     int received;        // SIP messages that came back within the wait
     char first[160];     // first line of the first of them, or empty
     char log[260];       // sipp's message log (Linux path)
+    char error[300];     // why nothing can be told, when sip_probe returns -1
 };
 
 // Sends one request of kind from from_ip (a 127.x address) to host:port over UDP (tcp 0)
-// or TCP (tcp 1) and listens for wait_ms. extra: space-separated key=value pairs for the
+// or TCP (tcp 1) and listens for wait_ms after it went out, or until the first answer. extra: space-separated key=value pairs for the
 // request, or null: to_user, from_user, for INVITE ruri_params (";a=b" after the
 // Request-URI's port; quote it for the shell), and for REFER to_tag (empty or absent: no To
 // tag, outside a dialog), dlg_call_id, from_tag, cseq, refer_to. Returns 0 with out filled, or
-// -1 when sipp could not run (a TCP target that refuses the connection is such a case).
+// -1 with out->error set when nothing can be told: no request went out (a TCP target that
+// refuses the connection is such a case), or sipp ended before the wait was over.
 int sip_probe(int kind, const char *from_ip, const char *host, int port, int tcp, int wait_ms,
               const char *extra, sip_probe_result *out);
 
