@@ -15,8 +15,9 @@ set_tests_properties(test_crm_window PROPERTIES FIXTURES_SETUP paint_screens)
 # The real program under Wine and Xvfb, signed in at the tests' kamailio, with a CRM page in
 # headless chromium (tests/bridge/agent.js) and a baresip agent; the pop-up is clicked with
 # real mouse input. The CRM page is served on port 3000, as the bridge's browser test does, and
-# so is the guide's example page (docs/crm-example.html), which one case uses as a user would;
-# Save & connect moves the bridge onto the default port 47017 for a moment.
+# so is the guide's example page (docs/crm-example.html), which two cases use as a user would,
+# one of them from a public https site (with-clients.sh); Save & connect moves the bridge onto
+# the default port 47017 for a moment.
 nuv_add_test(test_app_crm SOURCES app/app_crm.cpp app/app_process.cpp support/test_paths.cpp
   bridge/agent_client.cpp LIBS nuv_test_sip nuv_app_core shell32 ws2_32 PROGRAM
   WRAPPER ${NUV_WITH_KAMAILIO} ${NUV_BRIDGE_PEERS} --pages

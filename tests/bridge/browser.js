@@ -19,6 +19,17 @@ async function pageResult(context, url) {
   return result;
 }
 
+// The public https site of the page server (with-clients.sh): crm.public.test is its address,
+// the browser trusts the run's key for it and counts it as a public address, so that its
+// requests to 127.0.0.1 need the site's loopback permission.
+function publicSiteArgs() {
+  const port = process.env.NUV_PAGE_PUBLIC_PORT, spki = process.env.NUV_PAGE_TLS_SPKI;
+  if (!port || !spki) return [];
+  return ['--host-resolver-rules=MAP crm.public.test 127.0.0.2',
+          '--ignore-certificate-errors-spki-list=' + spki,
+          '--ip-address-space-overrides=127.0.0.2:' + port + '=public'];
+}
+
 // Debian's chromium, headless, with a fresh profile; close() ends it and removes the profile.
 async function launch() {
   const { chromium } = require('playwright-core');
@@ -27,7 +38,8 @@ async function launch() {
     executablePath: '/usr/bin/chromium',
     headless: true,
     args: ['--headless', '--no-sandbox', '--disable-gpu', '--disable-quic', '--no-first-run',
-           '--disable-background-networking', '--disable-component-update', '--disable-sync'],
+           '--disable-background-networking', '--disable-component-update', '--disable-sync',
+           ...publicSiteArgs()],
   });
   context.closeAll = async () => {
     await context.close();
