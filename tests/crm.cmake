@@ -22,4 +22,10 @@ nuv_add_test(test_app_crm SOURCES app/app_crm.cpp app/app_process.cpp support/te
   bridge/agent_client.cpp LIBS nuv_test_sip nuv_app_core shell32 ws2_32 PROGRAM
   WRAPPER ${NUV_WITH_KAMAILIO} ${NUV_BRIDGE_PEERS} --pages
           ${NUV_GUI_SESSION} 96 "${CMAKE_BINARY_DIR}/artifacts/crm/96dpi"
-  LOCKS port3000 port47017)
+  ENV "GTEST_FILTER=-AppCrm.*ExamplePage*" LOCKS port3000 port47017)
+# The example page's cases, an entry of their own: on a loaded machine the whole program takes
+# longer than an entry's time-out.
+nuv_add_entry(test_app_crm_example TARGET test_app_crm
+  WRAPPER ${NUV_WITH_KAMAILIO} ${NUV_BRIDGE_PEERS} --pages
+          ${NUV_GUI_SESSION} 96 "${CMAKE_BINARY_DIR}/artifacts/crm-example/96dpi"
+  ARGS --gtest_filter=AppCrm.*ExamplePage* LOCKS port3000)

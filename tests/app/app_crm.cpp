@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 #include <stdio.h>
 #include <string.h>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -123,9 +124,10 @@ protected:
         return wait_for(ms, [&] { return page.text("#events li").find(line) != std::string::npos; });
     }
 
-    // 2002 typed and Dial on the example page, the agent answers, Hang up: the page shows the
-    // call's events under its reference example-<dial>.
-    void example_call(const example_page& page, int agent, int dial)
+    // 2002 typed and Dial on the example page, the agent answers, then (after `answered`, when
+    // given) Hang up: the page shows the call's events under its reference example-<dial>.
+    void example_call(const example_page& page, int agent, int dial,
+                      const std::function<void()>& answered = nullptr)
     {
         const std::string ref = "out 2002 example-" + std::to_string(dial);
         const int calls = sip_ua_event_count(agent, "CALL_INCOMING");
@@ -139,6 +141,8 @@ protected:
         ASSERT_EQ(0, sip_ua_answer(agent));
         EXPECT_TRUE(example_shows(page, "answered answered " + ref + " SIP 200")) << page.text("#events li");
         EXPECT_EQ("out 2002 answered", page.text("#call"));
+        if (answered)
+            answered();
         page.click("#hangup");
         EXPECT_TRUE(example_shows(page, "ended ended " + ref + " SIP ")) << page.text("#events li");
         EXPECT_EQ("none", page.text("#call"));
@@ -299,9 +303,10 @@ TEST_F(AppCrm, APagePairsThroughThePopUpDrivesACallHearsItsEventsAndKeepsItsToke
 
 // The guide's example page, its own code unchanged, used as a user uses it: Connect on the page
 // and on the pop-up, a number typed and Dial, the call answered by the agent, Hang up. A second
-// pairing, declined, leaves the first one working. Save & connect moving the bridge away closes
-// the page's socket; a call comes and goes meanwhile; back on its port, the page opens its socket
-// again and shows the call it missed. What the page shows is all that is read.
+// pairing, declined, leaves the first one working; the page opened again shows the call in
+// progress. Save & connect moving the bridge away closes the page's socket; a call comes and
+// goes meanwhile; back on its port, the page opens its socket again and shows the call it
+// missed. What the page shows is all that is read.
 TEST_F(AppCrm, TheGuidesExamplePagePairsDialsAndShowsTheCallsEvents)
 {
     const int agent = sip_ua_start("crm-example", "2002", "bob-pw", "auth_user=bob");
@@ -323,7 +328,14 @@ TEST_F(AppCrm, TheGuidesExamplePagePairsDialsAndShowsTheCallsEvents)
         << page.text("#notice");
     EXPECT_EQ("Paired", page.text("#state"));
     EXPECT_EQ("", page.text("#connect:disabled"));
-    ASSERT_NO_FATAL_FAILURE(example_call(page, agent, 1));
+    // The page opened again during the call, as after a reload: paired with the stored token,
+    // it shows the call in progress.
+    ASSERT_NO_FATAL_FAILURE(example_call(page, agent, 1, [&] {
+        const example_page reloaded = example_open();
+        EXPECT_TRUE(wait_for(STEP_TIMEOUT_MS, [&] { return reloaded.text("#call") == "out 2002 answered"; }))
+            << reloaded.text("#call") << "\n" << reloaded.text("#events li");
+        EXPECT_EQ("Paired", reloaded.text("#state"));
+    }));
 
     const int moved = test_free_port();
     ASSERT_NO_FATAL_FAILURE(crm_port_save(moved));
