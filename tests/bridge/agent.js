@@ -407,6 +407,13 @@ const server = net.createServer((conn) => {
     browserEnd();
   });
 });
+// with-clients.sh ends the agent with SIGTERM, which may come while a browser is open or
+// closing: it goes first, then the agent, within 5 s whatever the browser does.
+process.on('SIGTERM', () => {
+  const exit = () => process.exit(0);
+  setTimeout(exit, 5000).unref();
+  browserEnd().then(exit, exit);
+});
 server.listen(0, '127.0.0.1', () => {
   fs.writeFileSync(process.argv[2] + '.tmp', String(server.address().port));
   fs.renameSync(process.argv[2] + '.tmp', process.argv[2]);

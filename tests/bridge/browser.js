@@ -34,9 +34,14 @@ function publicSiteArgs() {
 async function launch() {
   const { chromium } = require('playwright-core');
   const profile = fs.mkdtempSync(path.join(os.tmpdir(), 'nuv-chromium-'));
+  // The agent ends the browser itself on SIGTERM (agent.js): playwright's own handler would
+  // take the signal and leave the agent running.
   const context = await chromium.launchPersistentContext(profile, {
     executablePath: '/usr/bin/chromium',
     headless: true,
+    handleSIGINT: false,
+    handleSIGTERM: false,
+    handleSIGHUP: false,
     args: ['--headless', '--no-sandbox', '--disable-gpu', '--disable-quic', '--no-first-run',
            '--disable-background-networking', '--disable-component-update', '--disable-sync',
            ...publicSiteArgs()],
