@@ -3,7 +3,9 @@
 // input, the page gets its token, which a restart keeps; it dials a baresip agent, hears the
 // call's events over its WebSocket and hangs up; the history holds the call; it answers the
 // agent's call by the reference it heard ring; a mute from the page shows on the Mute button.
-// The guide's example page, used as a user uses it, pairs, dials and shows the call's events.
+// The guide's example page, used as a user uses it, pairs, dials and shows the call's events,
+// keeps its pairing when a second one is declined and catches up after its socket closed; on a
+// public https site it reaches the phone once the site has the loopback permission.
 // A second request while the pop-up is open, Not now, Esc, the close button, a button held
 // before the pop-up appeared, a page on another origin and Exit with the pop-up open. Dials the
 // engine refuses end as failed without a box. The code the pop-up paints is the paint tests'.
@@ -12,6 +14,7 @@
 #include <gtest/gtest.h>
 #include <stdio.h>
 #include <string.h>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -90,13 +93,74 @@ protected:
     }
 
     // The guide's example page, served from the listed origin as a developer serves it.
-    example_page example_open()
+    example_page example_open(const std::string& origin = listed_origin)
     {
         example_page page = {"p" + std::to_string(pages_opened++)};
-        const std::string url = std::string(listed_origin) + "/crm-example.html?port=" + std::to_string(bridge_port);
+        const std::string url = origin + "/crm-example.html?port=" + std::to_string(bridge_port);
         agent_reply r = agent_call("pageopen id=" + page.id + " url=" + agent_base64(url));
         EXPECT_TRUE(r.ok) << r.bytes("msg");
         return page;
+    }
+
+    // Connect on the example page and on the pop-up: the page shows itself paired and the
+    // registration.
+    void example_pair(const example_page& page)
+    {
+        page.click("#connect");
+        HWND popup = popup_wait();
+        ASSERT_NE(nullptr, popup) << "no pairing pop-up; the page says: " << page.text("#reply");
+        EXPECT_TRUE(wait_for(STEP_TIMEOUT_MS, [&] { return page.text("#code").size() == 6; }))
+            << "the page shows no code: " << page.text("#code");
+        popup_click(popup, PAIR_BUTTON_CONNECT);
+        ASSERT_TRUE(wait_for(STEP_TIMEOUT_MS, [&] { return page.text("#state") == "Paired"; }))
+            << page.text("#state") << " " << page.text("#notice") << " " << page.text("#reply");
+        EXPECT_TRUE(wait_for(STEP_TIMEOUT_MS, [&] { return page.text("#registration") == "online"; }))
+            << page.text("#registration") << "\n" << page.text("#events li");
+    }
+
+    // Whether the example page lists an event line holding these words, waiting for it.
+    static bool example_shows(const example_page& page, const std::string& line, DWORD ms = STEP_TIMEOUT_MS)
+    {
+        return wait_for(ms, [&] { return page.text("#events li").find(line) != std::string::npos; });
+    }
+
+    // 2002 typed and Dial on the example page, the agent answers, then (after `answered`, when
+    // given) Hang up: the page shows the call's events under its reference example-<dial>.
+    void example_call(const example_page& page, int agent, int dial,
+                      const std::function<void()>& answered = nullptr)
+    {
+        const std::string ref = "out 2002 example-" + std::to_string(dial);
+        const int calls = sip_ua_event_count(agent, "CALL_INCOMING");
+        page.type("#number", "2002");
+        page.click("#dial");
+        EXPECT_TRUE(wait_for(STEP_TIMEOUT_MS, [&] { return page.text("#reply") == "{\"ok\":true}"; }))
+            << page.text("#reply");
+        EXPECT_TRUE(example_shows(page, "started calling " + ref)) << page.text("#events li");
+        ASSERT_EQ(0, sip_ua_wait_event(agent, "CALL_INCOMING", calls + 1, STEP_TIMEOUT_MS, NULL));
+        EXPECT_TRUE(example_shows(page, "ringing ringing " + ref + " SIP 180")) << page.text("#events li");
+        ASSERT_EQ(0, sip_ua_answer(agent));
+        EXPECT_TRUE(example_shows(page, "answered answered " + ref + " SIP 200")) << page.text("#events li");
+        EXPECT_EQ("out 2002 answered", page.text("#call"));
+        if (answered)
+            answered();
+        page.click("#hangup");
+        EXPECT_TRUE(example_shows(page, "ended ended " + ref + " SIP ")) << page.text("#events li");
+        EXPECT_EQ("none", page.text("#call"));
+        EXPECT_EQ(0, sip_ua_wait_event(agent, "CALL_CLOSED", calls + 1, STEP_TIMEOUT_MS, NULL));
+    }
+
+    // Save & connect on the Advanced page with another CRM port, once the dial page shows; it
+    // returns once the account has registered again.
+    void crm_port_save(int port)
+    {
+        ASSERT_TRUE(wait_for(STEP_TIMEOUT_MS, [&] { return IsWindowVisible(GetDlgItem(window, ID_DIAL_BOX)) != 0; }));
+        ASSERT_TRUE(app_click(window, ID_TAB_SETTINGS, STEP_TIMEOUT_MS));
+        ASSERT_TRUE(app_click(window, ID_ADVANCED_BUTTON, STEP_TIMEOUT_MS));
+        type(ID_CRM_PORT_EDIT, std::to_wstring(port));
+        const int registered = sip_server_registrations("alice");
+        ASSERT_TRUE(app_click(window, ID_SAVE_CONNECT_BUTTON, STEP_TIMEOUT_MS));
+        ASSERT_EQ(std::to_wstring(port), ini_read(L"CRM", L"Port"));
+        ASSERT_TRUE(wait_for(STEP_TIMEOUT_MS, [&] { return sip_server_registrations("alice") > registered; }));
     }
 
     crm_page page_open(const std::string& origin = listed_origin)
@@ -238,8 +302,11 @@ TEST_F(AppCrm, APagePairsThroughThePopUpDrivesACallHearsItsEventsAndKeepsItsToke
 }
 
 // The guide's example page, its own code unchanged, used as a user uses it: Connect on the page
-// and on the pop-up, a number typed and Dial, the call answered by the agent, Hang up. What the
-// page shows is all that is read.
+// and on the pop-up, a number typed and Dial, the call answered by the agent, Hang up. A second
+// pairing, declined, leaves the first one working; the page opened again shows the call in
+// progress. Save & connect moving the bridge away closes the page's socket; a call comes and
+// goes meanwhile; back on its port, the page opens its socket again and shows the call it
+// missed. What the page shows is all that is read.
 TEST_F(AppCrm, TheGuidesExamplePagePairsDialsAndShowsTheCallsEvents)
 {
     const int agent = sip_ua_start("crm-example", "2002", "bob-pw", "auth_user=bob");
@@ -248,35 +315,93 @@ TEST_F(AppCrm, TheGuidesExamplePagePairsDialsAndShowsTheCallsEvents)
     ASSERT_NO_FATAL_FAILURE(start());
     const example_page page = example_open();
     EXPECT_EQ("Not paired", page.text("#state"));
+    ASSERT_NO_FATAL_FAILURE(example_pair(page));
 
+    // One pairing at a time, and the page keeps its token until a new one comes.
     page.click("#connect");
     HWND popup = popup_wait();
     ASSERT_NE(nullptr, popup) << "no pairing pop-up";
-    EXPECT_TRUE(wait_for(STEP_TIMEOUT_MS, [&] { return page.text("#code").size() == 6; }))
-        << "the page shows no code: " << page.text("#code");
-    popup_click(popup, PAIR_BUTTON_CONNECT);
-    ASSERT_TRUE(wait_for(STEP_TIMEOUT_MS, [&] { return page.text("#state") == "Paired"; }))
-        << page.text("#state") << " " << page.text("#reply");
-    EXPECT_TRUE(wait_for(STEP_TIMEOUT_MS, [&] { return page.text("#registration") == "online"; }))
-        << page.text("#registration") << "\n" << page.text("#events li");
+    EXPECT_TRUE(wait_for(STEP_TIMEOUT_MS, [&] { return page.text("#code").size() == 6; })) << page.text("#code");
+    EXPECT_EQ("Connect to the phone", page.text("#connect:disabled")) << "a second pairing could start";
+    popup_click(popup, PAIR_BUTTON_NOT_NOW);
+    EXPECT_TRUE(wait_for(STEP_TIMEOUT_MS, [&] { return page.text("#notice") == "Pairing declined on the phone."; }))
+        << page.text("#notice");
+    EXPECT_EQ("Paired", page.text("#state"));
+    EXPECT_EQ("", page.text("#connect:disabled"));
+    // The page opened again during the call, as after a reload: paired with the stored token,
+    // it shows the call in progress.
+    ASSERT_NO_FATAL_FAILURE(example_call(page, agent, 1, [&] {
+        const example_page reloaded = example_open();
+        EXPECT_TRUE(wait_for(STEP_TIMEOUT_MS, [&] { return reloaded.text("#call") == "out 2002 answered"; }))
+            << reloaded.text("#call") << "\n" << reloaded.text("#events li");
+        EXPECT_EQ("Paired", reloaded.text("#state"));
+    }));
 
-    page.type("#number", "2002");
+    const int moved = test_free_port();
+    ASSERT_NO_FATAL_FAILURE(crm_port_save(moved));
+    EXPECT_TRUE(wait_for(STEP_TIMEOUT_MS, [&] { return page.text("#socket").find("The event socket closed") == 0; }))
+        << page.text("#socket");
+    const sip_env* env = sip_env_get();
+    ASSERT_EQ(0, sip_ua_dial(agent, ("sip:alice@127.0.0.1:" + std::to_string(env->udp_port)).c_str()));
+    ASSERT_TRUE(wait_for(STEP_TIMEOUT_MS, [&] { return IsWindowVisible(GetDlgItem(window, ID_ANSWER_BUTTON)) != 0; }))
+        << "the phone never rang";
+    ASSERT_EQ(0, sip_ua_hangup(agent));
+    ASSERT_EQ(0, sip_ua_wait_event(agent, "CALL_CLOSED", 2, STEP_TIMEOUT_MS, NULL));
+    ASSERT_NO_FATAL_FAILURE(crm_port_save(bridge_port));
+    // The page tries again after 1, 2, 4, 8, then every 10 seconds.
+    EXPECT_TRUE(wait_for(2 * STEP_TIMEOUT_MS, [&] { return page.text("#socket").empty(); }))
+        << "the socket was not opened again: " << page.text("#socket");
+    EXPECT_TRUE(example_shows(page, "incoming ringing in 2002 in-")) << page.text("#events li");
+    EXPECT_TRUE(example_shows(page, "ended missed in 2002 in-")) << page.text("#events li");
+    // What comes now comes over the socket opened again: a dial the phone refuses.
+    page.type("#number", "12ab");
     page.click("#dial");
-    const auto shown = [&](const std::string& line) {
-        return wait_for(STEP_TIMEOUT_MS, [&] {
-            return page.text("#events li").find(line) != std::string::npos;
-        });
+    EXPECT_TRUE(example_shows(page, "ended bad-number out 12ab example-2 SIP 400")) << page.text("#events li");
+    ASSERT_NO_FATAL_FAILURE(exit_from_tray());
+}
+
+// The example page on a public https site (crm.public.test, an address the browser counts as
+// public): the browser lets none of its requests to 127.0.0.1 out, fetch or WebSocket, until the
+// site has the loopback permission; once the user has allowed it (here by the DevTools
+// protocol, as headless chromium asks nobody), it pairs, dials and shows the call's events.
+TEST_F(AppCrm, TheExamplePageOnAPublicHttpsSiteNeedsTheLoopbackPermission)
+{
+    const char* public_port = getenv("NUV_PAGE_PUBLIC_PORT");
+    ASSERT_NE(nullptr, public_port) << "not under with-clients.sh --pages";
+    const std::string site = std::string("https://crm.public.test:") + public_port;
+    ini_write(L"CRM", L"Origins", L"http://127.0.0.1:3000," + std::wstring(site.begin(), site.end()));
+    const int agent = sip_ua_start("crm-public", "2002", "bob-pw", "auth_user=bob");
+    ASSERT_GE(agent, 0);
+    signed_in_account();
+    ASSERT_NO_FATAL_FAILURE(start());
+
+    // A token paired on the development origin: the phone takes it from any allowed origin.
+    const std::string token = pair(page_open());
+    ASSERT_EQ(32u, token.size());
+
+    // Without the permission the browser lets no request out: fetch fails, the WebSocket does
+    // not open, and the example page's Connect says that the browser does not let it through.
+    const crm_page probe = page_open(site);
+    const auto blocked = [](const std::string& result) {
+        return result.find("Failed to fetch") != std::string::npos;
     };
-    EXPECT_TRUE(wait_for(STEP_TIMEOUT_MS, [&] { return page.text("#reply") == "{\"ok\":true}"; }))
-        << page.text("#reply");
-    EXPECT_TRUE(shown("started calling out 2002 example-1")) << page.text("#events li");
-    ASSERT_EQ(0, sip_ua_wait_event(agent, "CALL_INCOMING", 1, STEP_TIMEOUT_MS, NULL));
-    EXPECT_TRUE(shown("ringing ringing out 2002 example-1 SIP 180")) << page.text("#events li");
-    ASSERT_EQ(0, sip_ua_answer(agent));
-    EXPECT_TRUE(shown("answered answered out 2002 example-1 SIP 200")) << page.text("#events li");
-    page.click("#hangup");
-    EXPECT_TRUE(shown("ended ended out 2002 example-1 SIP ")) << page.text("#events li");
-    EXPECT_EQ(0, sip_ua_wait_event(agent, "CALL_CLOSED", 1, STEP_TIMEOUT_MS, NULL));
+    EXPECT_TRUE(blocked(probe.status(token))) << probe.status(token);
+    EXPECT_TRUE(blocked(probe.pair_start())) << probe.pair_start();
+    EXPECT_NE(std::string::npos, probe.socket_open(token).find("websocket refused"));
+    const example_page page = example_open(site);
+    page.click("#connect");
+    EXPECT_TRUE(wait_for(STEP_TIMEOUT_MS, [&] {
+        return page.text("#reply").rfind("This browser does not let " + site + " reach apps on this device", 0) == 0;
+    })) << page.text("#reply");
+    EXPECT_TRUE(pair_windows().empty()) << "a pairing request reached the phone";
+
+    // The site's permission, for every page of it.
+    agent_reply r = agent_call("pagegrant id=" + page.id + " permission=" + agent_base64("loopback-network"));
+    ASSERT_TRUE(r.ok) << r.bytes("msg");
+    EXPECT_EQ(0u, probe.status(token).rfind("200 ", 0)) << probe.status(token);
+    EXPECT_EQ("open", probe.socket_open(token));
+    ASSERT_NO_FATAL_FAILURE(example_pair(page));
+    ASSERT_NO_FATAL_FAILURE(example_call(page, agent, 1));
     ASSERT_NO_FATAL_FAILURE(exit_from_tray());
 }
 

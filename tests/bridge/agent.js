@@ -311,9 +311,12 @@ async function opBrowser(a) {
 // step at a time: pageopen id= url=<b64>; pageeval id= js=<b64> (an expression, awaited
 // when it is a promise; a string comes back as it is, anything else as JSON); pageclick id=
 // selector=<b64> and pagefill id= selector=<b64> text=<b64> (a user's click and typing, with
-// the browser's own input events); pageclose id=.
+// the browser's own input events); pagegrant id= permission=<b64> (grants the page's origin
+// a permission by the DevTools protocol, as a user's Allow in the browser's prompt does);
+// pageclose id=.
 let browser = null;
 const pages = new Map();
+const grants = [];
 
 async function opPage(a) {
   if (a.op === 'pageopen') {
@@ -337,6 +340,15 @@ async function opPage(a) {
     await page.fill(unb64(a.selector).toString('utf8'), unb64(a.text).toString('utf8'));
     return reply({});
   }
+  if (a.op === 'pagegrant') {
+    // The browser drops what a DevTools session granted when the session ends: it is kept
+    // for the browser's life.
+    const cdp = await page.context().newCDPSession(page);
+    await cdp.send('Browser.setPermission', { permission: { name: unb64(a.permission).toString('utf8') },
+                                              setting: 'granted', origin: new URL(page.url()).origin });
+    grants.push(cdp);
+    return reply({});
+  }
   if (a.op === 'pageclose') {
     pages.delete(a.id);
     await page.close();
@@ -347,6 +359,7 @@ async function opPage(a) {
 
 async function browserEnd() {
   pages.clear();
+  grants.length = 0;
   if (browser) {
     const b = browser;
     browser = null;
@@ -393,6 +406,13 @@ const server = net.createServer((conn) => {
     for (const id of [...holders.keys()]) opRelease({ id });
     browserEnd();
   });
+});
+// with-clients.sh ends the agent with SIGTERM, which may come while a browser is open or
+// closing: it goes first, then the agent, within 5 s whatever the browser does.
+process.on('SIGTERM', () => {
+  const exit = () => process.exit(0);
+  setTimeout(exit, 5000).unref();
+  browserEnd().then(exit, exit);
 });
 server.listen(0, '127.0.0.1', () => {
   fs.writeFileSync(process.argv[2] + '.tmp', String(server.address().port));

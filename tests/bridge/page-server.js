@@ -1,11 +1,14 @@
 // Serves the CRM test page (at /) and the guide's example page (at /crm-example.html, read
 // from docs/ at each request, as a developer serves it) on the development origin
-// http://127.0.0.1:3000 and on a second, unlisted port (written to <port-file>) for the
-// refused-origin case.
+// http://127.0.0.1:3000, on a second, unlisted port for the refused-origin case, and over
+// https on 127.0.0.2 (the browser maps crm.public.test there and counts it as public) with
+// the key and certificate named by NUV_PAGE_TLS_KEY and NUV_PAGE_TLS_CERT. Writes
+// "<other port> <https port>" to <port-file>.
 //   node page-server.js <port-file>
 'use strict';
 
 const http = require('http');
+const https = require('https');
 const fs = require('fs');
 const path = require('path');
 
@@ -28,7 +31,12 @@ listed.on('error', (e) => { console.error('page server: ' + e.message); process.
 listed.listen(3000, '127.0.0.1', () => {
   const other = http.createServer(serve);
   other.listen(0, '127.0.0.1', () => {
-    fs.writeFileSync(process.argv[2] + '.tmp', String(other.address().port));
-    fs.renameSync(process.argv[2] + '.tmp', process.argv[2]);
+    const tls = { key: fs.readFileSync(process.env.NUV_PAGE_TLS_KEY),
+                  cert: fs.readFileSync(process.env.NUV_PAGE_TLS_CERT) };
+    const secure = https.createServer(tls, serve);
+    secure.listen(0, '127.0.0.2', () => {
+      fs.writeFileSync(process.argv[2] + '.tmp', other.address().port + ' ' + secure.address().port);
+      fs.renameSync(process.argv[2] + '.tmp', process.argv[2]);
+    });
   });
 });

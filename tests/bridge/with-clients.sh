@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Runs a bridge test program with its outside peers: the client agent (agent.js) and, with
-# --pages, the CRM test page on http://127.0.0.1:3000 (page-server.js). The program finds
-# them through NUV_AGENT_PORT and NUV_PAGE_OTHER_PORT.
+# --pages, the CRM test page on http://127.0.0.1:3000 (page-server.js), also served over https
+# as a public site would serve it (a certificate made for the run; the browser trusts its key
+# and counts the site's address as public). The program finds them through NUV_AGENT_PORT,
+# NUV_PAGE_OTHER_PORT and NUV_PAGE_PUBLIC_PORT.
 #   with-clients.sh [--pages] <command...>
 set -u
 here=$(cd "$(dirname "$0")" && pwd)
@@ -27,17 +29,26 @@ wait_for_file() {
   return 1
 }
 
+# The pages first: the agent's browser is started with the public site's port and key.
+if [ $pages = 1 ]; then
+  export NUV_PAGE_TLS_KEY="$work/public-key.pem" NUV_PAGE_TLS_CERT="$work/public-cert.pem"
+  openssl req -x509 -newkey rsa:2048 -nodes -days 1 -subj /CN=crm.public.test \
+    -addext subjectAltName=DNS:crm.public.test -keyout "$NUV_PAGE_TLS_KEY" \
+    -out "$NUV_PAGE_TLS_CERT" >/dev/null 2>&1 || { echo "with-clients: no certificate" >&2; exit 1; }
+  NUV_PAGE_TLS_SPKI=$(openssl x509 -in "$NUV_PAGE_TLS_CERT" -pubkey -noout \
+    | openssl pkey -pubin -outform der | openssl dgst -sha256 -binary | base64)
+  export NUV_PAGE_TLS_SPKI
+  node "$here/page-server.js" "$work/page-port" &
+  pids+=($!)
+  wait_for_file "$work/page-port" "the CRM page server (port 3000 taken?)" || exit 1
+  read -r NUV_PAGE_OTHER_PORT NUV_PAGE_PUBLIC_PORT <"$work/page-port"
+  export NUV_PAGE_OTHER_PORT NUV_PAGE_PUBLIC_PORT
+fi
+
 node "$here/agent.js" "$work/agent-port" &
 pids+=($!)
 wait_for_file "$work/agent-port" "the client agent" || exit 1
 export NUV_AGENT_PORT=$(cat "$work/agent-port")
-
-if [ $pages = 1 ]; then
-  node "$here/page-server.js" "$work/page-port" &
-  pids+=($!)
-  wait_for_file "$work/page-port" "the CRM page server (port 3000 taken?)" || exit 1
-  export NUV_PAGE_OTHER_PORT=$(cat "$work/page-port")
-fi
 
 "$@"
 rc=$?
