@@ -570,7 +570,8 @@ TEST_F(AppLists, TheContactFormKeepsNoTextCutShort)
 }
 
 // A SIP server over TCP on 127.0.0.1 that reads each request and drops the connection
-// without an answer: a call to it fails at once and is listed. A refused connection would
+// without an answer: a call to it fails and is listed, as soon as the stack sees the drop,
+// or at the INVITE transaction's end when it does not (a SIP wait). A refused connection would
 // not do: the stack may learn of the refusal before the INVITE is handed to the connection,
 // and then the dial itself is refused with a box and nothing is listed. A drop comes only
 // after the INVITE.
@@ -712,7 +713,7 @@ TEST_F(AppLists, CallsAFailedWriteLeftUnsavedAreWrittenAtTheSessionsEndAndAtExit
         const std::string before = file_read(L"history.txt");
         type(ID_DIAL_BOX, server.uri(user).c_str());
         PostMessageW(control(ID_CALL_BUTTON), BM_CLICK, 0, 0);
-        bool ended = wait_for(START_TIMEOUT_MS, [&] {
+        bool ended = wait_for(SIP_STEP_MS, [&] {
             return rows(ID_HISTORY_LIST) == listed && IsWindowVisible(control(ID_DIAL_BOX));
         });
         CloseHandle(held);
