@@ -350,7 +350,7 @@ TEST_F(AppWindow, SecondStartWhileTheMutexStaysHeldWaitsItsDeadlineThenSaysSo)
             ASSERT_NE(nullptr, hung.window);
         }
         std::wstring other = folder_new(L"waiting");
-        const std::string settings = settings_before_start(other);
+        const std::string settings = settings_port_write(other);
         const DWORD started_at = GetTickCount();
         app_process second = start(L"--data \"" + other + L"\" --url tel:+15550100");
         HWND box = NULL;
@@ -369,7 +369,7 @@ TEST_F(AppWindow, SecondStartWhileTheMutexStaysHeldWaitsItsDeadlineThenSaysSo)
             CloseHandle(hung.thread);
             CloseHandle(hung.created);
             CloseHandle(hung.release);
-            app_main_class_drop();
+            app_main_class_unregister();
         }
         ASSERT_NE(nullptr, box) << "no box, after " << took << " ms";
         // The tick counts of two processes: a few milliseconds of slack for their granularity.

@@ -61,7 +61,7 @@ DWORD WINAPI closing_window_run(void* arg)
     MSG msg;
     while (closing->window && GetMessageW(&msg, NULL, 0, 0) > 0)
         DispatchMessageW(&msg);
-    app_main_class_drop();
+    app_main_class_unregister();
     return 0;
 }
 

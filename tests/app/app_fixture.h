@@ -142,10 +142,10 @@ protected:
     {
         return test_read_file(utf8_path(data_folder + L"\\nuvphone.ini"));
     }
-    // Gives a data folder the session's CRM port now, as a start would (app_start), and
-    // returns its settings file: a start that must leave the file alone is compared with
-    // these bytes, since the port written makes the file exist before the start.
-    static std::string settings_before_start(const std::wstring& data_folder)
+    // Writes the session's CRM port into a data folder's settings now, as a start would
+    // (app_start), and returns the settings file: a start that must leave the file alone is
+    // compared with these bytes, since the port written makes the file exist before the start.
+    static std::string settings_port_write(const std::wstring& data_folder)
     {
         app_crm_port_own(data_folder);
         return settings_of(data_folder);

@@ -186,7 +186,7 @@ HWND app_main_class_window(WNDPROC proc, DWORD ex_style, const wchar_t* title, D
                            NULL);
 }
 
-void app_main_class_drop(void)
+void app_main_class_unregister(void)
 {
     UnregisterClassW(main_window_class, GetModuleHandleW(NULL));
 }

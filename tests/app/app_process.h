@@ -51,9 +51,9 @@ void app_kill(app_process* app);
 int app_main_window_count(void);
 // A window of the program's class made by the driver on the calling thread (the class is
 // registered with proc first), standing in for a first instance; null when it could not be
-// made. app_main_class_drop unregisters the class once that thread's window is gone.
+// made. app_main_class_unregister takes the class back once that thread's window is gone.
 HWND app_main_class_window(WNDPROC proc, DWORD ex_style, const wchar_t* title, DWORD style, int size);
-void app_main_class_drop(void);
+void app_main_class_unregister(void);
 // The number of handles open on a kernel object in all processes (0 when it cannot be told):
 // a program that opened the single-instance mutex adds one.
 unsigned long app_handle_count(HANDLE object);
