@@ -68,7 +68,7 @@ set_tests_properties(test_app_contact_sheet PROPERTIES FIXTURES_REQUIRED app_scr
 
 add_executable(bench_app_start bench/bench_app_start.cpp app/app_process.cpp support/test_paths.cpp)
 target_include_directories(bench_app_start PRIVATE "${CMAKE_SOURCE_DIR}" "${CMAKE_CURRENT_SOURCE_DIR}/app" "${CMAKE_CURRENT_SOURCE_DIR}")
-target_link_libraries(bench_app_start PRIVATE psapi nuv_gtest_lib)
+target_link_libraries(bench_app_start PRIVATE psapi)
 add_dependencies(bench_app_start nuvphone)
 
 # Signing in against the tests' kamailio, with the program under Wine and Xvfb at 96 DPI.

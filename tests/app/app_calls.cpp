@@ -495,7 +495,7 @@ TEST_F(AppCalls, AutoAnswerTakesServerCallsAndAStraightCallNeverRings)
         box = FindWindowW(L"#32770", L"Nuv Phone");
         return box != NULL && IsWindowVisible(box);
     })) << "no message box";
-    std::wstring said = app_box_text(box, STEP_TIMEOUT_MS);
+    std::wstring said = box_text(box, STEP_TIMEOUT_MS);
     EXPECT_EQ(0u, said.find(L"Could not start the call to sip:not a uri.\n\nReason: Could not call "
                             L"sip:not a uri"))
         << narrow(said);

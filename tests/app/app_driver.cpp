@@ -377,7 +377,7 @@ TEST_F(AppWindow, SecondStartWhileTheMutexStaysHeldWaitsItsDeadlineThenSaysSo)
         wchar_t title[64] = L"";
         GetWindowTextW(box, title, 64);
         EXPECT_STREQ(L"Nuv Phone", title);
-        std::wstring text = app_box_text(box, START_TIMEOUT_MS);
+        std::wstring text = box_text(box, START_TIMEOUT_MS);
         EXPECT_NE(std::wstring::npos, text.find(L"try again in a moment"))
             << "box text: " << std::string(text.begin(), text.end());
         PostMessageW(box, WM_COMMAND, IDOK, 0);
@@ -444,7 +444,7 @@ TEST_F(AppWindow, DataFolderTooLongIsRefusedWithAWarning)
     wchar_t title[64] = L"";
     GetWindowTextW(box, title, 64);
     EXPECT_STREQ(L"Nuv Phone", title);
-    std::wstring text = app_box_text(box, START_TIMEOUT_MS);
+    std::wstring text = box_text(box, START_TIMEOUT_MS);
     EXPECT_NE(std::wstring::npos,
               text.find(L"The data folder given with --data is too long; the default folder is used."))
         << "box text: " << std::string(text.begin(), text.end());

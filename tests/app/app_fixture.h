@@ -98,13 +98,29 @@ protected:
     }
 
     // A control's text; a control that is not there, or a program that did not answer within
-    // the step limit, fails the test (app_text_of).
+    // the step limit, fails the test (and gives "").
     std::wstring text_of(int id) const
     {
         SCOPED_TRACE("control " + std::to_string(id) + " of the main window");
-        return app_text_of(control(id), STEP_TIMEOUT_MS);
+        return text_of(control(id));
     }
-    static std::wstring text_of(HWND of) { return app_text_of(of, STEP_TIMEOUT_MS); }
+    static std::wstring text_of(HWND of)
+    {
+        std::wstring text;
+        std::string trouble;
+        if (app_text_of(of, STEP_TIMEOUT_MS, &text, &trouble) < 0)
+            ADD_FAILURE() << trouble;
+        return text;
+    }
+    // The text of a message box the program shows, read as text_of reads a control's.
+    static std::wstring box_text(HWND box, DWORD timeout_ms)
+    {
+        std::wstring text;
+        std::string trouble;
+        if (app_box_text(box, timeout_ms, &text, &trouble) < 0)
+            ADD_FAILURE() << "the message box: " << trouble;
+        return text;
+    }
 
     // A value of the settings file, `absent` when it has none.
     std::wstring ini_read(const wchar_t* section, const wchar_t* key,
