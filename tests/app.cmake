@@ -16,7 +16,8 @@ nuv_add_test(test_app_resources SOURCES test_app_resources.cpp app/app_process.c
 add_dependencies(test_app_resources nuvphone)
 
 nuv_add_test(test_app_window SOURCES app/app_driver.cpp app/app_views.cpp app/app_screens.cpp
-  app/app_process.cpp app/app_shots.cpp support/test_paths.cpp LIBS shell32 ws2_32 PROGRAM NO_ENTRY)
+  app/app_process.cpp app/app_shots.cpp support/test_paths.cpp bridge/agent_client.cpp
+  LIBS shell32 ws2_32 PROGRAM NO_ENTRY)
 # Every case at 96 DPI; at 120 and 144 DPI the cases whose look or size depends on the DPI.
 # The Advanced page's case stores a CRM port outside 1-65535, so that its program serves on
 # the default port 47017: an entry of its own holds that port. A new user's first start, on
