@@ -16,7 +16,8 @@ nuv_add_test(test_app_resources SOURCES test_app_resources.cpp app/app_process.c
 add_dependencies(test_app_resources nuvphone)
 
 nuv_add_test(test_app_window SOURCES app/app_driver.cpp app/app_views.cpp app/app_screens.cpp
-  app/app_process.cpp app/app_shots.cpp support/test_paths.cpp LIBS shell32 ws2_32 PROGRAM NO_ENTRY)
+  app/app_process.cpp app/app_shots.cpp support/test_paths.cpp bridge/agent_client.cpp
+  LIBS shell32 ws2_32 PROGRAM NO_ENTRY)
 # Every case at 96 DPI; at 120 and 144 DPI the cases whose look or size depends on the DPI.
 # The Advanced page's case stores a CRM port outside 1-65535, so that its program serves on
 # the default port 47017: an entry of its own holds that port. A new user's first start, on
@@ -68,7 +69,7 @@ set_tests_properties(test_app_contact_sheet PROPERTIES FIXTURES_REQUIRED app_scr
 
 add_executable(bench_app_start bench/bench_app_start.cpp app/app_process.cpp support/test_paths.cpp)
 target_include_directories(bench_app_start PRIVATE "${CMAKE_SOURCE_DIR}" "${CMAKE_CURRENT_SOURCE_DIR}/app" "${CMAKE_CURRENT_SOURCE_DIR}")
-target_link_libraries(bench_app_start PRIVATE psapi nuv_gtest_lib)
+target_link_libraries(bench_app_start PRIVATE psapi)
 add_dependencies(bench_app_start nuvphone)
 
 # Signing in against the tests' kamailio, with the program under Wine and Xvfb at 96 DPI.

@@ -18,5 +18,5 @@ nuv_add_test(test_app_links SOURCES app/app_links.cpp app/app_process.cpp suppor
 add_executable(bench_app_calls bench/bench_app_calls.cpp app/app_process.cpp support/test_paths.cpp)
 target_include_directories(bench_app_calls PRIVATE "${CMAKE_SOURCE_DIR}" "${CMAKE_CURRENT_SOURCE_DIR}/app"
   "${CMAKE_CURRENT_SOURCE_DIR}")
-target_link_libraries(bench_app_calls PRIVATE nuv_test_sip psapi nuv_gtest_lib)
+target_link_libraries(bench_app_calls PRIVATE nuv_test_sip psapi)
 add_dependencies(bench_app_calls nuvphone)

@@ -28,12 +28,11 @@ set_tests_properties(test_paint_contact_sheet PROPERTIES FIXTURES_REQUIRED paint
 
 add_executable(bench_paint bench/bench_paint.cpp ${NUV_PAINT_CANVAS})
 target_include_directories(bench_paint PRIVATE "${CMAKE_SOURCE_DIR}" "${CMAKE_CURRENT_SOURCE_DIR}")
-target_link_libraries(bench_paint PRIVATE nuv_app_ui nuv_gtest_lib)
+target_link_libraries(bench_paint PRIVATE nuv_app_ui)
 add_dependencies(bench_paint nuvphone)
 
 # The real program's WM_PAINT timed from outside, in a GUI session at the DPI to measure:
 #   tests/app/gui-session.sh 144 build/artifacts/bench/144dpi tools/wine-run.sh build/tests/bench_paint_window.exe
 add_executable(bench_paint_window bench/bench_paint_window.cpp app/app_process.cpp support/test_paths.cpp)
 target_include_directories(bench_paint_window PRIVATE "${CMAKE_SOURCE_DIR}" "${CMAKE_CURRENT_SOURCE_DIR}/app" "${CMAKE_CURRENT_SOURCE_DIR}")
-target_link_libraries(bench_paint_window PRIVATE nuv_gtest_lib)
 add_dependencies(bench_paint_window nuvphone)

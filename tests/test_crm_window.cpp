@@ -314,30 +314,11 @@ const char origin[] = "http://127.0.0.1:3000";
 // One HTTP request to the bridge from the listed origin; the reply's body.
 std::string bridge_request(int port, const std::string& line)
 {
-    SOCKET s = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
-    sockaddr_in to = {};
-    to.sin_family = AF_INET;
-    to.sin_port = htons((u_short)port);
-    to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    std::string reply;
-    if (connect(s, (sockaddr*)&to, sizeof to) == 0) {
-        std::string request = line + " HTTP/1.1\r\nHost: 127.0.0.1\r\nOrigin: " + origin
-                              + "\r\nContent-Length: 0\r\n\r\n";
-        send(s, request.data(), (int)request.size(), 0);
-        // The whole reply is its header block and Content-Length bytes; the client closes.
-        char chunk[2048];
-        int got;
-        while ((got = recv(s, chunk, sizeof chunk, 0)) > 0) {
-            reply.append(chunk, got);
-            const http_reply parsed = http_parse(reply);
-            const std::string length = parsed.header("Content-Length");
-            if (parsed.status && !length.empty() && parsed.body.size() >= (size_t)atoi(length.c_str()))
-                break;
-        }
-    }
-    closesocket(s);
-    size_t body = reply.find("\r\n\r\n");
-    return body == std::string::npos ? reply : reply.substr(body + 4);
+    const std::string request = line + " HTTP/1.1\r\nHost: 127.0.0.1\r\nOrigin: " + origin
+                                + "\r\nContent-Length: 0\r\n\r\n";
+    // The limit only ends a wait for a bridge that never answers.
+    const int reply_ms = 20000;
+    return http_parse(http_loopback_request(port, request, reply_ms)).body;
 }
 
 std::string pair_status(int port, const std::string& code)

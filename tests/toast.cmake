@@ -29,5 +29,5 @@ endforeach()
 # The call benchmark: tests/bench/bench-toast-calls.sh runs it (not a ctest).
 add_executable(bench_toast_calls bench/bench_toast_calls.cpp app/app_process.cpp support/test_paths.cpp)
 target_include_directories(bench_toast_calls PRIVATE "${CMAKE_SOURCE_DIR}" "${CMAKE_CURRENT_SOURCE_DIR}/app" "${CMAKE_CURRENT_SOURCE_DIR}")
-target_link_libraries(bench_toast_calls PRIVATE nuv_test_sip nuv_app_core shell32 nuv_gtest_lib)
+target_link_libraries(bench_toast_calls PRIVATE nuv_test_sip nuv_app_core shell32)
 add_dependencies(bench_toast_calls nuvphone)

@@ -12,7 +12,9 @@
 #include <gtest/gtest.h>
 #include <math.h>
 #include <stdio.h>
+#include <stdlib.h>
 #include <string.h>
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -39,27 +41,47 @@ const BOOL dpi_aware = SetProcessDPIAware();
 // The ring is 400 Hz with 450 Hz, the ring-back 400 Hz alone; a call from the agents plays
 // their 440 Hz sine. Levels on the 16-bit scale; the ring's tones play at about 11800, the
 // ring-back's at 6500.
+// One tone is told from two by their pattern in time, which frames dropped by a starved
+// sound server do not blur as they blur the levels: two tones 50 Hz apart beat, their sum
+// falling to nothing every 20 ms, while one tone keeps its level. Each stretch of sound
+// between silences (the cadence's pauses, dropped frames) long enough to hold a whole beat
+// well inside its ends is judged by the peaks of its blocks of one 400 Hz period: steady when
+// they all come near the highest, beating when some fall far below it.
 enum {
     SPEAKER_RATE = 8000,
     SPEAKER_WINDOW = SPEAKER_RATE / 5,
     SPEAKER_HOP = SPEAKER_RATE / 20,
     // The first half second may still drain what was queued before a sound stopped.
     SPEAKER_SETTLE = SPEAKER_RATE / 2,
-    SPEAKER_SAMPLES = SPEAKER_SETTLE + SPEAKER_RATE * 33 / 10
+    SPEAKER_SAMPLES = SPEAKER_SETTLE + SPEAKER_RATE * 33 / 10,
+    // Silence as long as this ends a stretch: 1 ms, longer than a beat's low or a tone's
+    // zero crossing stays below TONE_SILENT (a few samples at most).
+    STRETCH_GAP = SPEAKER_RATE / 1000,
+    STRETCH_BLOCK = SPEAKER_RATE / 400,
+    // The ends left out, where the sound comes and goes.
+    STRETCH_EDGE = SPEAKER_RATE / 200,
+    // 40 ms: what is left holds one and a half beats.
+    STRETCH_MIN = SPEAKER_RATE / 25
 };
+// A stretch's lowest block peak against its highest: one tone's is a sample's step from 1,
+// two tones' below 0.4.
+const double STRETCH_STEADY = 0.8;
+const double STRETCH_BEATING = 0.5;
 const double TONE_PLAYS = 1500;
 const double TONE_SILENT = 300;
 
 struct speaker_tones {
     double at400;
     double at450;
+    int steady;            // stretches of sound that keep their level
+    int beating;           // stretches that beat
     int samples;           // recorded; SPEAKER_SAMPLES when the whole span was heard
     std::string trouble;   // why not
 };
 
 speaker_tones speaker_listen(void)
 {
-    speaker_tones t = {0, 0, 0, ""};
+    speaker_tones t = {0, 0, 0, 0, 0, ""};
     std::string raw = std::string(unix_cmd_dir()) + "/speaker.raw";
     // Counted in bytes, not in time: the recorder takes a while to start on a loaded machine
     // and hands its data over in large pieces.
@@ -93,12 +115,36 @@ speaker_tones speaker_listen(void)
         t.at400 = fmax(t.at400, 2 * sqrt(re400 * re400 + im400 * im400) / window_sum);
         t.at450 = fmax(t.at450, 2 * sqrt(re450 * re450 + im450 * im450) / window_sum);
     }
+    int from = -1, quiet = 0;
+    for (int i = SPEAKER_SETTLE; i <= t.samples; i++) {
+        const bool silent = i == t.samples || abs(x[i]) < TONE_SILENT;
+        quiet = silent ? quiet + 1 : 0;
+        if (!silent && from < 0)
+            from = i;
+        if (from < 0 || (quiet < STRETCH_GAP && i < t.samples))
+            continue;
+        const int end = i - quiet + 1;
+        if (end - from >= STRETCH_MIN) {
+            double low = 1e9, high = 0;
+            for (int b = from + STRETCH_EDGE; b + STRETCH_BLOCK <= end - STRETCH_EDGE; b += STRETCH_BLOCK) {
+                int peak = 0;
+                for (int n = b; n < b + STRETCH_BLOCK; n++)
+                    peak = std::max(peak, abs(x[n]));
+                low = fmin(low, peak);
+                high = fmax(high, peak);
+            }
+            t.steady += low >= STRETCH_STEADY * high;
+            t.beating += low < STRETCH_BEATING * high;
+        }
+        from = -1;
+    }
     return t;
 }
 
-// Listens until the phone is heard playing 400 Hz, and 450 Hz too when both are asked for:
-// the phone starts a tone once its loop has taken in the call's new state, which a loaded
-// machine can delay past one span. The limit only ends a wait for a tone that never plays.
+// Listens until the phone is heard playing 400 Hz, and 450 Hz too when both are asked for,
+// with a stretch long enough to be judged steady or beating: the phone starts a tone once its
+// loop has taken in the call's new state, which a loaded machine can delay past one span. The
+// limit only ends a wait for a tone that never plays.
 speaker_tones speaker_hear(bool with450)
 {
     speaker_tones t;
@@ -106,15 +152,17 @@ speaker_tones speaker_hear(bool with450)
     do {
         t = speaker_listen();
     } while (t.samples == SPEAKER_SAMPLES
-             && (t.at400 <= TONE_PLAYS || (with450 && t.at450 <= TONE_PLAYS))
+             && (t.at400 <= TONE_PLAYS || (with450 && t.at450 <= TONE_PLAYS)
+                 || t.steady + t.beating == 0)
              && GetTickCount() - from < STEP_TIMEOUT_MS);
     return t;
 }
 
 std::ostream& operator<<(std::ostream& out, const speaker_tones& t)
 {
-    return out << "400 Hz " << t.at400 << ", 450 Hz " << t.at450 << " in " << t.samples
-               << " samples " << t.trouble;
+    return out << "400 Hz " << t.at400 << ", 450 Hz " << t.at450 << ", stretches steady "
+               << t.steady << " and beating " << t.beating << " in " << t.samples << " samples "
+               << t.trouble;
 }
 
 std::string narrow(const std::wstring& text)
@@ -405,9 +453,7 @@ TEST_F(AppCalls, DialHoldResumeDtmfHangUpThenRedialFromAnEmptyBox)
     speaker_tones t = speaker_hear(false);
     ASSERT_EQ(SPEAKER_SAMPLES, t.samples) << t;
     EXPECT_GT(t.at400, TONE_PLAYS) << t;
-    // One tone: at 450 Hz only what a loaded sound server's dropped frames spread from 400 Hz
-    // (the ring's two tones are equally strong).
-    EXPECT_LT(t.at450, t.at400 / 4) << t;
+    EXPECT_GT(t.steady, t.beating) << "one tone keeps its level; " << t;
     // Esc ends a call wherever the focus is.
     key(window, VK_ESCAPE);
     ASSERT_EQ(0, sip_ua_wait_event(bob, "CALL_CLOSED", 2, SIP_STEP_MS, NULL)) << sip_ua_dump_text(bob);
@@ -495,7 +541,7 @@ TEST_F(AppCalls, AutoAnswerTakesServerCallsAndAStraightCallNeverRings)
         box = FindWindowW(L"#32770", L"Nuv Phone");
         return box != NULL && IsWindowVisible(box);
     })) << "no message box";
-    std::wstring said = app_box_text(box, STEP_TIMEOUT_MS);
+    std::wstring said = box_text(box, STEP_TIMEOUT_MS);
     EXPECT_EQ(0u, said.find(L"Could not start the call to sip:not a uri.\n\nReason: Could not call "
                             L"sip:not a uri"))
         << narrow(said);
@@ -527,6 +573,7 @@ TEST_F(AppCalls, BlindTransferByEnterParkToTheStoredCodeAndDeclineByEsc)
     ASSERT_EQ(SPEAKER_SAMPLES, t.samples) << t;
     EXPECT_GT(t.at400, TONE_PLAYS) << t;
     EXPECT_GT(t.at450, TONE_PLAYS) << t;
+    EXPECT_GT(t.beating, t.steady) << "two tones beat; " << t;
     key(window, VK_RETURN);
     ASSERT_EQ(0, sip_ua_wait_event(bob, "CALL_ESTABLISHED", 1, SIP_STEP_MS, NULL)) << sip_ua_dump_text(bob);
     ASSERT_TRUE(wait_for(STEP_TIMEOUT_MS, [&] { return shown(ID_HANG_UP_BUTTON); }));

@@ -370,7 +370,7 @@ TEST_F(AppCommands, AutoAnswerAsksUntilAcceptedOnce)
         GetWindowTextW(box, caption, 64);
         EXPECT_STREQ(L"Nuv Phone \x2013 Auto answer", caption);
         EXPECT_NE(std::wstring::npos,
-                  app_box_text(box, WAIT_MS).find(L"'Accept calls only from my SIP server' is OFF in Advanced"))
+                  box_text(box, WAIT_MS).find(L"'Accept calls only from my SIP server' is OFF in Advanced"))
             << "the text follows ServerOnly as stored";
         PostMessageW(box, WM_COMMAND, a.answer, 0);
         ASSERT_TRUE(becomes([&] { return !IsWindow(box); })) << "the box stayed open";

@@ -16,6 +16,7 @@
 #include "app/core/settings.h"
 #include "app_fixture.h"
 #include "app_process.h"
+#include "bridge/agent_client.h"
 
 namespace {
 
@@ -130,31 +131,6 @@ std::wstring settings_listing(const std::wstring& ini)
     return listing;
 }
 
-// The status line of an HTTP request sent to 127.0.0.1:port, "" when nothing answered.
-std::string http_status_line(int port, const std::string& request)
-{
-    WSADATA wsa;
-    WSAStartup(MAKEWORD(2, 2), &wsa);
-    SOCKET s = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
-    const DWORD read_ms = STEP_TIMEOUT_MS;
-    setsockopt(s, SOL_SOCKET, SO_RCVTIMEO, (const char*)&read_ms, sizeof read_ms);
-    sockaddr_in at = {};
-    at.sin_family = AF_INET;
-    at.sin_port = htons((u_short)port);
-    at.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    std::string got;
-    if (connect(s, (sockaddr*)&at, sizeof at) == 0
-        && send(s, request.data(), (int)request.size(), 0) == (int)request.size()) {
-        char chunk[512];
-        int n = 0;
-        while (got.find("\r\n") == std::string::npos && (n = recv(s, chunk, sizeof chunk, 0)) > 0)
-            got.append(chunk, n);
-    }
-    closesocket(s);
-    WSACleanup();
-    return got.substr(0, got.find("\r\n"));
-}
-
 // A new user's first start: no data folder yet, so no settings file and no port of the
 // session's (app_start gives one only to a folder that exists). The program makes its folder
 // as it makes the default one, writes the settings of an absent file, shows the sign-in page
@@ -178,8 +154,9 @@ TEST_F(AppWindow, NewUsersFirstStartWritesItsSettingsAndServesTheDefaultPort)
                   + L"\nLinksInit=1\nAutostartInit=1\n",
               settings_listing(ini));
 
-    EXPECT_EQ("HTTP/1.1 200 OK", http_status_line(CRM_PORT_DEFAULT, "OPTIONS /status HTTP/1.1\r\n"
-                                                                    "Host: 127.0.0.1\r\n\r\n"))
+    const std::string reply = http_loopback_request(
+        CRM_PORT_DEFAULT, "OPTIONS /status HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n", STEP_TIMEOUT_MS);
+    EXPECT_EQ("HTTP/1.1 200 OK", reply.substr(0, reply.find("\r\n")))
         << "the bridge serves on the default port";
 }
 
@@ -350,7 +327,7 @@ TEST_F(AppWindow, SecondStartWhileTheMutexStaysHeldWaitsItsDeadlineThenSaysSo)
             ASSERT_NE(nullptr, hung.window);
         }
         std::wstring other = folder_new(L"waiting");
-        const std::string settings = settings_before_start(other);
+        const std::string settings = settings_port_write(other);
         const DWORD started_at = GetTickCount();
         app_process second = start(L"--data \"" + other + L"\" --url tel:+15550100");
         HWND box = NULL;
@@ -369,7 +346,7 @@ TEST_F(AppWindow, SecondStartWhileTheMutexStaysHeldWaitsItsDeadlineThenSaysSo)
             CloseHandle(hung.thread);
             CloseHandle(hung.created);
             CloseHandle(hung.release);
-            app_main_class_drop();
+            app_main_class_unregister();
         }
         ASSERT_NE(nullptr, box) << "no box, after " << took << " ms";
         // The tick counts of two processes: a few milliseconds of slack for their granularity.
@@ -377,7 +354,7 @@ TEST_F(AppWindow, SecondStartWhileTheMutexStaysHeldWaitsItsDeadlineThenSaysSo)
         wchar_t title[64] = L"";
         GetWindowTextW(box, title, 64);
         EXPECT_STREQ(L"Nuv Phone", title);
-        std::wstring text = app_box_text(box, START_TIMEOUT_MS);
+        std::wstring text = box_text(box, START_TIMEOUT_MS);
         EXPECT_NE(std::wstring::npos, text.find(L"try again in a moment"))
             << "box text: " << std::string(text.begin(), text.end());
         PostMessageW(box, WM_COMMAND, IDOK, 0);
@@ -444,7 +421,7 @@ TEST_F(AppWindow, DataFolderTooLongIsRefusedWithAWarning)
     wchar_t title[64] = L"";
     GetWindowTextW(box, title, 64);
     EXPECT_STREQ(L"Nuv Phone", title);
-    std::wstring text = app_box_text(box, START_TIMEOUT_MS);
+    std::wstring text = box_text(box, START_TIMEOUT_MS);
     EXPECT_NE(std::wstring::npos,
               text.find(L"The data folder given with --data is too long; the default folder is used."))
         << "box text: " << std::string(text.begin(), text.end());

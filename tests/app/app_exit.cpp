@@ -32,61 +32,22 @@ std::string dump(int ua)
     return text;
 }
 
-// A window of the program's class, marked as shutting down and above every other, on a thread
-// of the driver that answers messages: a start that finds it waits and looks again every
-// SECOND_START_LOOK_MS until it is gone. It holds a start ready to look at the moment the
-// driver chooses, which a fresh start under Wine (a second or more) would reach only by luck.
-struct closing_window {
-    HANDLE ready = NULL;
-    HANDLE thread = NULL;
-    HWND window = NULL;
+// How long a new start is watched while the old instance is held in its shut-down: far above
+// one look and far below the wait's deadline, so that a start that went on without waiting,
+// or gave up, has shown it by then.
+const DWORD HELD_WATCH_MS = 2000;
+static_assert(HELD_WATCH_MS >= 10 * SECOND_START_LOOK_MS, "many looks");
+static_assert(HELD_WATCH_MS * 5 <= SECOND_START_WAIT_MS, "far from the deadline");
+
+// A new start made while the old instance was held (suspended) in its shut-down.
+struct held_start {
+    bool held = false;       // the old process suspended before its end, its window still there
+    bool marked = false;     // that window then marked as shutting down
+    bool opened = false;     // the new start opened the single-instance mutex
+    bool waiting = false;    // and still ran at the end of the watch
+    size_t windows = 0;      // its main windows seen while the old one was held
+    DWORD watched = 0;       // ms
 };
-
-LRESULT CALLBACK closing_window_proc(HWND window, UINT message, WPARAM wparam, LPARAM lparam)
-{
-    if (message == WM_DESTROY) {
-        PostQuitMessage(0);
-        return 0;
-    }
-    return DefWindowProcW(window, message, wparam, lparam);
-}
-
-DWORD WINAPI closing_window_run(void* arg)
-{
-    closing_window* closing = (closing_window*)arg;
-    closing->window = app_main_class_window(closing_window_proc, WS_EX_TOPMOST | WS_EX_TOOLWINDOW, L"", WS_POPUP, 10);
-    if (closing->window)
-        SetPropW(closing->window, main_window_closing_mark, (HANDLE)1);
-    SetEvent(closing->ready);
-    MSG msg;
-    while (closing->window && GetMessageW(&msg, NULL, 0, 0) > 0)
-        DispatchMessageW(&msg);
-    app_main_class_drop();
-    return 0;
-}
-
-// Makes the window; false when it could not be made.
-bool closing_window_make(closing_window* closing)
-{
-    closing->ready = CreateEventW(NULL, TRUE, FALSE, NULL);
-    closing->thread = CreateThread(NULL, 0, closing_window_run, closing, 0, NULL);
-    return closing->thread && WaitForSingleObject(closing->ready, STEP_TIMEOUT_MS) == WAIT_OBJECT_0
-           && closing->window;
-}
-
-// Destroys the window, if still there, and ends its thread.
-void closing_window_remove(closing_window* closing)
-{
-    if (closing->thread) {
-        if (closing->window)
-            PostMessageW(closing->window, WM_CLOSE, 0, 0);
-        WaitForSingleObject(closing->thread, STEP_TIMEOUT_MS);
-        CloseHandle(closing->thread);
-    }
-    if (closing->ready)
-        CloseHandle(closing->ready);
-    *closing = closing_window();
-}
 
 class AppExit : public AppProcesses {
 protected:
@@ -112,7 +73,8 @@ protected:
 
     void TearDown() override
     {
-        closing_window_remove(&closing);
+        if (suspended.process)
+            app_resume(suspended);
         sip_ua_stop_all();
         if (registrar.pid > 0)
             sip_sipp_stop(&registrar);
@@ -121,13 +83,14 @@ protected:
 
     // The scripted registrar of the folder's account, when a test moved it there.
     sip_sipp registrar = {};
-    closing_window closing;
+    // The old instance while a test holds it, resumed at the latest with the test.
+    app_process suspended;
 
-    // Starts the program on the folder; the process is ended with the test.
-    void start(app_process* app)
+    // Starts the program on the folder (a failure when it could not be started); the process
+    // is ended with the test.
+    app_process start()
     {
-        *app = process_start(L"--null-audio --data \"" + folder + L"\"");
-        ASSERT_NE(nullptr, app->process);
+        return process_start(L"--null-audio --data \"" + folder + L"\"");
     }
 
     // Its main window once shown and answering.
@@ -142,6 +105,106 @@ protected:
     static bool registered_after(int before)
     {
         return wait_for(STEP_TIMEOUT_MS, [&] { return sip_server_registrations("alice") > before; });
+    }
+
+    // Starts the program on the folder whose account is at kamailio. Returns its main window
+    // once shown and registered; null, with a failure, when not.
+    HWND start_signed_in(app_process* app)
+    {
+        const int before = sip_server_registrations("alice");
+        *app = start();
+        HWND window = app->process ? window_of(*app) : NULL;
+        const bool registered = window && registered_after(before);
+        EXPECT_TRUE(!window || registered) << "the stored account did not register";
+        return registered ? window : NULL;
+    }
+
+    // Exit from the tray menu; once hold_now() says the old instance is in its shut-down, it
+    // is suspended, a new start is made as `again` and watched for HELD_WATCH_MS, and the old
+    // instance resumed. The new start is made only then, so that all its looks fall in the
+    // hold.
+    template <typename Hold>
+    held_start exit_then_start_held(const app_process& old, HWND old_window, Hold hold_now,
+                                    app_process* again)
+    {
+        held_start h;
+        HANDLE mutex = OpenMutexW(SYNCHRONIZE, FALSE, single_instance_mutex_name);
+        EXPECT_NE(nullptr, mutex) << "the old instance holds no mutex";
+        const unsigned long opened_before = mutex ? app_handle_count(mutex) : 0;
+        if (!mutex || !app_tray_menu_pick(old, old_window, 3, STEP_TIMEOUT_MS)) {
+            ADD_FAILURE() << "no tray menu, or no Exit";
+            if (mutex)
+                CloseHandle(mutex);
+            return h;
+        }
+        const bool suspended_now = wait_for(STEP_TIMEOUT_MS, [&] {
+            return WaitForSingleObject(old.process, 0) == WAIT_OBJECT_0 || hold_now();
+        }) && app_suspend(old);
+        if (suspended_now)
+            suspended = old;
+        h.held = suspended_now && WaitForSingleObject(old.process, 0) == WAIT_TIMEOUT
+                 && IsWindow(old_window);
+        h.marked = h.held && GetPropW(old_window, main_window_closing_mark) != NULL;
+        if (h.held) {
+            *again = start();
+            h.opened = again->process && wait_for(START_TIMEOUT_MS, [&] {
+                return app_handle_count(mutex) > opened_before;
+            });
+            const DWORD from = GetTickCount();
+            h.waiting = h.opened;
+            while (h.waiting && h.windows == 0 && h.watched < HELD_WATCH_MS) {
+                h.waiting = WaitForSingleObject(again->process, 20) == WAIT_TIMEOUT;
+                h.windows = app_windows_of(again->pid, main_window_class, false).size();
+                h.watched = GetTickCount() - from;
+            }
+        }
+        if (suspended.process) {
+            EXPECT_TRUE(app_resume(suspended));
+            suspended = app_process();
+        }
+        CloseHandle(mutex);
+        return h;
+    }
+
+    // The checks of a start made while the old instance was held.
+    static void expect_held_start(const held_start& h)
+    {
+        ASSERT_TRUE(h.held) << "could not hold the old instance in its shut-down (it had ended, "
+                               "or its window was gone, before the suspend): nothing was tried";
+        EXPECT_TRUE(h.marked) << "the old window was not marked as shutting down";
+        ASSERT_TRUE(h.opened) << "the new start never opened the mutex";
+        EXPECT_TRUE(h.waiting) << "the new start ended after " << h.watched << " ms instead of waiting";
+        EXPECT_EQ(0u, h.windows) << "a window after " << h.watched << " ms, while the old instance was held";
+    }
+
+    // Once the old instance was let go: it ends cleanly, and the new start shows its own
+    // window after that, as the only main window. Returns that window, answering.
+    HWND expect_shown_once_old_ended(const app_process& old, HWND old_window, const app_process& again)
+    {
+        // The old process is read before the window in each poll: one that ended only after
+        // the window came does not count as ended.
+        HWND window = NULL;
+        bool old_ended = false;
+        wait_for(END_TIMEOUT_MS + START_TIMEOUT_MS, [&] {
+            old_ended = WaitForSingleObject(old.process, 0) == WAIT_OBJECT_0;
+            window = app_window_find(again.pid, main_window_class, true);
+            return window || WaitForSingleObject(again.process, 0) == WAIT_OBJECT_0;
+        });
+        DWORD again_code = STILL_ACTIVE;
+        GetExitCodeProcess(again.process, &again_code);
+        EXPECT_NE(nullptr, window) << "the new start showed no window"
+                                   << (again_code != STILL_ACTIVE
+                                           ? ", and ended with " + std::to_string(again_code) : "");
+        EXPECT_TRUE(old_ended || !window) << "a new window before the old program had ended";
+        DWORD code = 99;
+        EXPECT_TRUE(app_exit_wait(old, END_TIMEOUT_MS, &code)) << "Exit did not end the program";
+        EXPECT_EQ(EXIT_CLEAN, code);
+        if (!window)
+            return NULL;
+        window = window_of(again);
+        EXPECT_NE(old_window, window);
+        EXPECT_EQ(1, app_main_window_count());
+        return window;
     }
 
     static bool shown(HWND window, int id) { return IsWindowVisible(GetDlgItem(window, id)) != 0; }
@@ -220,12 +283,9 @@ protected:
 
 TEST_F(AppExit, ExitFromTheTrayWithACallUpSendsTheFarEndItsByeAndEndsCleanly)
 {
-    const int before = sip_server_registrations("alice");
     app_process app;
-    ASSERT_NO_FATAL_FAILURE(start(&app));
-    HWND window = window_of(app);
+    HWND window = start_signed_in(&app);
     ASSERT_NE(nullptr, window);
-    ASSERT_TRUE(registered_after(before)) << "the stored account did not register";
     int bob = -1;
     ASSERT_NO_FATAL_FAILURE(bob = call_up(window));
 
@@ -238,141 +298,72 @@ TEST_F(AppExit, ExitFromTheTrayWithACallUpSendsTheFarEndItsByeAndEndsCleanly)
     EXPECT_EQ(EXIT_CLEAN, code) << "a posted copy was never freed, or the end was not clean";
 }
 
-// A user starts the phone again 300 ms after Exit, as a call is being ended: nothing is held.
-// The old window is then on its way out (Wine hides it first and takes two seconds more to
-// destroy it, as there is no window manager), and the shut-down is still to come. The new
-// start must wait for the old process to end and then show its own window, not take the old
-// window for a live one, show it and end. The new start is started beforehand and held ready
-// by a closing window of the driver's, removed 300 ms after the Exit was taken, so that its
-// look at the old window comes then.
+// A user starts the phone again right after Exit, as a call is being ended. The old window is
+// then on its way out (Wine hides it first, and destroys it only later), and the shut-down is
+// still to come. The new start must wait for the old process to end and then show its own
+// window, not take the old window for a live one, show it and end. The old instance is held
+// at the first sign of its going, its window marked or hidden, so that the new start looks
+// at that moment as often as it likes: a window hidden while still unmarked is what a start
+// would take for a live one.
 TEST_F(AppExit, AStartRightAfterExitWithACallUpShowsItsWindowOnceTheOldProgramHasEnded)
 {
-    const DWORD USER_PAUSE_MS = 300;
-    const int before = sip_server_registrations("alice");
     app_process old;
-    ASSERT_NO_FATAL_FAILURE(start(&old));
-    HWND old_window = window_of(old);
+    HWND old_window = start_signed_in(&old);
     ASSERT_NE(nullptr, old_window);
-    ASSERT_TRUE(registered_after(before)) << "the stored account did not register";
     int bob = -1;
     ASSERT_NO_FATAL_FAILURE(bob = call_up(old_window));
 
-    ASSERT_TRUE(closing_window_make(&closing));
-    HANDLE mutex = OpenMutexW(SYNCHRONIZE, FALSE, single_instance_mutex_name);
-    ASSERT_NE(nullptr, mutex) << "the old instance holds no mutex";
-    const unsigned long opened_before = app_handle_count(mutex);
+    // Hidden, then marked, then whether it is still a window: hidden and unmarked counts only
+    // for a window that was there at both looks.
+    bool hidden_unmarked = false;
+    auto going = [&] {
+        const bool hidden = !IsWindowVisible(old_window);
+        const bool marked = GetPropW(old_window, main_window_closing_mark) != NULL;
+        hidden_unmarked = hidden_unmarked || (hidden && !marked && IsWindow(old_window));
+        return hidden || marked;
+    };
     app_process again;
-    start(&again);
-    const bool opened = again.process
-                        && wait_for(START_TIMEOUT_MS, [&] { return app_handle_count(mutex) > opened_before; });
-    CloseHandle(mutex);
-    ASSERT_TRUE(opened) << "the new start never opened the mutex";
+    const held_start h = exit_then_start_held(old, old_window, going, &again);
+    EXPECT_FALSE(hidden_unmarked) << "the old window was hidden before it was marked as shutting down";
+    ASSERT_NO_FATAL_FAILURE(expect_held_start(h));
 
-    ASSERT_TRUE(app_tray_menu_pick(old, old_window, 3, STEP_TIMEOUT_MS)) << "no tray menu, or no Exit";
-    // Wine hides a window first as it destroys it.
-    ASSERT_TRUE(wait_for(STEP_TIMEOUT_MS, [&] { return !IsWindowVisible(old_window); }))
-        << "Exit did not take the window away";
-    ASSERT_EQ((DWORD)WAIT_TIMEOUT, WaitForSingleObject(again.process, 0))
-        << "the new start did not wait while the driver's closing window was there";
-    Sleep(USER_PAUSE_MS);
-    ASSERT_TRUE(IsWindow(old_window)) << "the old window went before the new start could look";
-    closing_window_remove(&closing);
-
-    HWND window = NULL;
-    bool old_ended = false;
-    wait_for(END_TIMEOUT_MS + START_TIMEOUT_MS, [&] {
-        window = app_window_find(again.pid, main_window_class, true);
-        old_ended = WaitForSingleObject(old.process, 0) == WAIT_OBJECT_0;
-        return window || WaitForSingleObject(again.process, 0) == WAIT_OBJECT_0;
-    });
-    DWORD again_code = STILL_ACTIVE;
-    GetExitCodeProcess(again.process, &again_code);
-    EXPECT_NE(nullptr, window) << "the new start showed no window"
-                               << (again_code != STILL_ACTIVE
-                                       ? ", and ended with " + std::to_string(again_code) : "");
-    EXPECT_TRUE(old_ended || !window) << "a new window before the old program had ended";
-
+    HWND window = expect_shown_once_old_ended(old, old_window, again);
     EXPECT_TRUE(wait_for(STEP_TIMEOUT_MS, [&] { return sip_ua_received_count(bob, "BYE") >= 1; }))
         << "the far end got no BYE\n" << dump(bob);
+    ASSERT_NE(nullptr, window);
     DWORD code = 99;
-    ASSERT_TRUE(app_exit_wait(old, END_TIMEOUT_MS, &code)) << "Exit did not end the program";
-    EXPECT_EQ(EXIT_CLEAN, code);
-    ASSERT_NE(nullptr, window);
-    window = window_of(again);
-    ASSERT_NE(nullptr, window);
-    EXPECT_NE(old_window, window);
-    EXPECT_EQ(1, app_main_window_count());
     ASSERT_TRUE(app_tray_menu_pick(again, window, 3, STEP_TIMEOUT_MS));
     ASSERT_TRUE(app_exit_wait(again, END_TIMEOUT_MS, &code));
     EXPECT_EQ(EXIT_CLEAN, code);
 }
 
-// The new start meets the old instance shutting down (its window still there, marked, and
-// the mutex held until its process ends): it waits for the old one to end and starts. The old
-// one is held in its shut-down by its registrar, which never answers the un-REGISTER (the
-// stack waits for it up to its limit, 4 s), and suspended there while the new one starts: the
-// new start then has the mutex open and runs with no window for many looks, and its window
-// comes only after the old process has ended.
+// The new start meets the old instance later in its shut-down (its window still there,
+// marked, and the mutex held until its process ends): it waits for the old one to end and
+// starts. The old one is held in its shut-down by its registrar, which never answers the
+// un-REGISTER (the stack waits for it up to its limit, 4 s), and suspended there while the
+// new one starts.
 TEST_F(AppExit, AStartAtOnceAfterExitWaitsForTheOldInstanceThenShowsItsWindowAndRegisters)
 {
-    // Far above one look and far below the wait's deadline: a start that went on without
-    // waiting, or gave up, has shown it by then.
-    const DWORD HELD_WATCH_MS = 2000;
-    static_assert(HELD_WATCH_MS >= 10 * SECOND_START_LOOK_MS, "many looks");
-    static_assert(HELD_WATCH_MS * 5 <= SECOND_START_WAIT_MS, "far from the deadline");
-
     ASSERT_NO_FATAL_FAILURE(account_at_slow_registrar());
-    app_process old;
-    ASSERT_NO_FATAL_FAILURE(start(&old));
+    app_process old = start();
     HWND old_window = window_of(old);
     ASSERT_NE(nullptr, old_window);
     ASSERT_TRUE(wait_for(SIP_STEP_MS, [&] { return registrations_at_registrar().size() == 1; }))
         << "the stored account did not register";
-    HANDLE mutex = OpenMutexW(SYNCHRONIZE, FALSE, single_instance_mutex_name);
-    ASSERT_NE(nullptr, mutex) << "the old instance holds no mutex";
-    const unsigned long opened_before = app_handle_count(mutex);
 
-    ASSERT_TRUE(app_tray_menu_pick(old, old_window, 3, STEP_TIMEOUT_MS)) << "no tray menu, or no Exit";
-    bool held = wait_for(STEP_TIMEOUT_MS, [&] {
-        return unregister_at_registrar() || WaitForSingleObject(old.process, 0) == WAIT_OBJECT_0;
-    }) && app_suspend(old);
-    held = held && WaitForSingleObject(old.process, 0) == WAIT_TIMEOUT;
-    const bool marked = held && GetPropW(old_window, main_window_closing_mark) != NULL;
     app_process again;
-    bool opened = false, waiting = false;
-    size_t windows_while_held = 0;
-    DWORD watched = 0;
-    if (held) {
-        start(&again);
-        opened = wait_for(START_TIMEOUT_MS, [&] { return app_handle_count(mutex) > opened_before; });
-        const DWORD from = GetTickCount();
-        waiting = opened;
-        while (waiting && windows_while_held == 0 && watched < HELD_WATCH_MS) {
-            waiting = WaitForSingleObject(again.process, 20) == WAIT_TIMEOUT;
-            windows_while_held = app_windows_of(again.pid, main_window_class, false).size();
-            watched = GetTickCount() - from;
-        }
-        EXPECT_TRUE(app_resume(old));
-    }
-    CloseHandle(mutex);
-    ASSERT_TRUE(held) << "the old instance could not be held in its shut-down";
-    EXPECT_TRUE(marked) << "the old window was not marked as shutting down";
-    ASSERT_TRUE(opened) << "the new start never opened the mutex";
-    EXPECT_TRUE(waiting) << "the new start ended after " << watched << " ms instead of waiting";
-    EXPECT_EQ(0u, windows_while_held) << "a window after " << watched << " ms, while the old instance ran";
+    const held_start h = exit_then_start_held(old, old_window, [&] { return unregister_at_registrar(); },
+                                              &again);
+    ASSERT_NO_FATAL_FAILURE(expect_held_start(h));
 
-    DWORD code = 99;
-    ASSERT_TRUE(app_exit_wait(old, END_TIMEOUT_MS, &code)) << "Exit did not end the program";
-    EXPECT_EQ(EXIT_CLEAN, code);
-    HWND window = window_of(again);
+    HWND window = expect_shown_once_old_ended(old, old_window, again);
     ASSERT_NE(nullptr, window) << "the new start never showed its window";
-    EXPECT_NE(old_window, window);
     EXPECT_TRUE(wait_for(SIP_STEP_MS, [&] { return registrations_at_registrar().size() == 2; }))
         << "the new start did not register";
     EXPECT_TRUE(shown(window, ID_DIAL_BOX)) << "signed in: the dial page";
     EXPECT_EQ((DWORD)WAIT_TIMEOUT, WaitForSingleObject(again.process, 0)) << "the new start ended";
-    EXPECT_EQ(1, app_main_window_count());
 
+    DWORD code = 99;
     ASSERT_TRUE(app_tray_menu_pick(again, window, 3, STEP_TIMEOUT_MS));
     ASSERT_TRUE(app_exit_wait(again, END_TIMEOUT_MS, &code));
     EXPECT_EQ(EXIT_CLEAN, code);

@@ -98,13 +98,29 @@ protected:
     }
 
     // A control's text; a control that is not there, or a program that did not answer within
-    // the step limit, fails the test (app_text_of).
+    // the step limit, fails the test (and gives "").
     std::wstring text_of(int id) const
     {
         SCOPED_TRACE("control " + std::to_string(id) + " of the main window");
-        return app_text_of(control(id), STEP_TIMEOUT_MS);
+        return text_of(control(id));
     }
-    static std::wstring text_of(HWND of) { return app_text_of(of, STEP_TIMEOUT_MS); }
+    static std::wstring text_of(HWND of)
+    {
+        std::wstring text;
+        std::string trouble;
+        if (app_text_of(of, STEP_TIMEOUT_MS, &text, &trouble) < 0)
+            ADD_FAILURE() << trouble;
+        return text;
+    }
+    // The text of a message box the program shows, read as text_of reads a control's.
+    static std::wstring box_text(HWND box, DWORD timeout_ms)
+    {
+        std::wstring text;
+        std::string trouble;
+        if (app_box_text(box, timeout_ms, &text, &trouble) < 0)
+            ADD_FAILURE() << "the message box: " << trouble;
+        return text;
+    }
 
     // A value of the settings file, `absent` when it has none.
     std::wstring ini_read(const wchar_t* section, const wchar_t* key,
@@ -142,10 +158,10 @@ protected:
     {
         return test_read_file(utf8_path(data_folder + L"\\nuvphone.ini"));
     }
-    // Gives a data folder the session's CRM port now, as a start would (app_start), and
-    // returns its settings file: a start that must leave the file alone is compared with
-    // these bytes, since the port written makes the file exist before the start.
-    static std::string settings_before_start(const std::wstring& data_folder)
+    // Writes the session's CRM port into a data folder's settings now, as a start would
+    // (app_start), and returns the settings file: a start that must leave the file alone is
+    // compared with these bytes, since the port written makes the file exist before the start.
+    static std::string settings_port_write(const std::wstring& data_folder)
     {
         app_crm_port_own(data_folder);
         return settings_of(data_folder);

@@ -147,7 +147,7 @@ TEST_F(AppLinks, SecondStartHandsItsTelLinkToTheFirstDialBoxAndBringsItForward)
     // The hand-over is sent and handled before the second start ends. The second start reads
     // and writes no settings in its own --data folder.
     std::wstring other = folder_new(false);
-    const std::string settings = settings_before_start(other);
+    const std::string settings = settings_port_write(other);
     second_start_ends(L"--data \"" + other + L"\" --url \"tel:+49 30 1234567\"");
     EXPECT_EQ(settings, settings_of(other)) << "the second start wrote no settings";
     EXPECT_EQ(1, app_main_window_count());

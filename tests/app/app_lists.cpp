@@ -63,7 +63,7 @@ protected:
         PostMessageW(control(id), BM_CLICK, 0, 0);
         HWND box = app_window_wait(app, L"#32770", true, WAIT_MS);
         ASSERT_NE(nullptr, box) << "no question";
-        EXPECT_EQ(std::wstring(question), app_box_text(box, WAIT_MS));
+        EXPECT_EQ(std::wstring(question), box_text(box, WAIT_MS));
         PostMessageW(box, WM_COMMAND, answer, 0);
         ASSERT_TRUE(wait_for(WAIT_MS, [&] { return !IsWindow(box); })) << "the box stayed open";
         sync();
@@ -211,7 +211,7 @@ TEST_F(AppLists, DeleteAfterItsBoxRemovesTheContactItAskedAboutThoughTheListChan
     HWND first = NULL;
     ASSERT_TRUE(wait_for(WAIT_MS, [&] { return (first = box_other_than(app.pid, NULL)) != NULL; }))
         << "no question";
-    EXPECT_EQ(L"Delete Bob?", app_box_text(first, WAIT_MS));
+    EXPECT_EQ(L"Delete Bob?", box_text(first, WAIT_MS));
 
     // Under that box Ann is deleted, as a Delete the window took while the box was open.
     remote.select(control(ID_CONTACTS_LIST), row_named(remote, ID_CONTACTS_LIST, L"Ann"));
@@ -220,7 +220,7 @@ TEST_F(AppLists, DeleteAfterItsBoxRemovesTheContactItAskedAboutThoughTheListChan
     HWND second = NULL;
     ASSERT_TRUE(wait_for(WAIT_MS, [&] { return (second = box_other_than(app.pid, first)) != NULL; }))
         << "no second question";
-    EXPECT_EQ(L"Delete Ann?", app_box_text(second, WAIT_MS));
+    EXPECT_EQ(L"Delete Ann?", box_text(second, WAIT_MS));
     PostMessageW(second, WM_COMMAND, IDYES, 0);
     ASSERT_TRUE(wait_for(WAIT_MS, [&] { return !IsWindow(second); }));
     // The delete follows the box's end before the program's thread reads a message again.
@@ -285,7 +285,7 @@ TEST_F(AppLists, ImportThroughTheFileDialogAddsContactsAndReports)
     EXPECT_STREQ(L"Nuv Phone \x2013 Import contacts", title);
     EXPECT_EQ(std::wstring(L"Imported 2 contacts.\n\nSkipped: 1 row without a valid phone number, 1 "
                            L"already in your contacts."),
-              app_box_text(result, WAIT_MS));
+              box_text(result, WAIT_MS));
     PostMessageW(result, WM_COMMAND, IDOK, 0);
     ASSERT_TRUE(wait_for(WAIT_MS, [&] { return !IsWindow(result); })) << "the box stayed open";
     sync();
@@ -570,7 +570,8 @@ TEST_F(AppLists, TheContactFormKeepsNoTextCutShort)
 }
 
 // A SIP server over TCP on 127.0.0.1 that reads each request and drops the connection
-// without an answer: a call to it fails at once and is listed. A refused connection would
+// without an answer: a call to it fails and is listed, as soon as the stack sees the drop,
+// or at the INVITE transaction's end when it does not (a SIP wait). A refused connection would
 // not do: the stack may learn of the refusal before the INVITE is handed to the connection,
 // and then the dial itself is refused with a box and nothing is listed. A drop comes only
 // after the INVITE.
@@ -712,7 +713,7 @@ TEST_F(AppLists, CallsAFailedWriteLeftUnsavedAreWrittenAtTheSessionsEndAndAtExit
         const std::string before = file_read(L"history.txt");
         type(ID_DIAL_BOX, server.uri(user).c_str());
         PostMessageW(control(ID_CALL_BUTTON), BM_CLICK, 0, 0);
-        bool ended = wait_for(START_TIMEOUT_MS, [&] {
+        bool ended = wait_for(SIP_STEP_MS, [&] {
             return rows(ID_HISTORY_LIST) == listed && IsWindowVisible(control(ID_DIAL_BOX));
         });
         CloseHandle(held);

@@ -4,7 +4,6 @@
 #include "expected_layout.h"
 #include "support/test_paths.h"
 
-#include <gtest/gtest.h>
 #include <stdio.h>
 #include <vector>
 
@@ -186,7 +185,7 @@ HWND app_main_class_window(WNDPROC proc, DWORD ex_style, const wchar_t* title, D
                            NULL);
 }
 
-void app_main_class_drop(void)
+void app_main_class_unregister(void)
 {
     UnregisterClassW(main_window_class, GetModuleHandleW(NULL));
 }
@@ -329,10 +328,10 @@ COLORREF app_client_pixel(HWND window, int x, int y)
     return app_screen_pixel(p);
 }
 
-std::wstring app_box_text(HWND box, DWORD timeout_ms)
+int app_box_text(HWND box, DWORD timeout_ms, std::wstring* text, std::string* trouble)
 {
     // The message box's text is its static control of id 0xFFFF.
-    return app_text_of(GetDlgItem(box, 0xFFFF), timeout_ms);
+    return app_text_of(GetDlgItem(box, 0xFFFF), timeout_ms, text, trouble);
 }
 
 std::vector<DWORD> client_capture(HWND window)
@@ -385,26 +384,32 @@ bool app_click(HWND window, int id, DWORD timeout_ms)
                                &result) != 0;
 }
 
-std::wstring app_text_of(HWND control, DWORD timeout_ms)
+int app_text_of(HWND control, DWORD timeout_ms, std::wstring* text, std::string* trouble)
 {
     // Many checks expect an empty text (a field emptied): neither a control that is not there
-    // nor a program that does not answer may read as one.
+    // nor a program that does not answer may pass for one, so each gives a code of its own.
+    text->clear();
+    trouble->clear();
     if (!IsWindow(control)) {
-        ADD_FAILURE() << "no control to read a text from (window " << (void*)control << ")";
-        return L"";
+        char window[32];
+        snprintf(window, sizeof window, "%p", (void*)control);
+        *trouble = std::string("no control to read a text from (window ") + window + ")";
+        return APP_TEXT_NO_CONTROL;
     }
-    wchar_t text[1024] = L"";
+    wchar_t got[1024] = L"";
     DWORD_PTR result = 0;
-    if (!SendMessageTimeoutW(control, WM_GETTEXT, 1024, (LPARAM)text, SMTO_NORMAL, timeout_ms,
+    if (!SendMessageTimeoutW(control, WM_GETTEXT, 1024, (LPARAM)got, SMTO_NORMAL, timeout_ms,
                              &result)) {
         const DWORD error = GetLastError();
         char name[64] = "";
         GetClassNameA(control, name, sizeof name);
-        ADD_FAILURE() << "the text of control " << GetDlgCtrlID(control) << " (" << name
-                      << ") was not given within " << timeout_ms << " ms (error " << error << ")";
-        return L"";
+        *trouble = "the text of control " + std::to_string(GetDlgCtrlID(control)) + " (" + name
+                   + ") was not given within " + std::to_string(timeout_ms) + " ms (error "
+                   + std::to_string(error) + ")";
+        return APP_TEXT_NO_ANSWER;
     }
-    return text;
+    *text = got;
+    return 0;
 }
 
 void app_mouse(POINT at, const std::vector<DWORD>& flags)

@@ -51,9 +51,9 @@ void app_kill(app_process* app);
 int app_main_window_count(void);
 // A window of the program's class made by the driver on the calling thread (the class is
 // registered with proc first), standing in for a first instance; null when it could not be
-// made. app_main_class_drop unregisters the class once that thread's window is gone.
+// made. app_main_class_unregister takes the class back once that thread's window is gone.
 HWND app_main_class_window(WNDPROC proc, DWORD ex_style, const wchar_t* title, DWORD style, int size);
-void app_main_class_drop(void);
+void app_main_class_unregister(void);
 // The number of handles open on a kernel object in all processes (0 when it cannot be told):
 // a program that opened the single-instance mutex adds one.
 unsigned long app_handle_count(HANDLE object);
@@ -73,9 +73,11 @@ bool app_sync(HWND window, DWORD timeout_ms);
 // A click on the window's child `id` as BM_CLICK does it; false when the program did not
 // finish it within timeout_ms (a box it opened keeps it busy).
 bool app_click(HWND window, int id, DWORD timeout_ms);
-// A control's text (at most 1023 characters). A control that is not there, or a program that
-// did not answer within timeout_ms, fails the running test (and gives "").
-std::wstring app_text_of(HWND control, DWORD timeout_ms);
+// A control's text (at most 1023 characters) into *text. Returns 0, APP_TEXT_NO_CONTROL for a
+// control that is not there, APP_TEXT_NO_ANSWER for a program that did not answer within
+// timeout_ms; *text is then "" and *trouble says what went wrong, for the caller to report.
+enum { APP_TEXT_NO_CONTROL = -1, APP_TEXT_NO_ANSWER = -2 };
+int app_text_of(HWND control, DWORD timeout_ms, std::wstring* text, std::string* trouble);
 
 // Mouse button events at a screen point, one for each of flags (MOUSEEVENTF_LEFTDOWN, ...;
 // 0 only moves). Each carries the point itself: a move that the program reads late from the
@@ -108,8 +110,8 @@ bool app_screenshot(const std::wstring& name);
 COLORREF app_screen_pixel(POINT at);
 // A pixel of the window's client area as the screen shows it, at a place given at 96 DPI.
 COLORREF app_client_pixel(HWND window, int x, int y);
-// The text of a message box the program shows, read as app_text_of reads it.
-std::wstring app_box_text(HWND box, DWORD timeout_ms);
+// The text of a message box the program shows, read as app_text_of reads it, with its codes.
+int app_box_text(HWND box, DWORD timeout_ms, std::wstring* text, std::string* trouble);
 
 // The window's client area as the screen shows it, top-down 32-bit pixels (0x00RRGGBB).
 std::vector<DWORD> client_capture(HWND window);

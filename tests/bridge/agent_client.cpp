@@ -173,6 +173,36 @@ http_reply http_parse(const std::string &raw)
     return r;
 }
 
+std::string http_loopback_request(int port, const std::string &request, int read_ms)
+{
+    WSADATA wsa;
+    WSAStartup(MAKEWORD(2, 2), &wsa);
+    SOCKET s = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
+    const DWORD timeout = (DWORD)read_ms;
+    setsockopt(s, SOL_SOCKET, SO_RCVTIMEO, (const char *)&timeout, sizeof timeout);
+    sockaddr_in to = {};
+    to.sin_family = AF_INET;
+    to.sin_port = htons((u_short)port);
+    to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    std::string reply;
+    if (connect(s, (sockaddr *)&to, sizeof to) == 0
+        && send(s, request.data(), (int)request.size(), 0) == (int)request.size()) {
+        // A peer that keeps the connection open marks the reply's end only by its length.
+        char chunk[2048];
+        int got;
+        while ((got = recv(s, chunk, sizeof chunk, 0)) > 0) {
+            reply.append(chunk, got);
+            const http_reply parsed = http_parse(reply);
+            const size_t length = (size_t)atoi(parsed.header("Content-Length").c_str());
+            if (parsed.status && parsed.body.size() >= length)
+                break;
+        }
+    }
+    closesocket(s);
+    WSACleanup();
+    return reply;
+}
+
 int test_free_port()
 {
     WSADATA wsa;

@@ -35,5 +35,10 @@ bool agent_poll(agent_reply *reply, int wait_ms);
 
 http_reply http_parse(const std::string &raw);
 
+// One request sent to 127.0.0.1:port over a connection of its own. Returns the reply as read
+// until it is whole (its header block and Content-Length bytes, no body without that header),
+// the peer closes, or read_ms pass without a byte; "" when nothing answered.
+std::string http_loopback_request(int port, const std::string &request, int read_ms);
+
 // A loopback TCP port that was free a moment ago.
 int test_free_port();
