@@ -57,7 +57,9 @@ protected:
     app_process process_start(const std::wstring& arguments)
     {
         app_process process;
-        EXPECT_TRUE(app_start(arguments, &process)) << "could not start the program";
+        const bool made = app_start(arguments, &process);
+        const DWORD error = made ? 0 : GetLastError();
+        EXPECT_TRUE(made) << "could not start the program (error " << error << ")";
         started.push_back(process);
         return process;
     }
@@ -68,7 +70,8 @@ protected:
     HWND program_start(const std::wstring& arguments = L"", bool visible = true)
     {
         app = process_start(L"--data \"" + folder + L"\" " + arguments);
-        window = app_window_wait(app, main_window_class, visible, START_TIMEOUT_MS);
+        window = app.process ? app_window_wait(app, main_window_class, visible, START_TIMEOUT_MS)
+                             : NULL;
         return window;
     }
 

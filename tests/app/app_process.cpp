@@ -75,8 +75,13 @@ bool app_start(const std::wstring& arguments, app_process* out)
     STARTUPINFOW startup = {};
     startup.cb = sizeof startup;
     PROCESS_INFORMATION info = {};
-    if (!CreateProcessW(exe.c_str(), buffer.data(), NULL, NULL, FALSE, 0, NULL, NULL, &startup,
-                        &info))
+    // Once seen on a loaded two-core machine: Wine failed a creation that the next one made.
+    // A second failure is the program's or the build's, and is reported.
+    BOOL made = FALSE;
+    for (int attempt = 0; attempt < 2 && !made; attempt++)
+        made = CreateProcessW(exe.c_str(), buffer.data(), NULL, NULL, FALSE, 0, NULL, NULL,
+                              &startup, &info);
+    if (!made)
         return false;
     CloseHandle(info.hThread);
     out->process = info.hProcess;

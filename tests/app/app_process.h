@@ -22,7 +22,8 @@ struct app_process {
     DWORD pid = 0;
 };
 
-// Starts nuvphone.exe with the arguments. Returns false when it could not be started.
+// Starts nuvphone.exe with the arguments. Returns false when it could not be started, with
+// the reason in GetLastError.
 // The folder given with --data, when it exists, first gets the session's CRM port
 // (app_crm_port_own): a test that needs another port, the default 47017 say, writes it into
 // the settings file before the start (and holds that port's lock).
