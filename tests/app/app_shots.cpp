@@ -22,16 +22,22 @@ bool app_shot_when_painted(HWND window, const std::string& name,
     RedrawWindow(window, NULL, NULL, RDW_UPDATENOW | RDW_ALLCHILDREN);
     std::vector<DWORD> before, now;
     bool held = false;
+    bool checks_held_before = false;
     DWORD start = GetTickCount();
     while (GetTickCount() - start < timeout_ms) {
         now = client_capture(window);
-        held = now == before;
+        bool checks_held = true;
         for (const pixel_check& c : checks) {
             COLORREF seen = pixel_at(now, window, app_scaled(c.x, dpi), app_scaled(c.y, dpi));
-            held = held && seen == c.colour;
+            checks_held = checks_held && seen == c.colour;
         }
+        // Settled: two captures alike, or the checks held in two in a row. A call's clock
+        // changes the screen every second, and on a loaded machine one capture can take
+        // longer than that, so two alike may never come.
+        held = checks_held && (now == before || checks_held_before);
         if (held)
             break;
+        checks_held_before = checks_held;
         before = now;
         Sleep(50);
     }
